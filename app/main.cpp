@@ -1,0 +1,17 @@
+// Tallywick: counts the lines of code of Xojo projects kept in text format.
+//
+// Start-up: the application object, then the shared main window once the
+// event loop is about to run; the loop runs until the main window closes.
+
+#include "app/App.h"
+#include "ui/WinMain.h"
+
+#include <QTimer>
+
+int main(int argc, char **argv)
+{
+    AppObject app(argc, argv);
+    app.Event_Opening();
+    QTimer::singleShot(0, &app, [] { winMain(); });
+    return app.exec();
+}

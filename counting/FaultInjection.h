@@ -1,0 +1,34 @@
+#pragma once
+// Test seams for failures that cannot be provoked reliably on a real disk
+// (tests may run as root, where permissions stop nothing). Production code
+// never installs a hook; each hook returns a non-empty error message to make
+// the operation fail with that message.
+
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+
+namespace counting {
+
+struct FaultHooks {
+    // Opening a file for counting.
+    std::function<QString(const std::filesystem::path &)> openFile;
+    // Reading from a file; the second argument is the offset of the read.
+    std::function<QString(const std::filesystem::path &, qint64)> readFile;
+    // Listing a folder during discovery.
+    std::function<QString(const std::filesystem::path &)> listFolder;
+};
+
+FaultHooks &faultHooks();
+
+// Installs hooks for the lifetime of the object, then restores none.
+class ScopedFaults {
+public:
+    explicit ScopedFaults(FaultHooks hooks) { faultHooks() = std::move(hooks); }
+    ~ScopedFaults() { faultHooks() = {}; }
+    ScopedFaults(const ScopedFaults &) = delete;
+    ScopedFaults &operator=(const ScopedFaults &) = delete;
+};
+
+} // namespace counting

@@ -1,0 +1,34 @@
+#pragma once
+// Reads one project file and counts it with the rule of LineCounter.
+// The file is read in slices, so memory stays near one slice (or the longest
+// line) whatever the file's size, and the pacer is told after every slice.
+// Only regular files are read: a FIFO, socket or device fails at once.
+
+#include "counting/LineCounter.h"
+
+#include <QString>
+
+#include <filesystem>
+
+class Pacer;
+
+namespace counting {
+
+struct FileOutcome {
+    enum class Status {
+        Counted,   // counts are valid
+        Failed,    // the file exists but could not be read; error says why
+        Vanished,  // the file no longer exists
+        Cancelled, // the pacer asked to stop
+    };
+    Status status = Status::Counted;
+    LineCounts counts;
+    QString error;
+};
+
+FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer = nullptr);
+
+// Bytes read per slice.
+inline constexpr std::size_t kReadSliceBytes = 1u << 20;
+
+} // namespace counting

@@ -1,0 +1,52 @@
+#pragma once
+// Discovery of the project files under a folder.
+//
+// The walk is depth-first: within a folder, entries are taken in name order
+// ignoring case (ties broken by the exact name), and a sub-folder's files
+// stand where the sub-folder stands among its siblings. Links are followed;
+// a link that leads nowhere is skipped, and a folder link that leads back to
+// a folder the walk is already inside is not entered, so link cycles end.
+
+#include <QString>
+#include <QStringView>
+
+#include <filesystem>
+#include <vector>
+
+class Pacer;
+
+namespace counting {
+
+struct ProjectFile {
+    std::filesystem::path path;
+    QString name;         // the file's own name, as the file system reports it
+    QString relativePath; // from the scanned folder, with '/' separators
+};
+
+struct ScanResult {
+    enum class Status {
+        Completed,
+        FolderError, // a folder could not be listed; failedFolder and reason say which and why
+        Cancelled,   // the pacer asked to stop
+    };
+    Status status = Status::Completed;
+    std::vector<ProjectFile> files;
+    QString failedFolder; // native path
+    QString reason;
+};
+
+// True when the text after the last '.' of name, in lower case, is one of
+// the project extensions (xojo_code, xojo_window, xojo_menu, xojo_project,
+// xojo_toolbar, xojo_report).
+bool isProjectFileName(QStringView name);
+
+// A path's last component and its full native form, for display.
+QString displayName(const std::filesystem::path &path);
+QString nativePath(const std::filesystem::path &path);
+// The file-system path for a folder the user chose by its displayed path.
+std::filesystem::path pathFromDisplay(const QString &path);
+
+// A folder that does not exist gives an empty, completed result.
+ScanResult findProjectFiles(const std::filesystem::path &root, Pacer *pacer = nullptr);
+
+} // namespace counting

@@ -1,0 +1,341 @@
+#include "ui/WinMain.h"
+
+#include "app/App.h"
+#include "counting/FileCounter.h"
+#include "ui/DialogService.h"
+#include "ui/ReadCommandLine.h"
+#include "ui/ResultsModel.h"
+#include "ui/UiPacer.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableView>
+
+using counting::FileOutcome;
+using counting::ProjectFile;
+using counting::ScanResult;
+
+namespace {
+
+constexpr QSize kContentSize(800, 600);
+constexpr QSize kMinimumContent(500, 400);
+
+// Design font sizes are in the same device-independent units as positions,
+// so the window looks as designed on every platform.
+QFont designFont(int size, bool bold)
+{
+    QFont font;
+    font.setPixelSize(size);
+    font.setBold(bold);
+    font.setItalic(false);
+    font.setUnderline(false);
+    return font;
+}
+
+void applyCommonDesign(QWidget *control, bool bold)
+{
+    control->setFont(designFont(12, bold));
+    control->setToolTip(QString());
+    // Not a tab stop: Tab skips the control, a click still focuses it.
+    control->setFocusPolicy(Qt::ClickFocus);
+}
+
+QPushButton *makeButton(const QString &caption, bool isDefault, bool enabled)
+{
+    auto *button = new QPushButton(caption);
+    button->setAutoDefault(false);
+    button->setDefault(isDefault);
+    button->setEnabled(enabled);
+    applyCommonDesign(button, true);
+    return button;
+}
+
+QPointer<WinMain> g_winMain;
+
+} // namespace
+
+void RealProgressBar::setRealValue(double value)
+{
+    m_real = value;
+    setValue(static_cast<int>(value));
+    Q_EMIT realValueChanged(value);
+}
+
+WinMain::WinMain(const Flavor &flavor, QWidget *parent) : DesignWindow(kContentSize, parent), m_flavor(flavor)
+{
+    Layout();
+    CreateControls();
+    Event_Opening();
+}
+
+WinMain::~WinMain()
+{
+    if (m_pacer)
+        m_pacer->stop();
+}
+
+void WinMain::Layout()
+{
+    setWindowTitle(QStringLiteral("Tallywick - Code Line Counter"));
+    setContentMinimumSize(kMinimumContent);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    resizeContent(kContentSize);
+}
+
+void WinMain::CreateControls()
+{
+    m_btnSelectFolder = addControl(makeButton(QStringLiteral("Select Project Folder"), false, true), "btnSelectFolder",
+                                   QRect(20, 20, 150, 30), AnchorLeft | AnchorTop);
+    connect(m_btnSelectFolder, &QPushButton::clicked, this, [this] { btnSelectFolder_Pressed(); });
+
+    auto *path = new QLineEdit;
+    {
+        QPalette pal = path->palette();
+        pal.setColor(QPalette::Base, Qt::white);
+        pal.setColor(QPalette::Text, Qt::black);
+        pal.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+        pal.setColor(QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
+        path->setPalette(pal);
+    }
+    m_txtSelectedPath = addControl(path, "txtSelectedPath", QRect(190, 20, 590, 30),
+                                   AnchorLeft | AnchorTop | AnchorRight);
+    path->setPlaceholderText(m_flavor.pathHint);
+    path->setReadOnly(true);
+    path->setEnabled(false);
+    path->setFrame(true);
+    path->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    path->setMaxLength(32767);
+    applyCommonDesign(path, true);
+
+    m_btnAnalyze = addControl(makeButton(QStringLiteral("Analyze Code"), true, false), "btnAnalyze",
+                              QRect(20, 70, 120, 30), AnchorLeft | AnchorTop);
+    connect(m_btnAnalyze, &QPushButton::clicked, this, [this] { btnAnalyze_Pressed(); });
+    // The default button: Return and Enter press it while it is enabled.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (m_btnAnalyze->isEnabled() && m_btnAnalyze->isVisible())
+                m_btnAnalyze->click();
+        });
+    }
+
+    m_btnSaveResults = addControl(makeButton(QStringLiteral("Save Results"), false, false), "btnSaveResults",
+                                  QRect(160, 70, 120, 30), AnchorLeft | AnchorTop);
+
+    m_progressBar = addControl(new RealProgressBar, "progressBar", QRect(300, 75, 480, 20),
+                               AnchorLeft | AnchorTop | AnchorRight);
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setRealValue(0);
+    m_progressBar->setTextVisible(false);
+    m_progressBar->setEnabled(true);
+    applyCommonDesign(m_progressBar, true);
+    m_progressBar->hide();
+
+    auto *list = new QTableView;
+    m_results = new ResultsModel(list);
+    list->setModel(m_results);
+    m_lstResults = addControl(list, "lstResults", QRect(20, 120, 760, 350),
+                              AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
+    applyCommonDesign(list, false);
+    list->setShowGrid(m_flavor.gridLines);
+    list->setGridStyle(Qt::SolidLine);
+    list->verticalHeader()->hide();
+    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    list->horizontalHeader()->setStretchLastSection(false);
+    list->horizontalHeader()->setSectionsMovable(false);
+    list->horizontalHeader()->setHighlightSections(false);
+    list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    list->horizontalHeader()->setFont(designFont(12, false));
+    const int widths[] = {200, 100, 100, 100};
+    for (int c = 0; c < 4; ++c)
+        list->setColumnWidth(c, widths[c]);
+    list->setSortingEnabled(false);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setDragEnabled(false);
+    list->setDragDropMode(QAbstractItemView::NoDragDrop);
+    list->setWordWrap(false);
+    list->setTextElideMode(Qt::ElideRight);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setFrameShape(QFrame::StyledPanel);
+    list->setAlternatingRowColors(false);
+
+    auto *summary = new QLabel;
+    {
+        QPalette pal = summary->palette();
+        pal.setColor(QPalette::WindowText, Qt::black);
+        summary->setPalette(pal);
+    }
+    m_lblSummary = addControl(summary, "lblSummary", QRect(20, 490, 760, 80), AnchorLeft | AnchorRight | AnchorBottom);
+    summary->setText(counting::kReadySummary);
+    summary->setWordWrap(true);
+    summary->setTextFormat(Qt::PlainText);
+    summary->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    summary->setTextInteractionFlags(Qt::NoTextInteraction);
+    applyCommonDesign(summary, true);
+    summary->setFocusPolicy(Qt::NoFocus);
+}
+
+void WinMain::Event_Opening()
+{
+    m_results->removeAllRows();
+}
+
+void WinMain::Event_Closing()
+{
+    if (m_pacer)
+        m_pacer->stop();
+    QCoreApplication::quit();
+}
+
+void WinMain::closeEvent(QCloseEvent *event)
+{
+    Event_Closing();
+    event->accept();
+}
+
+void WinMain::btnSelectFolder_Pressed()
+{
+    const QString chosen = dialogs().chooseFolder(QStringLiteral("Select XOJO Project Directory"),
+                                                  QStringLiteral("Choose the folder containing your XOJO project files:"));
+    if (chosen.isEmpty()) {
+        m_selectedFolder.reset();
+        return;
+    }
+    m_selectedFolder = counting::pathFromDisplay(chosen);
+    m_txtSelectedPath->setText(counting::nativePath(*m_selectedFolder));
+    m_btnAnalyze->setEnabled(true);
+    m_lblSummary->setText(counting::kFolderChosenSummary);
+}
+
+void WinMain::btnAnalyze_Pressed()
+{
+    AnalyzeProject();
+}
+
+counting::ScanResult WinMain::GetXOJOFiles(const std::filesystem::path &folder)
+{
+    return counting::findProjectFiles(folder, m_pacer);
+}
+
+void WinMain::AnalyzeFile(const ProjectFile &file, qint64 &codeTotal, qint64 &commentTotal, qint64 &lineTotal)
+{
+    const FileOutcome outcome = counting::countFile(file.path, m_pacer);
+    switch (outcome.status) {
+    case FileOutcome::Status::Vanished:
+    case FileOutcome::Status::Cancelled:
+        return;
+    case FileOutcome::Status::Failed:
+        m_results->appendRow(counting::errorRow(file.name));
+        return;
+    case FileOutcome::Status::Counted:
+        codeTotal += outcome.counts.code;
+        commentTotal += outcome.counts.comment;
+        lineTotal += outcome.counts.total();
+        m_results->appendRow(counting::countRow(file.name, outcome.counts));
+        return;
+    }
+}
+
+void WinMain::AnalyzeProject()
+{
+    if (!m_selectedFolder || m_running)
+        return;
+    m_running = true;
+    UiPacer pacer([this] { m_results->flush(); });
+    m_pacer = &pacer;
+    // Everything below may let the event loop run; the window may be closed
+    // meanwhile, which stops the pacer and ends the run early.
+    QPointer<WinMain> self(this);
+
+    ReadCommandLine::DisableAllControls(this);
+    if (!self)
+        return;
+    m_progressBar->show();
+    m_progressBar->setRealValue(0);
+    m_results->removeAllRows();
+
+    const ScanResult scan = GetXOJOFiles(*m_selectedFolder);
+    if (!self)
+        return;
+    if (scan.status == ScanResult::Status::Cancelled) {
+        finishRun();
+        return;
+    }
+    if (scan.status == ScanResult::Status::FolderError) {
+        m_lblSummary->setText(counting::folderErrorSummary(scan.failedFolder, scan.reason));
+        ReadCommandLine::EnableAllControls(this);
+        m_progressBar->hide();
+        finishRun();
+        dialogs().showMessage(counting::folderErrorMessage(scan.failedFolder, scan.reason, m_flavor.lineTerminator));
+        return;
+    }
+    if (scan.files.empty()) {
+        m_lblSummary->setText(counting::kNoFilesSummary);
+        ReadCommandLine::EnableAllControls(this);
+        m_progressBar->hide();
+        finishRun();
+        return;
+    }
+
+    counting::RunTotals totals;
+    qint64 processed = 0;
+    const auto fileCount = static_cast<double>(scan.files.size());
+    for (const ProjectFile &file : scan.files) {
+        AnalyzeFile(file, totals.code, totals.comment, totals.lines);
+        if (!self)
+            return;
+        if (pacer.stopped()) {
+            finishRun();
+            return;
+        }
+        ++processed;
+        m_progressBar->setRealValue(static_cast<double>(processed) / fileCount * 100.0);
+        pacer.tick();
+    }
+
+    m_results->appendRow(counting::separatorRow());
+    m_results->appendRow(counting::totalRow(totals));
+    m_results->flush();
+    const int last = m_results->lastRowIndex();
+    m_lstResults->selectRow(last);
+    m_lstResults->scrollTo(m_results->index(last, 0));
+    m_lblSummary->setText(counting::completedSummary(processed, totals, m_flavor.lineTerminator));
+    ReadCommandLine::EnableAllControls(this);
+    if (!self)
+        return;
+    m_progressBar->hide();
+    m_btnSaveResults->setEnabled(true);
+    finishRun();
+}
+
+void WinMain::finishRun()
+{
+    if (m_pacer)
+        m_lastRunLongestGapMs = m_pacer->longestGapMs();
+    m_results->flush();
+    m_pacer = nullptr;
+    m_running = false;
+    Q_EMIT analysisFinished();
+}
+
+WinMain *winMain()
+{
+    if (!g_winMain) {
+        g_winMain = new WinMain();
+        g_winMain->setAttribute(Qt::WA_DeleteOnClose, false);
+        g_winMain->show();
+        g_winMain->centreOnScreen();
+    }
+    return g_winMain;
+}

@@ -1,0 +1,107 @@
+#pragma once
+// Tallywick's main window.
+//
+// The window owns seven controls at fixed design positions and the folder the
+// user chose. It only wires them to the core: discovery (findProjectFiles) and
+// counting (countFile) come from counting/, which knows nothing of widgets.
+// An analysis runs on the GUI thread; a UiPacer lets the event loop run every
+// few milliseconds, so the window repaints, the list grows and input is
+// handled while files are counted, and all controls stay disabled meanwhile.
+//
+// winMain() is the one shared main window, created on first use.
+
+#include "app/Flavor.h"
+#include "counting/ProjectScanner.h"
+#include "counting/Summary.h"
+#include "ui/DesignWindow.h"
+
+#include <QProgressBar>
+
+#include <filesystem>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class ResultsModel;
+class UiPacer;
+
+// A progress bar that also keeps its value as a real number.
+class RealProgressBar final : public QProgressBar {
+    Q_OBJECT
+public:
+    using QProgressBar::QProgressBar;
+    void setRealValue(double value);
+    double realValue() const { return m_real; }
+Q_SIGNALS:
+    void realValueChanged(double value);
+
+private:
+    double m_real = 0;
+};
+
+class WinMain final : public DesignWindow {
+    Q_OBJECT
+public:
+    explicit WinMain(const Flavor &flavor = Flavor::current(), QWidget *parent = nullptr);
+    ~WinMain() override;
+
+    const Flavor &flavor() const { return m_flavor; }
+
+    // Controls, in creation order.
+    QPushButton *btnSelectFolder() const { return m_btnSelectFolder; }
+    QLineEdit *txtSelectedPath() const { return m_txtSelectedPath; }
+    QPushButton *btnAnalyze() const { return m_btnAnalyze; }
+    QPushButton *btnSaveResults() const { return m_btnSaveResults; }
+    RealProgressBar *progressBar() const { return m_progressBar; }
+    QTableView *lstResults() const { return m_lstResults; }
+    QLabel *lblSummary() const { return m_lblSummary; }
+    ResultsModel *results() const { return m_results; }
+
+    // The folder the user chose, if any.
+    const std::optional<std::filesystem::path> &selectedFolder() const { return m_selectedFolder; }
+    bool isAnalyzing() const { return m_running; }
+    // Longest stretch without an event-loop pump in the last run, in ms.
+    double lastRunLongestGapMs() const { return m_lastRunLongestGapMs; }
+
+    void btnSelectFolder_Pressed();
+    void btnAnalyze_Pressed();
+
+    void AnalyzeProject();
+    counting::ScanResult GetXOJOFiles(const std::filesystem::path &folder);
+    void AnalyzeFile(const counting::ProjectFile &file, qint64 &codeTotal, qint64 &commentTotal, qint64 &lineTotal);
+
+    void Event_Opening();
+    void Event_Closing();
+
+Q_SIGNALS:
+    // Emitted when an analysis run has ended, however it ended.
+    void analysisFinished();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Layout();
+    void CreateControls();
+    void finishRun();
+
+    Flavor m_flavor;
+    QPushButton *m_btnSelectFolder = nullptr;
+    QLineEdit *m_txtSelectedPath = nullptr;
+    QPushButton *m_btnAnalyze = nullptr;
+    QPushButton *m_btnSaveResults = nullptr;
+    RealProgressBar *m_progressBar = nullptr;
+    QTableView *m_lstResults = nullptr;
+    QLabel *m_lblSummary = nullptr;
+    ResultsModel *m_results = nullptr;
+
+    std::optional<std::filesystem::path> m_selectedFolder;
+    bool m_running = false;
+    UiPacer *m_pacer = nullptr;
+    double m_lastRunLongestGapMs = 0;
+};
+
+// The shared main window; the first call creates and shows it.
+WinMain *winMain();
