@@ -1,6 +1,7 @@
 #include "counting/LineCounter.h"
 
 #include <QString>
+#include <QStringDecoder>
 
 #include <cstring>
 
@@ -70,7 +71,10 @@ constexpr std::ptrdiff_t kPrefixWindow = 11;
 
 LineClass classifySlow(const Byte *b, const Byte *e)
 {
-    const QString line = QString::fromUtf8(reinterpret_cast<const char *>(b), e - b);
+    // Decoded exactly as it stands: a U+FEFF here is a character of the line
+    // (only the file's leading byte-order mark is dropped, by countText).
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    const QString line = decoder.decode(QByteArrayView(b, e - b));
     return classifyLine(line);
 }
 
