@@ -1,0 +1,208 @@
+// Reading and counting one file: outcomes for every kind of file system
+// entry, slice boundaries, and injected read failures.
+
+#include "counting/FaultInjection.h"
+#include "counting/FileCounter.h"
+#include "counting/Pacer.h"
+#include "support/TempTree.h"
+
+#include <QTest>
+
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using counting::FileOutcome;
+using Status = counting::FileOutcome::Status;
+
+Q_DECLARE_METATYPE(counting::FileOutcome::Status)
+
+namespace {
+
+std::string_view view(const QByteArray &b)
+{
+    return {b.constData(), static_cast<std::size_t>(b.size())};
+}
+
+class CountingPacer final : public Pacer {
+public:
+    int ticks = 0;
+    int stopAfter = -1;
+    bool tick() override { return stopAfter < 0 || ++ticks < stopAfter; }
+};
+
+} // namespace
+
+class TestFileCounter : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void countsRegularFiles_data();
+    void countsRegularFiles();
+    void outcomeForEntryKinds();
+    void specialFilesFailAtOnce();
+    void slicesAndLongLinesCountLikeWholeText();
+    void injectedFailures();
+    void pacerCanStopALargeFile();
+};
+
+void TestFileCounter::countsRegularFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("code");
+    QTest::addColumn<qint64>("comment");
+
+    const QByteArray lf = "#tag Module\nProtected Module Util\n  // helper\n  Sub A()\n    x = 1\n  End Sub\nEnd Module\n#tag EndModule\n";
+    QTest::newRow("LF") << lf << 3LL << 1LL;
+    QTest::newRow("CR LF") << QByteArray(lf).replace("\n", "\r\n") << 3LL << 1LL;
+    QTest::newRow("BOM and CR LF") << "\xEF\xBB\xBF" + QByteArray(lf).replace("\n", "\r\n") << 3LL << 1LL;
+    QTest::newRow("empty") << QByteArray() << 0LL << 0LL;
+    QTest::newRow("blank only") << QByteArray("\n \n\t\t\n\r\n") << 0LL << 0LL;
+    QTest::newRow("BOM only") << QByteArray("\xEF\xBB\xBF") << 0LL << 0LL;
+    QTest::newRow("two bytes") << QByteArray("x\n") << 1LL << 0LL;
+}
+
+void TestFileCounter::countsRegularFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, code);
+    QFETCH(qint64, comment);
+    TempTree tree;
+    const auto file = tree.write(QStringLiteral("a.xojo_code"), bytes);
+    const FileOutcome out = counting::countFile(file);
+    QCOMPARE(out.status, Status::Counted);
+    QCOMPARE(out.counts.code, code);
+    QCOMPARE(out.counts.comment, comment);
+    QCOMPARE(out.counts.total(), code + comment);
+}
+
+void TestFileCounter::outcomeForEntryKinds()
+{
+    TempTree tree;
+    tree.write(QStringLiteral("real.xojo_code"), "x = 1\n");
+    tree.mkdir(QStringLiteral("folder.xojo_code"));
+    QVERIFY(tree.link(QStringLiteral("real.xojo_code"), QStringLiteral("link.xojo_code")));
+    QVERIFY(tree.link(QStringLiteral("missing-target"), QStringLiteral("dangling.xojo_code")));
+
+    struct Case {
+        const char *name;
+        Status expected;
+    } cases[] = {
+        {"real.xojo_code", Status::Counted},
+        {"link.xojo_code", Status::Counted},
+        {"gone.xojo_code", Status::Vanished},
+        {"dangling.xojo_code", Status::Vanished},
+        {"folder.xojo_code", Status::Failed},
+        {"real.xojo_code/below", Status::Vanished},
+    };
+    for (const Case &c : cases) {
+        const FileOutcome out = counting::countFile(tree.path(QString::fromLatin1(c.name)));
+        QVERIFY2(out.status == c.expected, c.name);
+        if (c.expected == Status::Failed)
+            QVERIFY2(!out.error.isEmpty(), c.name);
+    }
+}
+
+void TestFileCounter::specialFilesFailAtOnce()
+{
+    TempTree tree;
+    // A FIFO with no writer would block a plain open or read forever.
+    const auto fifo = tree.path(QStringLiteral("pipe.xojo_code"));
+    QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+    // A link to an endless device would never reach its end.
+    QVERIFY(tree.link(QStringLiteral("/dev/zero"), QStringLiteral("zero.xojo_code")));
+    // A socket cannot be opened as a file at all.
+    const auto sock = tree.path(QStringLiteral("s.xojo_code"));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sp = sock.string();
+    const bool haveSocket = sp.size() < sizeof(addr.sun_path);
+    if (haveSocket) {
+        std::memcpy(addr.sun_path, sp.c_str(), sp.size() + 1);
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)), 0);
+    }
+
+    for (const auto &p : {fifo, tree.path(QStringLiteral("zero.xojo_code")), sock}) {
+        if (p == sock && !haveSocket)
+            continue;
+        const FileOutcome out = counting::countFile(p);
+        QCOMPARE(out.status, Status::Failed);
+        QVERIFY(!out.error.isEmpty());
+    }
+    ::close(fd);
+}
+
+void TestFileCounter::slicesAndLongLinesCountLikeWholeText()
+{
+    // Lines of every class, cut by slice boundaries at every position within
+    // a line, plus one line longer than a whole slice.
+    QByteArray text = "\xEF\xBB\xBF#tag Class\r\n";
+    const char *const lines[] = {"  x = 1\r\n", "// c\n", "\n", "End If\n", "' note\r\n", "Begin Window w\n", "y\n"};
+    int i = 0;
+    while (text.size() < qsizetype(3 * counting::kReadSliceBytes + 12345))
+        text += lines[i++ % 7];
+    text += "' " + QByteArray(qsizetype(counting::kReadSliceBytes) * 2 + 17, 'z') + "\n";
+    text += QByteArray(qsizetype(counting::kReadSliceBytes) + 5, ' ') + "End\n";
+    text += "last line without LF";
+
+    TempTree tree;
+    const auto file = tree.write(QStringLiteral("big.xojo_code"), text);
+    const FileOutcome out = counting::countFile(file);
+    QCOMPARE(out.status, Status::Counted);
+    const auto whole = counting::countText(view(text));
+    QCOMPARE(out.counts.code, whole.code);
+    QCOMPARE(out.counts.comment, whole.comment);
+    QCOMPARE(out.counts.blank, whole.blank);
+    QCOMPARE(out.counts.structural, whole.structural);
+    QVERIFY(whole.code > 0 && whole.comment > 0 && whole.structural > 0);
+}
+
+void TestFileCounter::injectedFailures()
+{
+    TempTree tree;
+    QByteArray text;
+    for (int i = 0; i < 300000; ++i)
+        text += "x = 1 // a line of code\n";
+    const auto file = tree.write(QStringLiteral("big.xojo_code"), text);
+
+    {
+        counting::ScopedFaults faults({[](const std::filesystem::path &) { return QStringLiteral("Permission denied"); },
+                                       {},
+                                       {}});
+        const FileOutcome out = counting::countFile(file);
+        QCOMPARE(out.status, Status::Failed);
+        QCOMPARE(out.error, QStringLiteral("Permission denied"));
+    }
+    {
+        // The second slice fails: nothing of the first slice may survive.
+        counting::ScopedFaults faults({{},
+                                       [](const std::filesystem::path &, qint64 offset) {
+                                           return offset > 0 ? QStringLiteral("Input/output error") : QString();
+                                       },
+                                       {}});
+        const FileOutcome out = counting::countFile(file);
+        QCOMPARE(out.status, Status::Failed);
+        QCOMPARE(out.error, QStringLiteral("Input/output error"));
+    }
+    // Without hooks the same file counts normally again.
+    const FileOutcome out = counting::countFile(file);
+    QCOMPARE(out.status, Status::Counted);
+    QCOMPARE(out.counts.code, 300000);
+}
+
+void TestFileCounter::pacerCanStopALargeFile()
+{
+    TempTree tree;
+    const auto file = tree.write(QStringLiteral("big.xojo_code"), QByteArray(4 * counting::kReadSliceBytes, '\n'));
+    CountingPacer pacer;
+    pacer.stopAfter = 2;
+    QCOMPARE(counting::countFile(file, &pacer).status, Status::Cancelled);
+    CountingPacer patient;
+    QCOMPARE(counting::countFile(file, &patient).status, Status::Counted);
+}
+
+QTEST_GUILESS_MAIN(TestFileCounter)
+#include "test_file_counter.moc"

@@ -1,0 +1,143 @@
+// Project file discovery: which names count as project files, the order of
+// the walk, links and cycles, and folders that cannot be listed.
+
+#include "counting/FaultInjection.h"
+#include "counting/ProjectScanner.h"
+#include "support/TempTree.h"
+
+#include <QTest>
+
+using counting::ScanResult;
+
+namespace {
+
+QStringList relativePaths(const ScanResult &r)
+{
+    QStringList out;
+    for (const auto &f : r.files)
+        out << f.relativePath;
+    return out;
+}
+
+} // namespace
+
+class TestProjectScanner : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void projectFileNames_data();
+    void projectFileNames();
+    void walksDepthFirstInNameOrder();
+    void followsFolderLinksButNotCycles();
+    void missingOrPlainRootGivesNothing();
+    void unreadableFolderStopsTheWalk();
+    void nameThatIsNotUtf8StillCounts();
+};
+
+void TestProjectScanner::projectFileNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("accepted");
+    const char *const yes[] = {"App.xojo_code", "Window1.xojo_window", "MainMenuBar.xojo_menu", "P.xojo_project",
+                               "T.xojo_toolbar", "R.xojo_report", "UPPER.XOJO_CODE", "Mixed.Xojo_Window",
+                               "a.b.c.xojo_code", ".xojo_code", "..xojo_menu"};
+    const char *const no[] = {"App.xojo_code.bak", "App.xojo_code~", "App.", "App", "xojo_code", "App.xojo_codes",
+                              "App.xojo", "App.rbbas", "App.xojo_binary_project", "App.xojo_xml_project",
+                              "App.xojo_code ", ""};
+    for (const char *n : yes)
+        QTest::newRow(qPrintable(QStringLiteral("accept '%1'").arg(QLatin1String(n)))) << QString::fromLatin1(n) << true;
+    for (const char *n : no)
+        QTest::newRow(qPrintable(QStringLiteral("reject '%1'").arg(QLatin1String(n)))) << QString::fromLatin1(n) << false;
+}
+
+void TestProjectScanner::projectFileNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, accepted);
+    QCOMPARE(counting::isProjectFileName(name), accepted);
+}
+
+void TestProjectScanner::walksDepthFirstInNameOrder()
+{
+    TempTree tree;
+    for (const char *p : {"b.xojo_code", "A.xojo_code", "a.xojo_window", "c/inner.xojo_code", "c/Z/deep.xojo_code",
+                          "C2.xojo_code", "notes.txt", "d/readme.md", "aa/x.xojo_menu", "Project.xojo_project"})
+        tree.write(QString::fromLatin1(p), "x\n");
+    tree.mkdir(QStringLiteral("empty"));
+
+    const ScanResult r = counting::findProjectFiles(tree.root());
+    QCOMPARE(r.status, ScanResult::Status::Completed);
+    // "A" and "a" tie ignoring case; the exact name breaks the tie. A
+    // sub-folder's files stand where the sub-folder stands.
+    const QStringList expected = {"A.xojo_code", "a.xojo_window", "aa/x.xojo_menu", "b.xojo_code",
+                                  "c/inner.xojo_code", "c/Z/deep.xojo_code", "C2.xojo_code", "Project.xojo_project"};
+    QCOMPARE(relativePaths(r), expected);
+    QCOMPARE(r.files.at(4).name, QStringLiteral("inner.xojo_code"));
+    QVERIFY(std::filesystem::exists(r.files.at(5).path));
+    // The same tree gives the same list every time.
+    QCOMPARE(relativePaths(counting::findProjectFiles(tree.root())), expected);
+}
+
+void TestProjectScanner::followsFolderLinksButNotCycles()
+{
+    TempTree tree;
+    tree.write(QStringLiteral("proj/a.xojo_code"), "x\n");
+    tree.write(QStringLiteral("shared/s.xojo_code"), "x\n");
+    QVERIFY(tree.link(tree.rootPath() + QStringLiteral("/shared"), QStringLiteral("proj/linked")));
+    QVERIFY(tree.link(QStringLiteral(".."), QStringLiteral("proj/sub/up")));          // back to proj: a cycle
+    QVERIFY(tree.link(QStringLiteral("."), QStringLiteral("proj/self")));             // itself: a cycle
+    QVERIFY(tree.link(QStringLiteral("nowhere"), QStringLiteral("proj/dead")));       // leads nowhere
+    QVERIFY(tree.link(QStringLiteral("a.xojo_code"), QStringLiteral("proj/l.xojo_code"))); // file link
+
+    const ScanResult r = counting::findProjectFiles(tree.path(QStringLiteral("proj")));
+    QCOMPARE(r.status, ScanResult::Status::Completed);
+    QCOMPARE(relativePaths(r), (QStringList{"a.xojo_code", "l.xojo_code", "linked/s.xojo_code"}));
+}
+
+void TestProjectScanner::missingOrPlainRootGivesNothing()
+{
+    TempTree tree;
+    tree.write(QStringLiteral("file.xojo_code"), "x\n");
+    for (const char *root : {"missing", "file.xojo_code"}) {
+        const ScanResult r = counting::findProjectFiles(tree.path(QString::fromLatin1(root)));
+        QCOMPARE(r.status, ScanResult::Status::Completed);
+        QVERIFY(r.files.empty());
+    }
+}
+
+void TestProjectScanner::unreadableFolderStopsTheWalk()
+{
+    TempTree tree;
+    tree.write(QStringLiteral("a.xojo_code"), "x\n");
+    tree.write(QStringLiteral("locked/b.xojo_code"), "x\n");
+    tree.write(QStringLiteral("z.xojo_code"), "x\n");
+    const auto locked = tree.path(QStringLiteral("locked"));
+    counting::ScopedFaults faults({{}, {}, [locked](const std::filesystem::path &dir) {
+                                       return dir == locked ? QStringLiteral("Permission denied") : QString();
+                                   }});
+    const ScanResult r = counting::findProjectFiles(tree.root());
+    QCOMPARE(r.status, ScanResult::Status::FolderError);
+    QCOMPARE(r.failedFolder, counting::nativePath(locked));
+    QCOMPARE(r.reason, QStringLiteral("Permission denied"));
+}
+
+void TestProjectScanner::nameThatIsNotUtf8StillCounts()
+{
+    TempTree tree;
+    const std::string raw = std::string("caf\xE9") + ".xojo_code"; // Latin-1 byte, not UTF-8
+    const auto path = tree.root() / raw;
+    tree.write(QStringLiteral("ok.xojo_code"), "x\n");
+    {
+        std::FILE *f = std::fopen(path.c_str(), "wb");
+        QVERIFY(f);
+        std::fputs("x = 1\n", f);
+        std::fclose(f);
+    }
+    const ScanResult r = counting::findProjectFiles(tree.root());
+    QCOMPARE(r.files.size(), std::size_t(2));
+    const auto it = std::find_if(r.files.begin(), r.files.end(), [&](const auto &f) { return f.path == path; });
+    QVERIFY(it != r.files.end());
+    QCOMPARE(it->name, QStringLiteral("caf\uFFFD.xojo_code"));
+}
+
+QTEST_GUILESS_MAIN(TestProjectScanner)
+#include "test_project_scanner.moc"
