@@ -252,7 +252,7 @@ void WinMain::AnalyzeProject()
     if (!m_selectedFolder || m_running)
         return;
     m_running = true;
-    UiPacer pacer([this] { m_results->flush(); });
+    UiPacer pacer([this] { m_results->flush(); }, m_pumpIntervalMs);
     m_pacer = &pacer;
     // Everything below may let the event loop run; the window may be closed
     // meanwhile, which stops the pacer and ends the run early.

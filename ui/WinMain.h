@@ -14,6 +14,7 @@
 #include "counting/ProjectScanner.h"
 #include "counting/Summary.h"
 #include "ui/DesignWindow.h"
+#include "ui/UiPacer.h"
 
 #include <QProgressBar>
 
@@ -25,7 +26,6 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class ResultsModel;
-class UiPacer;
 
 // A progress bar that also keeps its value as a real number.
 class RealProgressBar final : public QProgressBar {
@@ -64,6 +64,8 @@ public:
     bool isAnalyzing() const { return m_running; }
     // Longest stretch without an event-loop pump in the last run, in ms.
     double lastRunLongestGapMs() const { return m_lastRunLongestGapMs; }
+    // Time between event-loop pumps during a run.
+    void setPumpInterval(qint64 ms) { m_pumpIntervalMs = ms; }
 
     void btnSelectFolder_Pressed();
     void btnAnalyze_Pressed();
@@ -101,6 +103,7 @@ private:
     bool m_running = false;
     UiPacer *m_pacer = nullptr;
     double m_lastRunLongestGapMs = 0;
+    qint64 m_pumpIntervalMs = UiPacer::kDefaultIntervalMs;
 };
 
 // The shared main window; the first call creates and shows it.

@@ -1,0 +1,400 @@
+// The main window on the offscreen platform, driven as a user would: through
+// its buttons, the Return key and the fake dialogs.
+
+#include "counting/FaultInjection.h"
+#include "support/FakeDialogs.h"
+#include "support/GuiTestMain.h"
+#include "support/TempTree.h"
+#include "ui/ResultsModel.h"
+#include "ui/WinMain.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTimer>
+
+#include <memory>
+
+#include <sys/stat.h>
+
+Q_DECLARE_METATYPE(Flavor)
+
+namespace {
+
+QList<QStringList> rowsOf(const WinMain &w)
+{
+    QList<QStringList> rows;
+    const ResultsModel *m = w.results();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < 4; ++c)
+            cells << m->data(m->index(r, c)).toString();
+        rows << cells;
+    }
+    return rows;
+}
+
+struct Window {
+    std::unique_ptr<WinMain> win;
+    explicit Window(const Flavor &flavor = Flavor::current()) : win(std::make_unique<WinMain>(flavor))
+    {
+        win->show();
+    }
+    WinMain *operator->() const { return win.get(); }
+};
+
+void addFlavours()
+{
+    QTest::addColumn<Flavor>("flavor");
+    QTest::newRow("macOS build") << Flavor::macOS();
+    QTest::newRow("Windows build") << Flavor::windows();
+}
+
+// Folder for a typical run: three project files, one of them nested, and
+// files that must be left out.
+void makeProject(const TempTree &tree)
+{
+    tree.write(QStringLiteral("App.xojo_code"), "#tag Class\nProtected Class App\n  // c\n  x = 1\nEnd Class\n#tag EndClass\n");
+    tree.write(QStringLiteral("Sub/Util.xojo_code"), "' one\r\n' two\r\nReturn 1\r\n");
+    tree.write(QStringLiteral("Window1.xojo_window"), "Begin DesktopWindow Window1\n  Width = 600\nEnd\n");
+    tree.write(QStringLiteral("notes.txt"), "x = 1\n");
+    tree.write(QStringLiteral("App.xojo_code.bak"), "x = 1\n");
+}
+
+void chooseFolder(FakeDialogs &fake, WinMain *w, const QString &folder)
+{
+    fake.folderAnswers.enqueue(folder);
+    QTest::mouseClick(w->btnSelectFolder(), Qt::LeftButton);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void freshWindow_data() { addFlavours(); }
+    void freshWindow();
+    void geometryFollowsAnchors_data();
+    void geometryFollowsAnchors();
+    void chooseAndCancelFolder();
+    void analysisFillsListAndSummary_data() { addFlavours(); }
+    void analysisFillsListAndSummary();
+    void errorRowsAndCountsInSummary();
+    void runWithNoProjectFiles();
+    void unreadableFolderEndsRunWithMessage();
+    void returnPressesAnalyzeOnlyWhileEnabled();
+    void windowStaysLiveDuringRun();
+    void closingQuitsWithExitCodeZero();
+};
+
+void TestMainWindow::freshWindow()
+{
+    QFETCH(Flavor, flavor);
+    Window w(flavor);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Tallywick - Code Line Counter"));
+    QCOMPARE(w->contentSize(), QSize(800, 600));
+    QCOMPARE(w->controlCount(), 7);
+
+    QVERIFY(w->btnSelectFolder()->isEnabled());
+    QCOMPARE(w->btnSelectFolder()->text(), QStringLiteral("Select Project Folder"));
+    QVERIFY(!w->btnAnalyze()->isEnabled());
+    QCOMPARE(w->btnAnalyze()->text(), QStringLiteral("Analyze Code"));
+    QVERIFY(w->btnAnalyze()->isDefault());
+    QVERIFY(!w->btnSaveResults()->isEnabled());
+    QCOMPARE(w->btnSaveResults()->text(), QStringLiteral("Save Results"));
+    QVERIFY(!w->txtSelectedPath()->isEnabled());
+    QVERIFY(w->txtSelectedPath()->isReadOnly());
+    QVERIFY(w->txtSelectedPath()->text().isEmpty());
+    QCOMPARE(w->txtSelectedPath()->placeholderText(), flavor.pathHint);
+    QVERIFY(w->progressBar()->isHidden());
+    QCOMPARE(w->progressBar()->maximum(), 100);
+    QCOMPARE(w->lblSummary()->text(), QStringLiteral("Ready to analyze XOJO project files..."));
+
+    QTableView *list = w->lstResults();
+    QCOMPARE(list->model()->rowCount(), 0);
+    QCOMPARE(list->showGrid(), flavor.kind == Flavor::Kind::Windows);
+    const QStringList headings = {"File Name", "Code Lines", "Comment Lines", "Total Lines"};
+    const int widths[] = {200, 100, 100, 100};
+    for (int c = 0; c < 4; ++c) {
+        QCOMPARE(list->model()->headerData(c, Qt::Horizontal).toString(), headings.at(c));
+        QCOMPARE(list->columnWidth(c), widths[c]);
+    }
+    QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    // Colours fixed at creation, whatever the theme.
+    QCOMPARE(w->txtSelectedPath()->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::white));
+    QCOMPARE(w->txtSelectedPath()->palette().color(QPalette::Active, QPalette::Text), QColor(Qt::black));
+    QCOMPARE(w->lblSummary()->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::black));
+    // Bold design font everywhere but the list; every control skips Tab.
+    for (int i = 0; i < w->controlCount(); ++i) {
+        QWidget *c = w->control(i);
+        QCOMPARE(c->font().bold(), c != list);
+        QVERIFY(!(c->focusPolicy() & Qt::TabFocus));
+        QVERIFY(c->toolTip().isEmpty());
+    }
+}
+
+void TestMainWindow::geometryFollowsAnchors_data()
+{
+    QTest::addColumn<QSize>("content");
+    QTest::addColumn<QList<QRect>>("expected");
+    QTest::newRow("design size 800 x 600")
+        << QSize(800, 600)
+        << QList<QRect>{{20, 20, 150, 30}, {190, 20, 590, 30}, {20, 70, 120, 30}, {160, 70, 120, 30},
+                        {300, 75, 480, 20}, {20, 120, 760, 350}, {20, 490, 760, 80}};
+    QTest::newRow("minimum 500 x 400")
+        << QSize(500, 400)
+        << QList<QRect>{{20, 20, 150, 30}, {190, 20, 290, 30}, {20, 70, 120, 30}, {160, 70, 120, 30},
+                        {300, 75, 180, 20}, {20, 120, 460, 150}, {20, 290, 460, 80}};
+    QTest::newRow("smaller than minimum stays at minimum")
+        << QSize(300, 200)
+        << QList<QRect>{{20, 20, 150, 30}, {190, 20, 290, 30}, {20, 70, 120, 30}, {160, 70, 120, 30},
+                        {300, 75, 180, 20}, {20, 120, 460, 150}, {20, 290, 460, 80}};
+    QTest::newRow("larger 1000 x 700")
+        << QSize(1000, 700)
+        << QList<QRect>{{20, 20, 150, 30}, {190, 20, 790, 30}, {20, 70, 120, 30}, {160, 70, 120, 30},
+                        {300, 75, 680, 20}, {20, 120, 960, 450}, {20, 590, 960, 80}};
+}
+
+void TestMainWindow::geometryFollowsAnchors()
+{
+    QFETCH(QSize, content);
+    QFETCH(QList<QRect>, expected);
+    Window w;
+    w->resizeContent(content);
+    QTRY_VERIFY(w->contentSize().width() >= 500);
+    QCOMPARE(w->contentSize(), content.expandedTo(QSize(500, 400)));
+    for (int i = 0; i < 7; ++i)
+        QCOMPARE(w->control(i)->geometry(), expected.at(i));
+}
+
+void TestMainWindow::chooseAndCancelFolder()
+{
+    FakeDialogs fake;
+    TempTree tree;
+    makeProject(tree);
+    Window w;
+
+    // Cancelling on first use changes nothing.
+    chooseFolder(fake, w.win.get(), QString());
+    QCOMPARE(fake.folderDialogs.size(), 1);
+    QCOMPARE(fake.folderDialogs.at(0).title, QStringLiteral("Select XOJO Project Directory"));
+    QCOMPARE(fake.folderDialogs.at(0).prompt, QStringLiteral("Choose the folder containing your XOJO project files:"));
+    QVERIFY(!w->selectedFolder());
+    QVERIFY(w->txtSelectedPath()->text().isEmpty());
+    QVERIFY(!w->btnAnalyze()->isEnabled());
+    QCOMPARE(w->lblSummary()->text(), QStringLiteral("Ready to analyze XOJO project files..."));
+
+    chooseFolder(fake, w.win.get(), tree.rootPath());
+    QVERIFY(w->selectedFolder());
+    QCOMPARE(w->txtSelectedPath()->text(), QDir::toNativeSeparators(tree.rootPath()));
+    QVERIFY(w->btnAnalyze()->isEnabled());
+    QVERIFY(!w->btnSaveResults()->isEnabled());
+    QCOMPARE(w->lblSummary()->text(), QStringLiteral("Folder selected. Click 'Analyze Code' to begin counting lines."));
+
+    // A later cancel drops the choice but leaves the screen as it was, and
+    // Analyze then does nothing at all.
+    chooseFolder(fake, w.win.get(), QString());
+    QVERIFY(!w->selectedFolder());
+    QCOMPARE(w->txtSelectedPath()->text(), QDir::toNativeSeparators(tree.rootPath()));
+    QVERIFY(w->btnAnalyze()->isEnabled());
+    QTest::mouseClick(w->btnAnalyze(), Qt::LeftButton);
+    QCOMPARE(w->results()->rowCount(), 0);
+    QVERIFY(w->progressBar()->isHidden());
+    QVERIFY(w->btnSelectFolder()->isEnabled());
+    QVERIFY(!w->txtSelectedPath()->isEnabled());
+    QCOMPARE(w->lblSummary()->text(), QStringLiteral("Folder selected. Click 'Analyze Code' to begin counting lines."));
+}
+
+void TestMainWindow::analysisFillsListAndSummary()
+{
+    QFETCH(Flavor, flavor);
+    FakeDialogs fake;
+    TempTree tree;
+    makeProject(tree);
+    Window w(flavor);
+    QList<double> progress;
+    connect(w->progressBar(), &RealProgressBar::realValueChanged, this, [&](double v) { progress << v; });
+
+    chooseFolder(fake, w.win.get(), tree.rootPath());
+    QTest::mouseClick(w->btnAnalyze(), Qt::LeftButton);
+
+    const QList<QStringList> expected = {
+        {"App.xojo_code", "2", "1", "3"},
+        {"Util.xojo_code", "1", "2", "3"},
+        {"Window1.xojo_window", "1", "0", "1"},
+        {"", "", "", ""},
+        {"TOTAL", "4", "3", "7"},
+    };
+    QCOMPARE(rowsOf(*w.win), expected);
+    const QModelIndexList selected = w->lstResults()->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.at(0).row(), 4);
+
+    const QString eol = flavor.lineTerminator;
+    QCOMPARE(w->lblSummary()->text(), QStringLiteral("Analysis Complete!") + eol + QStringLiteral("Files Processed: 3") + eol
+                                          + QStringLiteral("Total Code Lines: 4") + eol
+                                          + QStringLiteral("Total Comment Lines: 3") + eol + QStringLiteral("Total Lines: 7"));
+    QCOMPARE(progress.size(), 4);
+    QCOMPARE(progress.at(0), 0.0);
+    QCOMPARE(progress.at(1), 100.0 / 3.0);
+    QCOMPARE(progress.at(2), 200.0 / 3.0);
+    QCOMPARE(progress.at(3), 100.0);
+
+    // Every control on again, the path field still read-only; bar hidden.
+    for (int i = 0; i < w->controlCount(); ++i)
+        QVERIFY2(w->control(i)->isEnabled(), qPrintable(w->control(i)->objectName()));
+    QVERIFY(w->txtSelectedPath()->isReadOnly());
+    QVERIFY(w->progressBar()->isHidden());
+    QVERIFY(fake.messages.isEmpty());
+
+    // A second run over the same folder gives the same rows, not more.
+    QTest::mouseClick(w->btnAnalyze(), Qt::LeftButton);
+    QCOMPARE(rowsOf(*w.win), expected);
+}
+
+void TestMainWindow::errorRowsAndCountsInSummary()
+{
+    FakeDialogs fake;
+    TempTree tree;
+    tree.write(QStringLiteral("a.xojo_code"), "x = 1\n");
+    tree.write(QStringLiteral("b.xojo_code"), "y = 2\n// c\n");
+    const auto fifo = tree.path(QStringLiteral("c.xojo_code"));
+    QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto b = tree.path(QStringLiteral("b.xojo_code"));
+    counting::ScopedFaults faults({[b](const std::filesystem::path &p) {
+                                       return p == b ? QStringLiteral("Input/output error") : QString();
+                                   },
+                                   {},
+                                   {}});
+    Window w;
+    chooseFolder(fake, w.win.get(), tree.rootPath());
+    QTest::mouseClick(w->btnAnalyze(), Qt::LeftButton);
+    const QList<QStringList> expected = {
+        {"a.xojo_code", "1", "0", "1"},
+        {"b.xojo_code (Error)", "0", "0", "0"},
+        {"c.xojo_code (Error)", "0", "0", "0"},
+        {"", "", "", ""},
+        {"TOTAL", "1", "0", "1"},
+    };
+    QCOMPARE(rowsOf(*w.win), expected);
+    QVERIFY(w->lblSummary()->text().contains(QStringLiteral("Files Processed: 3")));
+    QVERIFY(fake.messages.isEmpty());
+}
+
+void TestMainWindow::runWithNoProjectFiles()
+{
+    FakeDialogs fake;
+    TempTree full;
+    makeProject(full);
+    TempTree empty;
+    empty.write(QStringLiteral("readme.txt"), "x\n");
+    Window w;
+    chooseFolder(fake, w.win.get(), full.rootPath());
+    QTest::mouseClick(w->btnAnalyze(), Qt::LeftButton);
+    QCOMPARE(w->results()->rowCount(), 5);
+
+    // The earlier rows go; the no-files text shows; everything is enabled.
+    chooseFolder(fake, w.win.get(), empty.rootPath());
+    QCOMPARE(w->results()->rowCount(), 5); // choosing alone keeps the rows
+    QTest::mouseClick(w->btnAnalyze(), Qt::LeftButton);
+    QCOMPARE(w->results()->rowCount(), 0);
+    QCOMPARE(w->lblSummary()->text(), QStringLiteral("No XOJO files found in the selected directory."));
+    for (int i = 0; i < w->controlCount(); ++i)
+        QVERIFY(w->control(i)->isEnabled());
+    QVERIFY(w->progressBar()->isHidden());
+    QVERIFY(fake.messages.isEmpty());
+}
+
+void TestMainWindow::unreadableFolderEndsRunWithMessage()
+{
+    FakeDialogs fake;
+    TempTree tree;
+    makeProject(tree);
+    const auto sub = tree.path(QStringLiteral("Sub"));
+    counting::ScopedFaults faults({{}, {}, [sub](const std::filesystem::path &dir) {
+                                       return dir == sub ? QStringLiteral("Permission denied") : QString();
+                                   }});
+    Window w;
+    chooseFolder(fake, w.win.get(), tree.rootPath());
+    QTest::mouseClick(w->btnAnalyze(), Qt::LeftButton);
+
+    QCOMPARE(fake.messages.size(), 1);
+    QVERIFY(fake.messages.at(0).contains(counting::nativePath(sub)));
+    QVERIFY(fake.messages.at(0).contains(QStringLiteral("Permission denied")));
+    QVERIFY(!w->lblSummary()->text().contains(QStringLiteral("Analysis Complete")));
+    QVERIFY(w->lblSummary()->text().contains(counting::nativePath(sub)));
+    QCOMPARE(w->results()->rowCount(), 0);
+    for (int i = 0; i < w->controlCount(); ++i)
+        QVERIFY(w->control(i)->isEnabled());
+    QVERIFY(w->progressBar()->isHidden());
+    QVERIFY(!w->isAnalyzing());
+}
+
+void TestMainWindow::returnPressesAnalyzeOnlyWhileEnabled()
+{
+    FakeDialogs fake;
+    TempTree tree;
+    makeProject(tree);
+    Window w;
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.win.get()));
+    QSignalSpy pressed(w->btnAnalyze(), &QPushButton::clicked);
+
+    QTest::keyClick(w.win.get(), Qt::Key_Return);
+    QCOMPARE(pressed.count(), 0);
+
+    chooseFolder(fake, w.win.get(), tree.rootPath());
+    QTest::keyClick(w.win.get(), Qt::Key_Return);
+    QCOMPARE(pressed.count(), 1);
+    QCOMPARE(w->results()->rowCount(), 5);
+    QTest::keyClick(w.win.get(), Qt::Key_Enter);
+    QCOMPARE(pressed.count(), 2);
+}
+
+void TestMainWindow::windowStaysLiveDuringRun()
+{
+    FakeDialogs fake;
+    TempTree tree;
+    for (int i = 0; i < 40; ++i)
+        tree.write(QStringLiteral("f%1.xojo_code").arg(i, 2, 10, QChar(u'0')), QByteArray(2000, '\n') + "x = 1\n");
+    Window w;
+    w->setPumpInterval(0);
+    chooseFolder(fake, w.win.get(), tree.rootPath());
+
+    // Events posted before the run are handled while it runs, the list grows
+    // in several steps, and the controls are off while rows arrive.
+    int timerFired = 0;
+    QTimer::singleShot(0, w.win.get(), [&] { timerFired += w->isAnalyzing() ? 1 : 100; });
+    int insertsWhileRunning = 0;
+    bool controlsOff = true;
+    connect(w->results(), &QAbstractItemModel::rowsInserted, this, [&] {
+        if (!w->isAnalyzing())
+            return;
+        ++insertsWhileRunning;
+        for (int i = 0; i < w->controlCount(); ++i)
+            controlsOff = controlsOff && !w->control(i)->isEnabled();
+        controlsOff = controlsOff && w->progressBar()->isVisible();
+    });
+    QTest::mouseClick(w->btnAnalyze(), Qt::LeftButton);
+    QCOMPARE(timerFired, 1);
+    QVERIFY(insertsWhileRunning > 1);
+    QVERIFY(controlsOff);
+    QCOMPARE(w->results()->rowCount(), 42);
+}
+
+void TestMainWindow::closingQuitsWithExitCodeZero()
+{
+    auto *w = new WinMain();
+    w->show();
+    QTimer::singleShot(0, w, [w] { w->close(); });
+    QCOMPARE(qApp->exec(), 0);
+    delete w;
+}
+
+TALLYWICK_GUI_TEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
