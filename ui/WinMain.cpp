@@ -8,6 +8,7 @@
 #include "ui/UiPacer.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -148,6 +149,9 @@ void WinMain::CreateControls()
     list->setGridStyle(Qt::SolidLine);
     list->verticalHeader()->hide();
     list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // Rows as tall as a list row of the platform: the text plus a small margin.
+    list->verticalHeader()->setMinimumSectionSize(1);
+    list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 8);
     list->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     list->horizontalHeader()->setStretchLastSection(false);
     list->horizontalHeader()->setSectionsMovable(false);
@@ -212,7 +216,7 @@ void WinMain::btnSelectFolder_Pressed()
         m_selectedFolder.reset();
         return;
     }
-    m_selectedFolder = counting::pathFromDisplay(chosen);
+    m_selectedFolder = counting::pathFromDisplay(QFileInfo(chosen).absoluteFilePath());
     m_txtSelectedPath->setText(counting::nativePath(*m_selectedFolder));
     m_btnAnalyze->setEnabled(true);
     m_lblSummary->setText(counting::kFolderChosenSummary);

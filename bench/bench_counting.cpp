@@ -1,0 +1,122 @@
+// Counting benchmarks. Prints figures; asserts nothing.
+//
+//   tallywick_bench FOLDER
+//
+// 1. Throughput of the pure counting function over the folder's bytes held
+//    in memory (best of several passes).
+// 2. Core run: discovery plus reading and counting every file (warm cache).
+// 3. Window run: the real main window on the current Qt platform, from the
+//    press of "Analyze Code" to the end of the run, with the longest stretch
+//    between two event-loop pumps.
+
+#include "app/App.h"
+#include "counting/FileCounter.h"
+#include "counting/LineCounter.h"
+#include "counting/ProjectScanner.h"
+#include "ui/DialogService.h"
+#include "ui/ResultsModel.h"
+#include "ui/WinMain.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+#include <cstdio>
+
+namespace {
+
+class AutoDialogs final : public DialogService {
+public:
+    QString folder;
+    QString chooseFolder(const QString &, const QString &) override { return folder; }
+    QString chooseSaveFile(const QString &, const QString &, const QString &) override { return {}; }
+    void showMessage(const QString &text) override { std::printf("message: %s\n", qPrintable(text)); }
+    void openUrl(const QUrl &) override {}
+};
+
+double seconds(const QElapsedTimer &t)
+{
+    return static_cast<double>(t.nsecsElapsed()) / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    AppObject app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const auto root = counting::pathFromDisplay(folder);
+
+    // 1. Pure counting throughput.
+    const auto scan = counting::findProjectFiles(root);
+    std::string all;
+    for (const auto &f : scan.files) {
+        QFile file(counting::nativePath(f.path));
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray b = file.readAll();
+            all.append(b.constData(), static_cast<std::size_t>(b.size()));
+        }
+    }
+    double best = 1e9;
+    counting::LineCounts counts;
+    for (int pass = 0; pass < 5; ++pass) {
+        QElapsedTimer t;
+        t.start();
+        counts = counting::countText(all);
+        best = std::min(best, seconds(t));
+    }
+    const double mb = static_cast<double>(all.size()) / 1e6;
+    std::printf("files: %zu, bytes: %.1f MB, lines: %lld (code %lld, comment %lld)\n", scan.files.size(), mb,
+                static_cast<long long>(counts.lines()), static_cast<long long>(counts.code),
+                static_cast<long long>(counts.comment));
+    std::printf("pure counting: %.1f MB/s (%.1f ms for the whole text)\n", mb / best, best * 1e3);
+
+    // 2. Core run, warm cache.
+    double coreBest = 1e9;
+    for (int pass = 0; pass < 3; ++pass) {
+        QElapsedTimer t;
+        t.start();
+        const auto s = counting::findProjectFiles(root);
+        counting::LineCounts sum;
+        for (const auto &f : s.files)
+            sum += counting::countFile(f.path).counts;
+        coreBest = std::min(coreBest, seconds(t));
+    }
+    std::printf("core run (discover + read + count): %.1f ms\n", coreBest * 1e3);
+
+    // 3. The real window.
+    AutoDialogs dialogs;
+    dialogs.folder = folder;
+    setDialogService(&dialogs);
+    double windowBest = 1e9;
+    double gap = 0;
+    QString summary;
+    int rows = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        WinMain w;
+        w.show();
+        w.btnSelectFolder()->click();
+        QElapsedTimer t;
+        t.start();
+        w.btnAnalyze()->click();
+        const double s = seconds(t);
+        if (s < windowBest) {
+            windowBest = s;
+            gap = w.lastRunLongestGapMs();
+        }
+        summary = w.lblSummary()->text();
+        rows = w.results()->rowCount();
+    }
+    setDialogService(nullptr);
+    std::printf("window run (%s): %.1f ms, %d rows, longest gap between pumps %.1f ms\n",
+                qPrintable(QGuiApplication::platformName()), windowBest * 1e3, rows, gap);
+    std::printf("summary: %s\n", qPrintable(summary.replace(QLatin1Char('\n'), QLatin1String(" | "))));
+    return 0;
+}
