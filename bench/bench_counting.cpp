@@ -1,13 +1,14 @@
 // Counting benchmarks. Prints figures; asserts nothing.
 //
-//   tallywick_bench FOLDER
+//   tallywick_bench [--window-only] FOLDER
 //
 // 1. Throughput of the pure counting function over the folder's bytes held
 //    in memory (best of several passes).
 // 2. Core run: discovery plus reading and counting every file (warm cache).
 // 3. Window run: the real main window on the current Qt platform, from the
-//    press of "Analyze Code" to the end of the run, with the longest stretch
-//    between two event-loop pumps.
+//    press of "Analyze Code" to the end of the run. A 2 ms timer measures the
+//    longest time the event loop went without handling it: the longest the
+//    window could have looked frozen.
 
 #include "app/App.h"
 #include "counting/FileCounter.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -40,6 +42,38 @@ double seconds(const QElapsedTimer &t)
     return static_cast<double>(t.nsecsElapsed()) / 1e9;
 }
 
+// Measures how long the event loop goes without serving a short timer.
+class LatencyProbe {
+public:
+    LatencyProbe()
+    {
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { sample(); });
+    }
+    void start()
+    {
+        m_longestNs = 0;
+        m_clock.start();
+        m_timer.start();
+    }
+    double stopMs()
+    {
+        sample();
+        m_timer.stop();
+        return static_cast<double>(m_longestNs) / 1e6;
+    }
+
+private:
+    void sample()
+    {
+        m_longestNs = std::max(m_longestNs, m_clock.nsecsElapsed());
+        m_clock.restart();
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longestNs = 0;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -47,12 +81,14 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     AppObject app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    const bool windowOnly = argc > 2 && qstrcmp(argv[1], "--window-only") == 0;
+    if (argc < 2 || (argc > 2 && !windowOnly)) {
+        std::fprintf(stderr, "usage: %s [--window-only] FOLDER\n", argv[0]);
         return 2;
     }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString folder = QString::fromLocal8Bit(argv[argc - 1]);
     const auto root = counting::pathFromDisplay(folder);
+    if (!windowOnly) {
 
     // 1. Pure counting throughput.
     const auto scan = counting::findProjectFiles(root);
@@ -90,33 +126,34 @@ int main(int argc, char **argv)
         coreBest = std::min(coreBest, seconds(t));
     }
     std::printf("core run (discover + read + count): %.1f ms\n", coreBest * 1e3);
+    }
 
     // 3. The real window.
     AutoDialogs dialogs;
     dialogs.folder = folder;
     setDialogService(&dialogs);
     double windowBest = 1e9;
-    double gap = 0;
+    double worstFreeze = 0;
     QString summary;
     int rows = 0;
-    for (int pass = 0; pass < 3; ++pass) {
+    LatencyProbe probe;
+    for (int pass = 0; pass < (windowOnly ? 1 : 3); ++pass) {
         WinMain w;
         w.show();
         w.btnSelectFolder()->click();
         QElapsedTimer t;
         t.start();
+        probe.start();
         w.btnAnalyze()->click();
         const double s = seconds(t);
-        if (s < windowBest) {
-            windowBest = s;
-            gap = w.lastRunLongestGapMs();
-        }
+        worstFreeze = std::max(worstFreeze, probe.stopMs());
+        windowBest = std::min(windowBest, s);
         summary = w.lblSummary()->text();
         rows = w.results()->rowCount();
     }
     setDialogService(nullptr);
-    std::printf("window run (%s): %.1f ms, %d rows, longest gap between pumps %.1f ms\n",
-                qPrintable(QGuiApplication::platformName()), windowBest * 1e3, rows, gap);
+    std::printf("window run (%s): %.1f ms, %d rows, longest time without handling events %.1f ms\n",
+                qPrintable(QGuiApplication::platformName()), windowBest * 1e3, rows, worstFreeze);
     std::printf("summary: %s\n", qPrintable(summary.replace(QLatin1Char('\n'), QLatin1String(" | "))));
     return 0;
 }

@@ -11,15 +11,24 @@ for list in "$@"; do
   done < "$list"
 done
 
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+known() { apt-cache show "$1" >/dev/null 2>&1; }
+
 missing=()
+alternatives=()
 for pkg in "${wanted[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+  if [[ "$pkg" == *"|"* ]]; then
+    IFS='|' read -r -a choices <<< "$pkg"
+    have=0
+    for c in "${choices[@]}"; do installed "$c" && have=1 && break; done
+    [[ $have -eq 1 ]] || alternatives+=("$pkg")
+  elif ! installed "$pkg"; then
     missing+=("$pkg")
   fi
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+[[ ${#missing[@]} -eq 0 && ${#alternatives[@]} -eq 0 ]] && exit 0
 
-echo "Installing missing packages: ${missing[*]}"
+echo "Installing missing packages: ${missing[*]} ${alternatives[*]}"
 if ! command -v apt-get >/dev/null 2>&1; then
   echo "apt-get is not available: install these packages by hand: ${missing[*]}" >&2
   exit 1
@@ -35,4 +44,14 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -qq
+for alt in "${alternatives[@]}"; do
+  IFS='|' read -r -a choices <<< "$alt"
+  chosen=""
+  for c in "${choices[@]}"; do known "$c" && chosen=$c && break; done
+  if [[ -z "$chosen" ]]; then
+    echo "None of these packages is available: $alt" >&2
+    exit 1
+  fi
+  missing+=("$chosen")
+done
 "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

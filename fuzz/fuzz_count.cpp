@@ -1,0 +1,92 @@
+// Differential fuzz target for the counting rule.
+//
+// Every input is counted twice: by the fast byte counter (countText) and by
+// the plain reference below, which decodes the whole text, splits it at LF,
+// trims Unicode white space and classifies each line by the table. The input
+// is also tried with every LF turned into CR LF, which must not change any
+// count. Any difference, or a crash, is a finding.
+
+#include "counting/LineCounter.h"
+
+#include <QString>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct Counts {
+    long long code = 0, comment = 0, total = 0;
+    bool operator==(const Counts &o) const { return code == o.code && comment == o.comment && total == o.total; }
+};
+
+bool startsNoCase(const QString &s, const char *prefix)
+{
+    return s.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
+}
+
+Counts reference(std::string bytes)
+{
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        bytes.erase(0, 3);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    Counts c;
+    for (const QString &raw : text.split(QLatin1Char('\n'))) {
+        const QString t = raw.trimmed();
+        if (t.isEmpty())
+            continue;
+        if (t.startsWith(QLatin1String("//")) || t.startsWith(QLatin1Char('\'')))
+            ++c.comment;
+        else if (startsNoCase(t, "#tag") || startsNoCase(t, "Begin ") || startsNoCase(t, "End")
+                 || startsNoCase(t, "Inherits ") || startsNoCase(t, "Implements "))
+            continue;
+        else
+            ++c.code;
+    }
+    c.total = c.code + c.comment;
+    return c;
+}
+
+Counts fast(const std::string &bytes)
+{
+    const counting::LineCounts lc = counting::countText(bytes);
+    return {lc.code, lc.comment, lc.total()};
+}
+
+void check(const std::string &bytes, const char *what)
+{
+    const Counts a = fast(bytes);
+    const Counts b = reference(bytes);
+    if (!(a == b)) {
+        std::fprintf(stderr, "%s: fast code=%lld comment=%lld total=%lld, reference code=%lld comment=%lld total=%lld\n",
+                     what, a.code, a.comment, a.total, b.code, b.comment, b.total);
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string lf(reinterpret_cast<const char *>(data), size);
+    check(lf, "as given");
+
+    std::string crlf;
+    crlf.reserve(size + size / 8);
+    for (const char ch : lf) {
+        if (ch == '\n')
+            crlf += '\r';
+        crlf += ch;
+    }
+    check(crlf, "CR LF");
+    if (!(fast(lf) == fast(crlf))) {
+        std::fprintf(stderr, "CR LF changed the counts\n");
+        std::abort();
+    }
+    return 0;
+}
