@@ -1,5 +1,6 @@
 #include "report/ReportFile.h"
 
+#include "counting/Pacer.h"
 #include "report/ReportFaults.h"
 
 #include <QFile>
@@ -56,7 +57,8 @@ void putBack(const QString &path, const std::optional<QByteArray> &previous, boo
 
 } // namespace
 
-SaveOutcome writeReportLines(const QString &filePath, const QStringList &lines, const QString &lineTerminator)
+SaveOutcome writeReportLines(const QString &filePath, const QStringList &lines, const QString &lineTerminator,
+                             Pacer *pacer)
 {
     const ReportFaultHooks &hooks = reportFaultHooks();
 
@@ -89,6 +91,7 @@ SaveOutcome writeReportLines(const QString &filePath, const QStringList &lines, 
         inPlace = true;
     }
 
+    bool stopped = false;
     for (qsizetype i = 0; i < lines.size() && error.isEmpty(); ++i) {
         if (hooks.writeLine)
             error = hooks.writeLine(filePath, i);
@@ -97,10 +100,14 @@ SaveOutcome writeReportLines(const QString &filePath, const QStringList &lines, 
         const QByteArray bytes = encodeLine(lines.at(i), lineTerminator);
         if (file->write(bytes) != bytes.size())
             error = file->errorString();
+        if (pacer && !pacer->tick()) {
+            stopped = true;
+            break;
+        }
     }
-    if (error.isEmpty() && hooks.commitFile)
+    if (error.isEmpty() && !stopped && hooks.commitFile)
         error = hooks.commitFile(filePath);
-    if (error.isEmpty()) {
+    if (error.isEmpty() && !stopped) {
         if (file->commit())
             return {};
         error = file->errorString();
@@ -112,6 +119,8 @@ SaveOutcome writeReportLines(const QString &filePath, const QStringList &lines, 
     file.reset();
     if (inPlace)
         putBack(filePath, previous, existedBefore);
+    if (stopped)
+        return {SaveOutcome::Status::Cancelled, {}};
     return failed(error);
 }
 
@@ -120,7 +129,7 @@ SaveOutcome saveReport(const QString &filePath, const ReportInput &input, Pacer 
     const std::optional<QStringList> lines = reportLines(input, pacer);
     if (!lines)
         return {SaveOutcome::Status::Cancelled, {}};
-    return writeReportLines(filePath, *lines, input.lineTerminator);
+    return writeReportLines(filePath, *lines, input.lineTerminator, pacer);
 }
 
 QString savedMessage(const QString &nativeFilePath, const QString &lineTerminator)

@@ -25,7 +25,7 @@ struct SaveOutcome {
     enum class Status {
         Saved,
         Failed,    // error says why; an earlier file is untouched
-        Cancelled, // the pacer asked to stop; nothing was written
+        Cancelled, // the pacer asked to stop; an earlier file is untouched
     };
     Status status = Status::Saved;
     QString error;
@@ -33,8 +33,10 @@ struct SaveOutcome {
 
 // Lays out the report and writes it to filePath, replacing any file there.
 SaveOutcome saveReport(const QString &filePath, const ReportInput &input, Pacer *pacer = nullptr);
-// Writes already laid-out lines (see reportLines) to filePath.
-SaveOutcome writeReportLines(const QString &filePath, const QStringList &lines, const QString &lineTerminator);
+// Writes already laid-out lines (see reportLines) to filePath. The pacer is
+// told after every line; when it asks to stop, nothing is left changed.
+SaveOutcome writeReportLines(const QString &filePath, const QStringList &lines, const QString &lineTerminator,
+                             Pacer *pacer = nullptr);
 
 // "Results saved successfully to:", the terminator, the native path.
 QString savedMessage(const QString &nativeFilePath, const QString &lineTerminator);

@@ -318,6 +318,12 @@ void TestReport::loopsTickThePacer()
     QVERIFY(report::reportLines(input, &pacer));
     // Once per row in the width loop and once per row in the writing loop.
     QVERIFY2(pacer.ticks >= 2000, qPrintable(QString::number(pacer.ticks)));
+    // Writing the file ticks once per line as well.
+    TempTree tree;
+    CountingPacer savePacer;
+    QCOMPARE(report::saveReport(tree.rootPath() + QStringLiteral("/r.txt"), input, &savePacer).status,
+             report::SaveOutcome::Status::Saved);
+    QVERIFY2(savePacer.ticks >= 3000, qPrintable(QString::number(savePacer.ticks)));
 }
 
 void TestReport::generatedShowsDateAndTime()
@@ -443,7 +449,8 @@ void TestReport::stoppedSaveWritesNothing()
     writeFile(path, "keep");
     report::ReportInput input;
     input.rows = smallTable();
-    for (const qint64 stopAfter : {1, 3, 6}) {
+    // Stops while measuring, while laying out rows, and while writing lines.
+    for (const qint64 stopAfter : {1, 3, 6, 12, 20}) {
         CountingPacer pacer(stopAfter);
         const report::SaveOutcome outcome = report::saveReport(path, input, &pacer);
         QCOMPARE(outcome.status, report::SaveOutcome::Status::Cancelled);
