@@ -224,9 +224,9 @@ void TestReport::tableLines()
     QCOMPARE(report::dashRule(w), QString(62, u'-'));
     const QString line = report::rowLine(row(QStringLiteral("Window1.xojo_"), 120, 15).cells(), w);
     QCOMPARE(line, QStringLiteral("Window1.xojo_         120         15             135"));
-    const QString spec = report::rowLine({QStringLiteral("Window1.xojo_"), "120", "15", "140"}, w);
-    QCOMPARE(spec, QStringLiteral("Window1.xojo_         120         15             140"));
-    QCOMPARE(spec.size(), 52);
+    const QString given = report::rowLine({QStringLiteral("Window1.xojo_"), "120", "15", "140"}, w);
+    QCOMPARE(given, QStringLiteral("Window1.xojo_         120         15             140"));
+    QCOMPARE(given.size(), 52);
     QCOMPARE(report::rowLine(counting::separatorRow().cells(), w), QString(49, u' '));
 }
 
