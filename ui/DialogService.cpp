@@ -1,5 +1,7 @@
 #include "ui/DialogService.h"
 
+#include "report/FileTypes.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -40,8 +42,9 @@ QString QtDialogService::chooseSaveFile(const QString &title, const QString &sug
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.selectFile(suggestedName);
+    // A registered file type's name filters by the type's extensions.
     if (!filter.isEmpty())
-        dialog.setNameFilter(filter);
+        dialog.setNameFilter(report::dialogNameFilter(filter));
     dialog.setWindowModality(Qt::ApplicationModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};

@@ -2,12 +2,15 @@
 
 #include "app/App.h"
 #include "counting/FileCounter.h"
+#include "report/FileTypes.h"
+#include "report/ReportFile.h"
 #include "ui/DialogService.h"
 #include "ui/ReadCommandLine.h"
 #include "ui/ResultsModel.h"
 #include "ui/UiPacer.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -129,6 +132,7 @@ void WinMain::CreateControls()
 
     m_btnSaveResults = addControl(makeButton(QStringLiteral("Save Results"), false, false), "btnSaveResults",
                                   QRect(160, 70, 120, 30), AnchorLeft | AnchorTop);
+    connect(m_btnSaveResults, &QPushButton::clicked, this, [this] { btnSaveResults_Pressed(); });
 
     m_progressBar = addControl(new RealProgressBar, "progressBar", QRect(300, 75, 480, 20),
                                AnchorLeft | AnchorTop | AnchorRight);
@@ -225,6 +229,64 @@ void WinMain::btnSelectFolder_Pressed()
 void WinMain::btnAnalyze_Pressed()
 {
     AnalyzeProject();
+}
+
+void WinMain::btnSaveResults_Pressed()
+{
+    SaveResultsToFile();
+}
+
+QString WinMain::PadRight(const QString &text, qint64 width) const
+{
+    return report::PadRight(text, width);
+}
+
+QString WinMain::RepeatChar(const QString &text, qint64 count) const
+{
+    return report::RepeatChar(text, count);
+}
+
+void WinMain::SaveResultsToFile()
+{
+    if (m_results->lastRowIndex() < 0) {
+        dialogs().showMessage(report::kNoResultsMessage);
+        return;
+    }
+    const QString chosen = dialogs().chooseSaveFile(report::kSaveDialogTitle, report::kSuggestedFileName,
+                                                    FileTypeGroup1::Text().toText());
+    if (chosen.isEmpty())
+        return;
+
+    // The report shows the list, summary and folder as they are now; the
+    // event loop runs while it is written, and nothing done meanwhile (a new
+    // analysis, say) can change what goes into this file.
+    report::ReportInput input;
+    const qsizetype rowCount = m_results->totalRows();
+    input.rows.reserve(static_cast<std::size_t>(rowCount));
+    for (qsizetype i = 0; i < rowCount; ++i)
+        input.rows.push_back(m_results->row(i));
+    input.summary = m_lblSummary->text();
+    input.projectFolder = m_selectedFolder;
+    input.generated = report::generatedText(QDateTime::currentDateTime());
+    input.lineTerminator = m_flavor.lineTerminator;
+
+    QPointer<WinMain> self(this);
+    UiPacer pacer([self] {
+        if (self)
+            self->m_results->flush();
+    });
+    const report::SaveOutcome outcome = report::saveReport(chosen, input, &pacer);
+    switch (outcome.status) {
+    case report::SaveOutcome::Status::Saved:
+        dialogs().showMessage(report::savedMessage(counting::nativePath(counting::pathFromDisplay(chosen)),
+                                                   input.lineTerminator));
+        return;
+    case report::SaveOutcome::Status::Failed:
+        dialogs().showMessage(report::saveErrorMessage(outcome.error));
+        return;
+    case report::SaveOutcome::Status::Cancelled:
+        return;
+    }
 }
 
 counting::ScanResult WinMain::GetXOJOFiles(const std::filesystem::path &folder)

@@ -3,7 +3,8 @@
 //
 // The window owns seven controls at fixed design positions and the folder the
 // user chose. It only wires them to the core: discovery (findProjectFiles) and
-// counting (countFile) come from counting/, which knows nothing of widgets.
+// counting (countFile) come from counting/, the report's layout and file from
+// report/; neither knows anything of widgets.
 // An analysis runs on the GUI thread; a UiPacer lets the event loop run every
 // few milliseconds, so the window repaints, the list grows and input is
 // handled while files are counted, and all controls stay disabled meanwhile.
@@ -69,10 +70,18 @@ public:
 
     void btnSelectFolder_Pressed();
     void btnAnalyze_Pressed();
+    void btnSaveResults_Pressed();
 
     void AnalyzeProject();
     counting::ScanResult GetXOJOFiles(const std::filesystem::path &folder);
     void AnalyzeFile(const counting::ProjectFile &file, qint64 &codeTotal, qint64 &commentTotal, qint64 &lineTotal);
+
+    // Writes the rows of the list, the summary and the folder to a report
+    // file the user names, and tells the outcome in a message box.
+    void SaveResultsToFile();
+    // Column helpers of the report (see report/ReportLayout.h).
+    QString PadRight(const QString &text, qint64 width) const;
+    QString RepeatChar(const QString &text, qint64 count) const;
 
     void Event_Opening();
     void Event_Closing();

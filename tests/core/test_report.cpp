@@ -1,0 +1,548 @@
+// The results report without a window: character counting, the column
+// helpers, the width rules, the exact bytes of a small report on both
+// builds, and writing the file, including failures that must leave an
+// earlier file as it was.
+
+#include "app/Flavor.h"
+#include "counting/Pacer.h"
+#include "counting/ProjectScanner.h"
+#include "counting/Summary.h"
+#include "report/FileTypes.h"
+#include "report/ReportFaults.h"
+#include "report/ReportFile.h"
+#include "report/ReportLayout.h"
+#include "support/TempTree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <cstdio>
+
+#if defined(Q_OS_UNIX)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+using counting::ResultRow;
+using report::ColumnWidths;
+
+Q_DECLARE_METATYPE(report::ColumnWidths)
+Q_DECLARE_METATYPE(std::vector<counting::ResultRow>)
+Q_DECLARE_METATYPE(report::ReportFaultHooks)
+
+namespace {
+
+ResultRow row(const QString &name, qint64 code, qint64 comment)
+{
+    counting::LineCounts c;
+    c.code = code;
+    c.comment = comment;
+    return counting::countRow(name, c);
+}
+
+ResultRow total(qint64 code, qint64 comment)
+{
+    counting::RunTotals t;
+    t.code = code;
+    t.comment = comment;
+    t.lines = code + comment;
+    return counting::totalRow(t);
+}
+
+// Two files (one with an accent and an emoji in its name), the separator
+// and the TOTAL row, as a run leaves them.
+std::vector<ResultRow> smallTable()
+{
+    return {row(QStringLiteral("App.xojo_code"), 120, 15), row(QStringLiteral("Café 😀.xojo_code"), 8, 2),
+            counting::separatorRow(), total(128, 17)};
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Counts its ticks and asks to stop after a given number.
+class CountingPacer final : public Pacer {
+public:
+    explicit CountingPacer(qint64 stopAfter = -1) : m_stopAfter(stopAfter) {}
+    bool tick() override
+    {
+        ++ticks;
+        return m_stopAfter < 0 || ticks < m_stopAfter;
+    }
+    qint64 ticks = 0;
+
+private:
+    qint64 m_stopAfter;
+};
+
+} // namespace
+
+class TestReport : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void characterCount_data();
+    void characterCount();
+    void padAndRepeat_data();
+    void padAndRepeat();
+    void columnWidths_data();
+    void columnWidths();
+    void tableLines();
+    void goldenReport_data();
+    void goldenReport();
+    void reportWithoutFolder();
+    void loopsTickThePacer();
+    void generatedShowsDateAndTime();
+    void plainTextFileType();
+    void savesAndReplaces();
+    void failedSaveKeepsEarlierFile_data();
+    void failedSaveKeepsEarlierFile();
+    void systemErrorIsReported();
+    void stoppedSaveWritesNothing();
+    void inPlaceWriteFailurePutsBackEarlierFile();
+};
+
+void TestReport::characterCount_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("expected");
+    QTest::newRow("empty") << QString() << qsizetype(0);
+    QTest::newRow("ascii") << QStringLiteral("abc") << qsizetype(3);
+    QTest::newRow("accented letter") << QStringLiteral("Café") << qsizetype(4);
+    QTest::newRow("emoji counts once") << QStringLiteral("a😀b") << qsizetype(3);
+    QTest::newRow("two emoji") << QStringLiteral("😀😀") << qsizetype(2);
+    QTest::newRow("combining accent is its own code point") << QStringLiteral("e\u0301") << qsizetype(2);
+    QTest::newRow("lone high surrogate") << QString(QChar(0xD83D)) + u'x' << qsizetype(2);
+}
+
+void TestReport::characterCount()
+{
+    QFETCH(QString, text);
+    QFETCH(qsizetype, expected);
+    QCOMPARE(report::characterCount(text), expected);
+}
+
+void TestReport::padAndRepeat_data()
+{
+    QTest::addColumn<bool>("pad"); // false: RepeatChar
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("n");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("pad 3 chars to 5: two spaces") << true << "abc" << qint64(5) << "abc  ";
+    QTest::newRow("pad 3 chars to 3: one space") << true << "abc" << qint64(3) << "abc ";
+    QTest::newRow("pad 3 chars to 1: one space, not cut") << true << "abc" << qint64(1) << "abc ";
+    QTest::newRow("pad 3 chars to negative: one space") << true << "abc" << qint64(-7) << "abc ";
+    QTest::newRow("pad empty to 0: one space") << true << "" << qint64(0) << " ";
+    QTest::newRow("pad empty to 4") << true << "" << qint64(4) << "    ";
+    QTest::newRow("pad emoji text by code points") << true << "a😀b" << qint64(5) << "a😀b  ";
+    QTest::newRow("repeat count 0: empty") << false << "-" << qint64(0) << "";
+    QTest::newRow("repeat negative count: empty") << false << "ab" << qint64(-3) << "";
+    QTest::newRow("repeat two characters 3 times") << false << "ab" << qint64(3) << "ababab";
+    QTest::newRow("repeat one hyphen 22 times") << false << "-" << qint64(22) << QString(22, u'-');
+}
+
+void TestReport::padAndRepeat()
+{
+    QFETCH(bool, pad);
+    QFETCH(QString, text);
+    QFETCH(qint64, n);
+    QFETCH(QString, expected);
+    const QString got = pad ? report::PadRight(text, n) : report::RepeatChar(text, n);
+    QCOMPARE(got, expected);
+    if (pad && n > report::characterCount(text))
+        QCOMPARE(report::characterCount(got), n);
+}
+
+void TestReport::columnWidths_data()
+{
+    QTest::addColumn<std::vector<ResultRow>>("rows");
+    QTest::addColumn<ColumnWidths>("expected");
+    const ColumnWidths start{22, 12, 15, 13};
+    QTest::newRow("no rows: start values plus 2") << std::vector<ResultRow>{} << start;
+    QTest::newRow("short cells: start values plus 2") << smallTable() << start;
+    QTest::newRow("header words never count: 9-char name stays 22")
+        << std::vector<ResultRow>{row(QStringLiteral("File Name"), 1, 1)} << start;
+    QTest::newRow("30-character name widens column 1 to 32")
+        << std::vector<ResultRow>{row(QStringLiteral("a"), 1, 1), row(QString(20, u'n') + ".xojo_code", 2, 3),
+                                  counting::separatorRow(), total(3, 4)}
+        << ColumnWidths{32, 12, 15, 13};
+    QTest::newRow("11-digit code count widens column 2 to 13")
+        << std::vector<ResultRow>{row(QStringLiteral("big.xojo_code"), 12345678901, 0)} << ColumnWidths{22, 13, 15, 13};
+    QTest::newRow("12-digit total widens column 4 to 14")
+        << std::vector<ResultRow>{row(QStringLiteral("x"), 100000000000, 100)} << ColumnWidths{22, 14, 15, 14};
+    // 19 letters and an emoji: 20 code points (21 UTF-16 units, 23 bytes).
+    QTest::newRow("emoji name of 20 code points keeps 22")
+        << std::vector<ResultRow>{row(QString(19, u'e') + QStringLiteral("😀"), 1, 1)} << start;
+    QTest::newRow("name of 25 emoji widens column 1 to 27")
+        << std::vector<ResultRow>{row(QStringLiteral("😀").repeated(25), 1, 1)} << ColumnWidths{27, 12, 15, 13};
+    QTest::newRow("error row name counts like any other")
+        << std::vector<ResultRow>{counting::errorRow(QString(21, u'q'))} << ColumnWidths{31, 12, 15, 13};
+}
+
+void TestReport::columnWidths()
+{
+    QFETCH(std::vector<ResultRow>, rows);
+    QFETCH(ColumnWidths, expected);
+    const ColumnWidths got = report::columnWidths(rows);
+    QCOMPARE(got, expected);
+    const QString rule = report::dashRule(got);
+    QCOMPARE(rule, QString(static_cast<qsizetype>(expected[0] + expected[1] + expected[2] + expected[3]), u'-'));
+    // The header uses W1..W3; the last heading is never padded.
+    const QString header = report::headerLine(got);
+    QVERIFY(header.endsWith(QLatin1String("  Total Lines")));
+    QCOMPARE(header.size(), expected[0] + expected[1] + expected[2] + 11);
+    for (const ResultRow &r : rows) {
+        const QString line = report::rowLine(r.cells(), got);
+        QCOMPARE(report::characterCount(line),
+                 expected[0] + expected[1] + expected[2] + report::characterCount(r.cells().at(3)));
+        QVERIFY(line.startsWith(r.cells().at(0) + u' '));
+    }
+}
+
+void TestReport::tableLines()
+{
+    const ColumnWidths w{22, 12, 15, 13};
+    QCOMPARE(report::headerLine(w), QStringLiteral("File Name             Code Lines  Comment Lines  Total Lines"));
+    QCOMPARE(report::headerLine(w).size(), 60);
+    QCOMPARE(report::dashRule(w), QString(62, u'-'));
+    const QString line = report::rowLine(row(QStringLiteral("Window1.xojo_"), 120, 15).cells(), w);
+    QCOMPARE(line, QStringLiteral("Window1.xojo_         120         15             135"));
+    const QString given = report::rowLine({QStringLiteral("Window1.xojo_"), "120", "15", "140"}, w);
+    QCOMPARE(given, QStringLiteral("Window1.xojo_         120         15             140"));
+    QCOMPARE(given.size(), 52);
+    QCOMPARE(report::rowLine(counting::separatorRow().cells(), w), QString(49, u' '));
+}
+
+void TestReport::goldenReport_data()
+{
+    QTest::addColumn<QString>("eol");
+    QTest::newRow("macOS build: LF") << Flavor::macOS().lineTerminator;
+    QTest::newRow("Windows build: CR LF") << Flavor::windows().lineTerminator;
+}
+
+void TestReport::goldenReport()
+{
+    QFETCH(QString, eol);
+    report::ReportInput input;
+    input.rows = smallTable();
+    counting::RunTotals totals{128, 17, 145};
+    input.summary = counting::completedSummary(2, totals, eol);
+    input.projectFolder = std::filesystem::path("/home/ann/My Project");
+    input.generated = QStringLiteral("Friday, 1 March 2024 10:05:07 CET");
+    input.lineTerminator = eol;
+
+    const QStringList expectedLines{
+        "Tallywick - Code Line Counter Results",
+        "=============================================",
+        "Generated: Friday, 1 March 2024 10:05:07 CET",
+        "Project Path: " + counting::nativePath(*input.projectFolder),
+        "",
+        "File Name             Code Lines  Comment Lines  Total Lines",
+        "--------------------------------------------------------------",
+        "App.xojo_code         120         15             135",
+        "Café 😀.xojo_code      8           2              10",
+        "                                                 ",
+        "TOTAL                 128         17             145",
+        "",
+        "SUMMARY",
+        "-------",
+        "Analysis Complete!",
+        "Files Processed: 2",
+        "Total Code Lines: 128",
+        "Total Comment Lines: 17",
+        "Total Lines: 145",
+    };
+    QByteArray expected;
+    for (const QString &l : expectedLines)
+        expected += l.toUtf8() + eol.toUtf8();
+
+    const std::optional<QByteArray> bytes = report::reportBytes(input);
+    QVERIFY(bytes);
+    QCOMPARE(*bytes, expected);
+    QVERIFY(!bytes->startsWith("\xEF\xBB\xBF"));
+    // Every line break is the build's own terminator.
+    QCOMPARE(bytes->count('\n'), expectedLines.size());
+    if (eol == QLatin1String("\r\n"))
+        QCOMPARE(bytes->count("\r\n"), expectedLines.size());
+    else
+        QCOMPARE(bytes->count('\r'), 0);
+
+    // The same bytes reach the disk.
+    TempTree tree;
+    const QString path = tree.rootPath() + QStringLiteral("/Lines of Code.txt");
+    const report::SaveOutcome outcome = report::saveReport(path, input);
+    QCOMPARE(outcome.status, report::SaveOutcome::Status::Saved);
+    QCOMPARE(readAll(path), expected);
+}
+
+void TestReport::reportWithoutFolder()
+{
+    report::ReportInput input;
+    input.rows = smallTable();
+    input.summary = QStringLiteral("one\ntwo");
+    input.generated = QStringLiteral("now");
+    const std::optional<QStringList> lines = report::reportLines(input);
+    QVERIFY(lines);
+    QCOMPARE(lines->mid(0, 5), (QStringList{report::kReportTitle, QString(45, u'='), "Generated: now", "",
+                                            "File Name             Code Lines  Comment Lines  Total Lines"}));
+    for (const QString &l : *lines)
+        QVERIFY(!l.startsWith(QLatin1String("Project Path")));
+    // The summary is one line write, its own terminators kept.
+    QCOMPARE(lines->constLast(), QStringLiteral("one\ntwo"));
+    QVERIFY(report::reportBytes(input)->endsWith("-------\none\ntwo\n"));
+}
+
+void TestReport::loopsTickThePacer()
+{
+    report::ReportInput input;
+    for (int i = 0; i < 1000; ++i)
+        input.rows.push_back(row(QStringLiteral("f%1.xojo_code").arg(i), i, 1));
+    CountingPacer pacer;
+    QVERIFY(report::reportLines(input, &pacer));
+    // Once per row in the width loop and once per row in the writing loop.
+    QVERIFY2(pacer.ticks >= 2000, qPrintable(QString::number(pacer.ticks)));
+    // Writing the file ticks once per line as well.
+    TempTree tree;
+    CountingPacer savePacer;
+    QCOMPARE(report::saveReport(tree.rootPath() + QStringLiteral("/r.txt"), input, &savePacer).status,
+             report::SaveOutcome::Status::Saved);
+    QVERIFY2(savePacer.ticks >= 3000, qPrintable(QString::number(savePacer.ticks)));
+}
+
+void TestReport::generatedShowsDateAndTime()
+{
+    const QDateTime when(QDate(2031, 7, 19), QTime(17, 42, 9));
+    const QString text = report::generatedText(when);
+    QVERIFY2(text.contains(QLatin1String("2031")), qPrintable(text));
+    QVERIFY2(text.contains(QLatin1String("42")), qPrintable(text));
+    QVERIFY(text != report::generatedText(when.addSecs(3600)));
+}
+
+void TestReport::plainTextFileType()
+{
+    const report::FileType &text = FileTypeGroup1::Text();
+    QCOMPARE(&FileTypeGroup1::Text(), &text);
+    QCOMPARE(text.name, QStringLiteral("text/plain"));
+    QCOMPARE(text.extensions, QStringLiteral(".txt;.text"));
+    QCOMPARE(text.mimeType, QString());
+    QCOMPARE(text.macType, QStringLiteral("TEXT"));
+    QCOMPARE(text.macCreator, QString());
+    QCOMPARE(text.uniformTypeIdentifier, QStringLiteral("public.text"));
+    QCOMPARE(text.conformsTo, QStringLiteral("public.data, public.content"));
+    QVERIFY(text.imported);
+
+    QVERIFY(!report::registeredFileType(QStringLiteral("text/plain")));
+    QCOMPARE(report::dialogNameFilter(QStringLiteral("text/plain")), QStringLiteral("text/plain"));
+    FileTypeGroup1::Initialise();
+    QCOMPARE(QString(FileTypeGroup1::Text()), QStringLiteral("text/plain"));
+    QCOMPARE(report::registeredFileType(QStringLiteral("text/plain")), text);
+    QCOMPARE(report::dialogNameFilter(QStringLiteral("text/plain")), QStringLiteral("text/plain (*.txt *.text)"));
+    QCOMPARE(report::dialogNameFilter(QStringLiteral("Images (*.png)")), QStringLiteral("Images (*.png)"));
+}
+
+void TestReport::savesAndReplaces()
+{
+    TempTree tree;
+    const QString path = tree.rootPath() + QStringLiteral("/Lines of Code.txt");
+    writeFile(path, QByteArray(5000, 'x'));
+    report::ReportInput input;
+    input.rows = smallTable();
+    input.summary = QStringLiteral("s");
+    const report::SaveOutcome outcome = report::saveReport(path, input);
+    QCOMPARE(outcome.status, report::SaveOutcome::Status::Saved);
+    QCOMPARE(outcome.error, QString());
+    QCOMPARE(readAll(path), *report::reportBytes(input));
+    QCOMPARE(entries(tree.rootPath()), QStringList{"Lines of Code.txt"});
+}
+
+void TestReport::failedSaveKeepsEarlierFile_data()
+{
+    using Hooks = report::ReportFaultHooks;
+    QTest::addColumn<bool>("earlierFile");
+    QTest::addColumn<Hooks>("hooks");
+    const QString message = QStringLiteral("Injected failure");
+
+    Hooks create; // neither a temporary file nor the file in place can be made
+    create.createFile = [message](const QString &, bool) { return message; };
+    Hooks writeAtLine6;
+    writeAtLine6.writeLine = [message](const QString &, qint64 line) { return line == 6 ? message : QString(); };
+    Hooks commit;
+    commit.commitFile = [message](const QString &) { return message; };
+    // No temporary file: written in place, and the write fails part-way.
+    Hooks inPlaceWrite;
+    inPlaceWrite.createFile = [message](const QString &, bool inPlace) { return inPlace ? QString() : message; };
+    inPlaceWrite.writeLine = [message](const QString &, qint64 line) { return line == 9 ? message : QString(); };
+
+    for (const bool earlier : {true, false}) {
+        const char *tag = earlier ? "earlier file" : "no earlier file";
+        QTest::addRow("create fails, %s", tag) << earlier << create;
+        QTest::addRow("write fails part-way, %s", tag) << earlier << writeAtLine6;
+        QTest::addRow("finishing fails, %s", tag) << earlier << commit;
+        QTest::addRow("in-place write fails part-way, %s", tag) << earlier << inPlaceWrite;
+    }
+}
+
+void TestReport::failedSaveKeepsEarlierFile()
+{
+    QFETCH(bool, earlierFile);
+    QFETCH(report::ReportFaultHooks, hooks);
+    TempTree tree;
+    const QString path = tree.rootPath() + QStringLiteral("/Lines of Code.txt");
+    QByteArray before;
+    for (int i = 0; i < 2000; ++i)
+        before += "earlier report line " + QByteArray::number(i) + "\r\n";
+    if (earlierFile)
+        writeFile(path, before);
+
+    report::ReportInput input;
+    input.rows = smallTable();
+    input.summary = QStringLiteral("summary");
+    report::SaveOutcome outcome;
+    {
+        report::ScopedReportFaults faults(hooks);
+        outcome = report::saveReport(path, input);
+    }
+    QCOMPARE(outcome.status, report::SaveOutcome::Status::Failed);
+    QCOMPARE(outcome.error, QStringLiteral("Injected failure"));
+    QCOMPARE(report::saveErrorMessage(outcome.error), QStringLiteral("Error saving file: Injected failure"));
+    if (earlierFile) {
+        QCOMPARE(readAll(path), before);
+        QCOMPARE(entries(tree.rootPath()), QStringList{"Lines of Code.txt"});
+    } else {
+        QCOMPARE(entries(tree.rootPath()), QStringList{});
+    }
+}
+
+void TestReport::systemErrorIsReported()
+{
+    TempTree tree;
+    const QString path = tree.rootPath() + QStringLiteral("/no such folder/Lines of Code.txt");
+    report::ReportInput input;
+    input.rows = smallTable();
+    const report::SaveOutcome outcome = report::saveReport(path, input);
+    QCOMPARE(outcome.status, report::SaveOutcome::Status::Failed);
+    QVERIFY2(!outcome.error.isEmpty(), "the system's reason is passed on");
+    QCOMPARE(entries(tree.rootPath()), QStringList{});
+}
+
+void TestReport::stoppedSaveWritesNothing()
+{
+    TempTree tree;
+    const QString path = tree.rootPath() + QStringLiteral("/r.txt");
+    writeFile(path, "keep");
+    report::ReportInput input;
+    input.rows = smallTable();
+    // Stops while measuring, while laying out rows, and while writing lines.
+    for (const qint64 stopAfter : {1, 3, 6, 12, 20}) {
+        CountingPacer pacer(stopAfter);
+        const report::SaveOutcome outcome = report::saveReport(path, input, &pacer);
+        QCOMPARE(outcome.status, report::SaveOutcome::Status::Cancelled);
+        QCOMPARE(readAll(path), QByteArray("keep"));
+    }
+    QCOMPARE(entries(tree.rootPath()), QStringList{"r.txt"});
+}
+
+namespace {
+
+// A folder whose files may be changed but where no file may be added: the
+// report is written in place. A write that fails part-way must put the
+// earlier contents back. Returns what went wrong, or an empty string.
+QString inPlaceScenario(const QString &root)
+{
+    const QString folder = root + QStringLiteral("/locked");
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("cannot make the folder");
+    const QString path = folder + QStringLiteral("/Lines of Code.txt");
+    const QByteArray before = QByteArray("earlier\n").repeated(3000);
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(before) != before.size())
+            return QStringLiteral("cannot write the earlier file");
+    }
+    if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner))
+        return QStringLiteral("cannot lock the folder");
+    QFile probe(folder + QStringLiteral("/probe"));
+    if (probe.open(QIODevice::WriteOnly))
+        return QStringLiteral("the locked folder still takes new files");
+
+    report::ReportInput input;
+    input.rows = smallTable();
+    report::SaveOutcome outcome;
+    {
+        report::ReportFaultHooks hooks;
+        hooks.writeLine = [](const QString &, qint64 line) {
+            return line == 8 ? QStringLiteral("disk full") : QString();
+        };
+        report::ScopedReportFaults faults(hooks);
+        outcome = report::saveReport(path, input);
+    }
+    QString problem;
+    if (outcome.status != report::SaveOutcome::Status::Failed || outcome.error != QLatin1String("disk full"))
+        problem = QStringLiteral("the failed write was not reported");
+    else if (readAll(path) != before)
+        problem = QStringLiteral("the earlier file was not put back");
+    else if (report::saveReport(path, input).status != report::SaveOutcome::Status::Saved)
+        problem = QStringLiteral("the in-place write did not succeed without a fault");
+    else if (readAll(path) != *report::reportBytes(input))
+        problem = QStringLiteral("the in-place write wrote the wrong bytes");
+    else if (entries(folder) != QStringList{"Lines of Code.txt"})
+        problem = QStringLiteral("other files were left in the folder");
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return problem;
+}
+
+} // namespace
+
+void TestReport::inPlaceWriteFailurePutsBackEarlierFile()
+{
+#if !defined(Q_OS_UNIX)
+    QSKIP("folder permissions that forbid new files are a POSIX setting");
+#else
+    TempTree tree;
+    if (::geteuid() != 0) {
+        const QString problem = inPlaceScenario(tree.rootPath());
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        return;
+    }
+    // Root ignores folder permissions: run the scenario as an unprivileged
+    // user in a child process.
+    constexpr uid_t kNobody = 65534;
+    const QByteArray root = QFile::encodeName(tree.rootPath());
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::chown(root.constData(), kNobody, kNobody) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(2);
+        const QString problem = inPlaceScenario(tree.rootPath());
+        if (!problem.isEmpty())
+            ::fprintf(stderr, "%s\n", qPrintable(problem));
+        ::_exit(problem.isEmpty() ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        QSKIP("cannot switch to an unprivileged user");
+    QCOMPARE(WEXITSTATUS(status), 0);
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestReport)
+#include "test_report.moc"
