@@ -1,5 +1,7 @@
 #include "app/App.h"
 
+#include <QFileInfo>
+
 AppObject::AppObject(int &argc, char **argv) : QApplication(argc, argv)
 {
     Constructor();
@@ -13,6 +15,11 @@ AppObject::AppObject(int &argc, char **argv) : QApplication(argc, argv)
 QString AppObject::executableFile() const
 {
     return QCoreApplication::applicationFilePath();
+}
+
+QString AppObject::executableDisplayName() const
+{
+    return QFileInfo(executableFile()).fileName();
 }
 
 void AppObject::processPendingEvents()

@@ -22,6 +22,8 @@ public:
     const VersionData &version() const { return m_version; }
     // The program's own executable file.
     QString executableFile() const;
+    // The executable file's name as the file system shows it.
+    QString executableDisplayName() const;
     // Lets the event loop handle what is pending, once.
     static void processPendingEvents();
 

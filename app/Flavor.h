@@ -68,4 +68,22 @@ struct Flavor {
 
     // Joins lines with this build's terminator, without one after the last.
     QString joinLines(const QStringList &lines) const { return lines.join(lineTerminator); }
+
+    // Shortcut text of an editing command: the modifier, "+" and the key
+    // ("Cmd+Z" on macOS, "Ctrl+Z" on Windows and Linux).
+    QString editShortcut(QChar key) const { return modifier + QLatin1Char('+') + key; }
+
+    // The program title shown in the About window and the licence text.
+    // macOS (and Linux) always show the product name. Windows shows the
+    // executable's displayed name less its last four characters (its
+    // extension, for "Tallywick.exe"); a name of four characters or fewer
+    // leaves nothing to show, so the product name stands in for it.
+    QString programTitle(const QString &executableDisplayName) const
+    {
+        if (!titleFromExecutable || executableDisplayName.size() <= 4)
+            return productName();
+        return executableDisplayName.left(executableDisplayName.size() - 4);
+    }
+
+    static QString productName() { return QStringLiteral("Tallywick"); }
 };

@@ -1,11 +1,12 @@
 // Tallywick: counts the lines of code of Xojo projects kept in text format.
 //
-// Start-up: the file types, the application object, then the shared main
-// window once the event loop is about to run; the loop runs until the main
-// window closes.
+// Start-up: the file types, the application object and the shared menu bar,
+// then the shared main window once the event loop is about to run; the loop
+// runs until the main window closes or File > Quit is chosen.
 
 #include "app/App.h"
 #include "report/FileTypes.h"
+#include "ui/MainMenuBar.h"
 #include "ui/WinMain.h"
 
 #include <QTimer>
@@ -14,6 +15,9 @@ int main(int argc, char **argv)
 {
     FileTypeGroup1::Initialise();
     AppObject app(argc, argv);
+    // The shared menu bar, made before any window, is the application's
+    // menu bar (on macOS a menu bar without a parent serves every window).
+    mainMenuBar();
     app.Event_Opening();
     QTimer::singleShot(0, &app, [] { winMain(); });
     return app.exec();

@@ -20,6 +20,25 @@ private:
     DesignWindow *m_owner;
 };
 
+QFont designFont(int size, bool bold, const QString &family, QFont::StyleHint hint)
+{
+    QFont font;
+    if (!family.isEmpty())
+        font.setFamilies({family});
+    if (hint != QFont::AnyStyle)
+        font.setStyleHint(hint);
+    font.setPixelSize(size);
+    font.setBold(bold);
+    font.setItalic(false);
+    font.setUnderline(false);
+    return font;
+}
+
+Qt::WindowFlags titleOnlyWindowFlags()
+{
+    return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+}
+
 DesignWindow::DesignWindow(QSize designSize, QWidget *parent)
     : QMainWindow(parent), m_designSize(designSize), m_content(new Surface(this))
 {
@@ -97,4 +116,19 @@ void DesignWindow::layoutControls()
         if (QWidget *w = m_controls.at(i).widget)
             w->setGeometry(placement(i, size));
     }
+}
+
+void DesignWindow::addMenuHandler(const QString &itemName, MenuHandler handler)
+{
+    m_menuHandlers.insert(itemName, std::move(handler));
+}
+
+bool DesignWindow::handleMenuCommand(const QString &itemName)
+{
+    const auto it = m_menuHandlers.constFind(itemName);
+    if (it == m_menuHandlers.constEnd() || !*it)
+        return false;
+    // A copy: the handler may replace the registration while it runs.
+    const MenuHandler handler = *it;
+    return handler();
 }

@@ -8,10 +8,14 @@
 // The window also keeps its controls in creation order, so they can be
 // walked by index (ReadCommandLine does this).
 
+#include <QFont>
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
 #include <QVector>
+
+#include <functional>
 
 enum Anchor : unsigned {
     AnchorLeft = 1,
@@ -19,6 +23,16 @@ enum Anchor : unsigned {
     AnchorRight = 4,
     AnchorBottom = 8,
 };
+
+// Design font sizes are in the same device-independent units as positions,
+// so a window looks as designed on every platform. A family, when given, is
+// preferred; the style hint picks a close match where it is missing.
+QFont designFont(int size, bool bold, const QString &family = QString(),
+                 QFont::StyleHint hint = QFont::AnyStyle);
+
+// Window flags of a window with a title bar but no close, minimise,
+// maximise or full-screen button.
+Qt::WindowFlags titleOnlyWindowFlags();
 
 class DesignWindow : public QMainWindow {
     Q_OBJECT
@@ -38,6 +52,14 @@ public:
 
     // Where a control sits for a content area of the given size.
     QRect placement(int index, QSize contentSize) const;
+
+    // Menu commands are bound by item name: a window registers a handler
+    // under an item's name; the handler reports whether it handled it.
+    using MenuHandler = std::function<bool()>;
+    void addMenuHandler(const QString &itemName, MenuHandler handler);
+    bool hasMenuHandler(const QString &itemName) const { return m_menuHandlers.contains(itemName); }
+    // Runs the handler registered under the name; false when there is none.
+    bool handleMenuCommand(const QString &itemName);
 
 protected:
     // Adds a control under a name at its design rectangle.
@@ -61,4 +83,5 @@ private:
     QSize m_designSize;
     QWidget *m_content = nullptr;
     QVector<Placed> m_controls;
+    QHash<QString, MenuHandler> m_menuHandlers;
 };

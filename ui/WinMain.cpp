@@ -5,16 +5,22 @@
 #include "report/FileTypes.h"
 #include "report/ReportFile.h"
 #include "ui/DialogService.h"
+#include "ui/MainMenuBar.h"
 #include "ui/ReadCommandLine.h"
 #include "ui/ResultsModel.h"
 #include "ui/UiPacer.h"
+#include "ui/WinAbout.h"
+#include "ui/WinLicense.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
@@ -28,18 +34,6 @@ namespace {
 
 constexpr QSize kContentSize(800, 600);
 constexpr QSize kMinimumContent(500, 400);
-
-// Design font sizes are in the same device-independent units as positions,
-// so the window looks as designed on every platform.
-QFont designFont(int size, bool bold)
-{
-    QFont font;
-    font.setPixelSize(size);
-    font.setBold(bold);
-    font.setItalic(false);
-    font.setUnderline(false);
-    return font;
-}
 
 void applyCommonDesign(QWidget *control, bool bold)
 {
@@ -73,6 +67,7 @@ void RealProgressBar::setRealValue(double value)
 WinMain::WinMain(const Flavor &flavor, QWidget *parent) : DesignWindow(kContentSize, parent), m_flavor(flavor)
 {
     Layout();
+    AddMenuHandlers();
     CreateControls();
     Event_Opening();
 }
@@ -81,6 +76,9 @@ WinMain::~WinMain()
 {
     if (m_pacer)
         m_pacer->stop();
+    // The shared menu bar outlives the window that shows it.
+    if (QMenuBar *bar = currentMenuBar(); bar && bar == mainMenuBar())
+        bar->setParent(nullptr);
 }
 
 void WinMain::Layout()
@@ -89,6 +87,9 @@ void WinMain::Layout()
     setContentMinimumSize(kMinimumContent);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    // The menu bar first: inside the frame it takes height from the window,
+    // and the content area below it keeps the design size.
+    setMenuBar(mainMenuBar());
     resizeContent(kContentSize);
 }
 
@@ -197,6 +198,70 @@ void WinMain::CreateControls()
 void WinMain::Event_Opening()
 {
     m_results->removeAllRows();
+    // The Edit menu stays hidden from here on; its items still exist.
+    if (QMenu *edit = EditMenu())
+        edit->menuAction()->setVisible(false);
+}
+
+QMenuBar *WinMain::currentMenuBar() const
+{
+    // menuWidget(), unlike menuBar(), never creates a bar.
+    return qobject_cast<QMenuBar *>(menuWidget());
+}
+
+QMenu *WinMain::menuNamed(const char *name) const
+{
+    QMenuBar *bar = currentMenuBar();
+    return bar ? bar->findChild<QMenu *>(QString::fromLatin1(name)) : nullptr;
+}
+
+QAction *WinMain::itemNamed(const char *name) const
+{
+    QMenuBar *bar = currentMenuBar();
+    return bar ? bar->findChild<QAction *>(QString::fromLatin1(name)) : nullptr;
+}
+
+QMenu *WinMain::FileMenu() const { return menuNamed("FileMenu"); }
+QAction *WinMain::FileQuit() const
+{
+    QAction *item = itemNamed("FileQuit");
+    return item && item->menuRole() == QAction::QuitRole ? item : nullptr;
+}
+QMenu *WinMain::EditMenu() const { return menuNamed("EditMenu"); }
+QAction *WinMain::EditUndo() const { return itemNamed("EditUndo"); }
+QAction *WinMain::EditSeparator1() const { return itemNamed("EditSeparator1"); }
+QAction *WinMain::EditCut() const { return itemNamed("EditCut"); }
+QAction *WinMain::EditCopy() const { return itemNamed("EditCopy"); }
+QAction *WinMain::EditPaste() const { return itemNamed("EditPaste"); }
+QAction *WinMain::EditClear() const { return itemNamed("EditClear"); }
+QAction *WinMain::EditSeparator2() const { return itemNamed("EditSeparator2"); }
+QAction *WinMain::EditSelectAll() const { return itemNamed("EditSelectAll"); }
+QMenu *WinMain::HelpMenu() const { return menuNamed("HelpMenu"); }
+QAction *WinMain::HelpAbout() const { return itemNamed("HelpAbout"); }
+QAction *WinMain::HelpLicenseAgreement() const { return itemNamed("HelpLicenseAgreement"); }
+
+void WinMain::AddMenuHandlers()
+{
+    addMenuHandler(QStringLiteral("HelpAbout"), [this] { return _HelpAbout_Action(); });
+    addMenuHandler(QStringLiteral("HelpLicenseAgreement"), [this] { return _HelpLicenseAgreement_Action(); });
+}
+
+bool WinMain::_HelpAbout_Action()
+{
+    WinAbout *about = winAbout();
+    about->show();
+    about->raise();
+    about->activateWindow();
+    return true;
+}
+
+bool WinMain::_HelpLicenseAgreement_Action()
+{
+    WinLicense *license = winLicense();
+    license->show();
+    license->raise();
+    license->activateWindow();
+    return true;
 }
 
 void WinMain::Event_Closing()

@@ -22,8 +22,11 @@
 #include <filesystem>
 #include <optional>
 
+class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QMenuBar;
 class QPushButton;
 class QTableView;
 class ResultsModel;
@@ -86,6 +89,28 @@ public:
     void Event_Opening();
     void Event_Closing();
 
+    // Items of the window's current menu bar, looked up by name; nullptr
+    // when the bar has no such item.
+    QMenu *FileMenu() const;
+    QAction *FileQuit() const;
+    QMenu *EditMenu() const;
+    QAction *EditUndo() const;
+    QAction *EditSeparator1() const;
+    QAction *EditCut() const;
+    QAction *EditCopy() const;
+    QAction *EditPaste() const;
+    QAction *EditClear() const;
+    QAction *EditSeparator2() const;
+    QAction *EditSelectAll() const;
+    QMenu *HelpMenu() const;
+    QAction *HelpAbout() const;
+    QAction *HelpLicenseAgreement() const;
+
+    // Registers the window's menu handlers: HelpAbout, HelpLicenseAgreement.
+    void AddMenuHandlers();
+    bool _HelpAbout_Action();
+    bool _HelpLicenseAgreement_Action();
+
 Q_SIGNALS:
     // Emitted when an analysis run has ended, however it ended.
     void analysisFinished();
@@ -97,6 +122,9 @@ private:
     void Layout();
     void CreateControls();
     void finishRun();
+    QMenuBar *currentMenuBar() const;
+    QMenu *menuNamed(const char *name) const;
+    QAction *itemNamed(const char *name) const;
 
     Flavor m_flavor;
     QPushButton *m_btnSelectFolder = nullptr;
