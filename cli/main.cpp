@@ -1,0 +1,270 @@
+// tallywick-cli: the same counting as the Tallywick window, for scripts and CI.
+//
+//   tallywick-cli [options] FOLDER
+//
+// Finds the project files under FOLDER exactly as the window does, counts
+// them (on all processor cores; the output is that of a one-by-one run) and
+// prints the report in the layout of the saved report file, or as CSV or
+// JSON. Exit status: 0 every file counted; 1 some files could not be read
+// (listed on standard error); 2 usage error, a folder that does not exist or
+// cannot be listed, or an output file that cannot be written.
+
+#include "app/Flavor.h"
+#include "counting/ParallelCount.h"
+#include "counting/ProjectScanner.h"
+#include "report/ReportFile.h"
+#include "report/ReportLayout.h"
+#include "report/ResultFormats.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include <io.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitUnreadableFiles = 1;
+constexpr int kExitUsage = 2;
+
+const char *const kUsage =
+    "Usage: tallywick-cli [options] FOLDER\n"
+    "\n"
+    "Counts the code, comment and total lines of every Xojo project file\n"
+    "(.xojo_code, .xojo_window, .xojo_menu, .xojo_project, .xojo_toolbar,\n"
+    ".xojo_report) under FOLDER, as the Tallywick window does.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output FILE      write to FILE (replaced atomically) instead of\n"
+    "                         standard output\n"
+    "  -f, --format FORMAT    text (the report layout, default), csv or json\n"
+    "      --eol EOL          line ends: lf or crlf (default: the platform's)\n"
+    "  -q, --quiet            no progress and no list of unreadable files\n"
+    "  -h, --help             show this help and exit\n"
+    "  -V, --version          show the version and exit\n"
+    "\n"
+    "Exit status: 0 every file counted; 1 some files could not be read (listed\n"
+    "on standard error); 2 usage error, a folder that does not exist or cannot\n"
+    "be listed, or an output file that cannot be written.\n";
+
+enum class Format { Text, Csv, Json };
+
+struct Options {
+    std::optional<std::string> folder;
+    std::optional<QString> output;
+    Format format = Format::Text;
+    QString eol = Flavor::current().lineTerminator;
+    bool quiet = false;
+};
+
+int usageError(const QString &message)
+{
+    std::fprintf(stderr, "tallywick-cli: %s\nTry 'tallywick-cli --help' for more information.\n",
+                 message.toLocal8Bit().constData());
+    return kExitUsage;
+}
+
+bool stderrIsTerminal()
+{
+#if defined(Q_OS_UNIX)
+    return ::isatty(2) == 1;
+#elif defined(Q_OS_WIN)
+    return ::_isatty(2) != 0;
+#else
+    return false;
+#endif
+}
+
+// Parses argv; returns an exit code when the program should end at once.
+std::optional<int> parse(int argc, char **argv, Options &opt)
+{
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](const char *name, std::string &out) -> bool {
+            const std::string longEq = std::string(name) + "=";
+            if (arg.rfind(longEq, 0) == 0) {
+                out = arg.substr(longEq.size());
+                return true;
+            }
+            if (i + 1 >= argc)
+                return false;
+            out = argv[++i];
+            return true;
+        };
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            if (opt.folder)
+                return usageError(QStringLiteral("only one FOLDER may be given"));
+            opt.folder = arg;
+            continue;
+        }
+        std::string v;
+        if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return kExitOk;
+        } else if (arg == "-V" || arg == "--version") {
+            std::printf("tallywick-cli %s\n", TALLYWICK_VERSION);
+            return kExitOk;
+        } else if (arg == "-q" || arg == "--quiet") {
+            opt.quiet = true;
+        } else if (arg == "-o" || arg == "--output" || arg.rfind("--output=", 0) == 0) {
+            if (!value("--output", v) || v.empty())
+                return usageError(QStringLiteral("--output needs a file name"));
+            opt.output = QString::fromLocal8Bit(v.c_str());
+        } else if (arg == "-f" || arg == "--format" || arg.rfind("--format=", 0) == 0) {
+            if (!value("--format", v))
+                return usageError(QStringLiteral("--format needs text, csv or json"));
+            if (v == "text")
+                opt.format = Format::Text;
+            else if (v == "csv")
+                opt.format = Format::Csv;
+            else if (v == "json")
+                opt.format = Format::Json;
+            else
+                return usageError(QStringLiteral("unknown format '%1' (use text, csv or json)").arg(QString::fromLocal8Bit(v.c_str())));
+        } else if (arg == "--eol" || arg.rfind("--eol=", 0) == 0) {
+            if (!value("--eol", v))
+                return usageError(QStringLiteral("--eol needs lf or crlf"));
+            if (v == "lf")
+                opt.eol = QStringLiteral("\n");
+            else if (v == "crlf")
+                opt.eol = QStringLiteral("\r\n");
+            else
+                return usageError(QStringLiteral("unknown line end '%1' (use lf or crlf)").arg(QString::fromLocal8Bit(v.c_str())));
+        } else {
+            return usageError(QStringLiteral("unknown option '%1'").arg(QString::fromLocal8Bit(arg.c_str())));
+        }
+    }
+    if (!opt.folder)
+        return usageError(QStringLiteral("no FOLDER given"));
+    return std::nullopt;
+}
+
+class Progress {
+public:
+    explicit Progress(bool enabled) : m_enabled(enabled) {}
+    void show(const QString &text)
+    {
+        if (!m_enabled)
+            return;
+        std::fprintf(stderr, "\r\033[K%s", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        m_shown = true;
+    }
+    void clear()
+    {
+        if (m_shown)
+            std::fputs("\r\033[K", stderr);
+        m_shown = false;
+    }
+
+private:
+    bool m_enabled;
+    bool m_shown = false;
+};
+
+bool writeAll(std::FILE *out, const QStringList &lines, const QString &eol)
+{
+    for (const QString &line : lines) {
+        const QByteArray bytes = report::encodeLine(line, eol);
+        if (std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out)
+            != static_cast<std::size_t>(bytes.size()))
+            return false;
+    }
+    return std::fflush(out) == 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Options opt;
+    if (const auto exitCode = parse(argc, argv, opt))
+        return *exitCode;
+
+    const fs::path given(*opt.folder);
+    std::error_code ec;
+    const fs::path folder = fs::absolute(given, ec);
+    const QString folderText = counting::nativePath(ec ? given : folder);
+    if (!fs::is_directory(folder, ec)) {
+        std::fprintf(stderr, "tallywick-cli: '%s' is not a folder that exists\n", folderText.toLocal8Bit().constData());
+        return kExitUsage;
+    }
+
+    Progress progress(!opt.quiet && stderrIsTerminal());
+    progress.show(QStringLiteral("Finding project files..."));
+    const counting::ScanResult scan = counting::findProjectFiles(folder);
+    if (scan.status == counting::ScanResult::Status::FolderError) {
+        progress.clear();
+        std::fprintf(stderr, "tallywick-cli: cannot list the folder '%s': %s\n",
+                     scan.failedFolder.toLocal8Bit().constData(), scan.reason.toLocal8Bit().constData());
+        return kExitUsage;
+    }
+
+    const std::size_t total = scan.files.size();
+    const auto outcomes = counting::countFiles(scan.files, 0, [&](std::size_t done) {
+        progress.show(QStringLiteral("Counting: %1 of %2 files").arg(done).arg(total));
+    });
+    progress.clear();
+
+    const report::RunResults results = report::collectResults(folderText, scan.files, outcomes);
+    int exitCode = kExitOk;
+    for (const report::FileEntry &f : results.files) {
+        if (!f.error)
+            continue;
+        exitCode = kExitUnreadableFiles;
+        if (!opt.quiet)
+            std::fprintf(stderr, "tallywick-cli: cannot read '%s': %s\n", f.relativePath.toLocal8Bit().constData(),
+                         f.reason.toLocal8Bit().constData());
+    }
+
+    QStringList lines;
+    switch (opt.format) {
+    case Format::Text: {
+        report::ReportInput input;
+        input.rows = report::tableRows(results);
+        input.summary = report::summaryText(results, opt.eol);
+        input.projectFolder = folder;
+        input.generated = report::generatedText(QDateTime::currentDateTime());
+        input.lineTerminator = opt.eol;
+        lines = *report::reportLines(input);
+        break;
+    }
+    case Format::Csv:
+        lines = report::csvLines(results);
+        break;
+    case Format::Json:
+        lines = report::jsonLines(results);
+        break;
+    }
+
+    if (opt.output) {
+        const report::SaveOutcome saved = report::writeReportLines(*opt.output, lines, opt.eol);
+        if (saved.status != report::SaveOutcome::Status::Saved) {
+            std::fprintf(stderr, "tallywick-cli: cannot write '%s': %s\n", opt.output->toLocal8Bit().constData(),
+                         saved.error.toLocal8Bit().constData());
+            return kExitUsage;
+        }
+    } else if (!writeAll(stdout, lines, opt.eol)) {
+        std::fprintf(stderr, "tallywick-cli: cannot write to standard output: %s\n", std::strerror(errno));
+        return kExitUsage;
+    }
+    return exitCode;
+}

@@ -1,0 +1,252 @@
+// tallywick-cli through the real executable: the report against the core's
+// own layout of the same folder, CSV and JSON, exit codes, --output and the
+// quiet standard error of a non-terminal.
+
+#include "counting/FileCounter.h"
+#include "counting/ProjectScanner.h"
+#include "report/ReportLayout.h"
+#include "report/ResultFormats.h"
+#include "support/TempTree.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runCli(const QStringList &args)
+{
+    QProcess p;
+    p.setProgram(QStringLiteral(TALLYWICK_CLI));
+    p.setArguments(args);
+    p.start();
+    Run r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+// A small project whose names need care in CSV and JSON.
+void makeProject(const TempTree &tree)
+{
+    tree.write(QStringLiteral("App.xojo_code"), "#tag Class\nProtected Class App\n  // c\n  x = 1\nEnd Class\n");
+    tree.write(QStringLiteral("Sub/Comma, \"Quoted\".xojo_code"), "' one\r\nReturn 1\r\n");
+    tree.write(QStringLiteral("Sub/Größe 💬.xojo_window"), "Begin W\n  Width = 1\nEnd\n");
+    tree.write(QStringLiteral("notes.txt"), "x\n");
+}
+
+// The report as the core lays it out for the same folder, minus the
+// "Generated" line, which holds the time.
+QStringList coreReport(const TempTree &tree, const QString &eol)
+{
+    const auto scan = counting::findProjectFiles(tree.root());
+    std::vector<counting::FileOutcome> outcomes;
+    for (const auto &f : scan.files)
+        outcomes.push_back(counting::countFile(f.path));
+    const auto results = report::collectResults(counting::nativePath(tree.root()), scan.files, outcomes);
+    report::ReportInput input;
+    input.rows = report::tableRows(results);
+    input.summary = report::summaryText(results, eol);
+    input.projectFolder = tree.root();
+    input.generated = QStringLiteral("-");
+    input.lineTerminator = eol;
+    QStringList lines = *report::reportLines(input);
+    lines.removeAt(2);
+    return lines;
+}
+
+QStringList outputLines(const QByteArray &out, const QString &eol)
+{
+    QString text = QString::fromUtf8(out);
+    QStringList lines = text.split(eol);
+    lines.removeLast(); // after the final terminator
+    return lines;
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void textReportMatchesCoreLayout_data();
+    void textReportMatchesCoreLayout();
+    void csvQuotesNamesAndEndsWithTotal();
+    void jsonIsCompleteAndWellFormed();
+    void exitCodes_data();
+    void exitCodes();
+    void unreadableFilesGiveExitOneAndAreListed();
+    void outputFileIsReplacedOnlyWhenComplete();
+};
+
+void TestCli::textReportMatchesCoreLayout_data()
+{
+    QTest::addColumn<QString>("eolOption");
+    QTest::addColumn<QString>("eol");
+    QTest::newRow("lf") << QStringLiteral("lf") << QStringLiteral("\n");
+    QTest::newRow("crlf") << QStringLiteral("crlf") << QStringLiteral("\r\n");
+}
+
+void TestCli::textReportMatchesCoreLayout()
+{
+    QFETCH(QString, eolOption);
+    QFETCH(QString, eol);
+    TempTree tree;
+    makeProject(tree);
+    const Run r = runCli({QStringLiteral("--eol"), eolOption, tree.rootPath()});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.err.isEmpty()); // not a terminal: no progress text
+    QStringList lines = outputLines(r.out, eol);
+    QVERIFY(lines.size() > 3);
+    QVERIFY(lines.at(2).startsWith(QStringLiteral("Generated: ")));
+    lines.removeAt(2);
+    // The summary inside the report keeps its own terminators; compare the
+    // whole text rather than line by line.
+    QCOMPARE(lines.join(eol), coreReport(tree, eol).join(eol));
+    QVERIFY(lines.join(eol).contains(QStringLiteral("Files Processed: 3")));
+    if (eol == QStringLiteral("\n"))
+        QVERIFY(!r.out.contains('\r'));
+}
+
+void TestCli::csvQuotesNamesAndEndsWithTotal()
+{
+    TempTree tree;
+    makeProject(tree);
+    const Run r = runCli({QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--eol=crlf"), tree.rootPath()});
+    QCOMPARE(r.exitCode, 0);
+    const QStringList lines = outputLines(r.out, QStringLiteral("\r\n"));
+    const QStringList expected = {
+        QStringLiteral("File Name,Relative Path,Code Lines,Comment Lines,Total Lines,Error"),
+        QStringLiteral("App.xojo_code,App.xojo_code,2,1,3,"),
+        QStringLiteral("\"Comma, \"\"Quoted\"\".xojo_code\",\"Sub/Comma, \"\"Quoted\"\".xojo_code\",1,1,2,"),
+        QStringLiteral("Größe 💬.xojo_window,Sub/Größe 💬.xojo_window,1,0,1,"),
+        QStringLiteral("TOTAL,,4,2,6,"),
+    };
+    QCOMPARE(lines, expected);
+}
+
+void TestCli::jsonIsCompleteAndWellFormed()
+{
+    TempTree tree;
+    makeProject(tree);
+    const auto fifo = tree.path(QStringLiteral("z.xojo_code"));
+    QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+    const Run r = runCli({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("-q"), tree.rootPath()});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(r.err.isEmpty()); // --quiet: the unreadable file is not listed
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(r.out, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QJsonObject root = doc.object();
+    QCOMPARE(root.value(QStringLiteral("folder")).toString(), counting::nativePath(tree.root()));
+    QCOMPARE(root.value(QStringLiteral("filesProcessed")).toInteger(), 4);
+    const QJsonArray files = root.value(QStringLiteral("files")).toArray();
+    QCOMPARE(files.size(), 4);
+    const QJsonObject second = files.at(1).toObject();
+    QCOMPARE(second.value(QStringLiteral("name")).toString(), QStringLiteral("Comma, \"Quoted\".xojo_code"));
+    QCOMPARE(second.value(QStringLiteral("relativePath")).toString(), QStringLiteral("Sub/Comma, \"Quoted\".xojo_code"));
+    QCOMPARE(second.value(QStringLiteral("code")).toInteger(), 1);
+    QCOMPARE(second.value(QStringLiteral("comment")).toInteger(), 1);
+    QCOMPARE(second.value(QStringLiteral("total")).toInteger(), 2);
+    QCOMPARE(second.value(QStringLiteral("error")).toBool(), false);
+    const QJsonObject fourth = files.at(3).toObject();
+    QCOMPARE(fourth.value(QStringLiteral("name")).toString(), QStringLiteral("z.xojo_code"));
+    QCOMPARE(fourth.value(QStringLiteral("error")).toBool(), true);
+    QVERIFY(!fourth.value(QStringLiteral("reason")).toString().isEmpty());
+    const QJsonObject totals = root.value(QStringLiteral("totals")).toObject();
+    QCOMPARE(totals.value(QStringLiteral("code")).toInteger(), 4);
+    QCOMPARE(totals.value(QStringLiteral("comment")).toInteger(), 2);
+    QCOMPARE(totals.value(QStringLiteral("total")).toInteger(), 6);
+}
+
+void TestCli::exitCodes_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("stderrHas");
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QString();
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << QString();
+    QTest::newRow("no folder") << QStringList{} << 2 << QStringLiteral("no FOLDER");
+    QTest::newRow("two folders") << QStringList{QStringLiteral("."), QStringLiteral(".")} << 2 << QStringLiteral("only one");
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--fast"), QStringLiteral(".")} << 2
+                                    << QStringLiteral("unknown option");
+    QTest::newRow("bad format") << QStringList{QStringLiteral("--format=xml"), QStringLiteral(".")} << 2
+                                << QStringLiteral("unknown format");
+    QTest::newRow("bad eol") << QStringList{QStringLiteral("--eol"), QStringLiteral("cr"), QStringLiteral(".")} << 2
+                             << QStringLiteral("unknown line end");
+    QTest::newRow("missing value") << QStringList{QStringLiteral("--output")} << 2 << QStringLiteral("--output");
+    QTest::newRow("missing folder") << QStringList{QStringLiteral("/no/such/folder")} << 2
+                                    << QStringLiteral("/no/such/folder");
+    QTest::newRow("folder is a file") << QStringList{QStringLiteral(TALLYWICK_CLI)} << 2 << QStringLiteral("not a folder");
+}
+
+void TestCli::exitCodes()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, stderrHas);
+    const Run r = runCli(args);
+    QCOMPARE(r.exitCode, exitCode);
+    if (exitCode == 0)
+        QVERIFY(!r.out.isEmpty());
+    else
+        QVERIFY2(QString::fromUtf8(r.err).contains(stderrHas), r.err.constData());
+}
+
+void TestCli::unreadableFilesGiveExitOneAndAreListed()
+{
+    TempTree tree;
+    tree.write(QStringLiteral("a.xojo_code"), "x = 1\n");
+    const auto fifo = tree.path(QStringLiteral("pipe.xojo_code"));
+    QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+    const Run r = runCli({tree.rootPath()});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(QString::fromUtf8(r.err).contains(QStringLiteral("pipe.xojo_code")));
+    QVERIFY(QString::fromUtf8(r.out).contains(QStringLiteral("pipe.xojo_code (Error)")));
+    QVERIFY(QString::fromUtf8(r.out).contains(QStringLiteral("Files Processed: 2")));
+
+    TempTree empty;
+    const Run none = runCli({empty.rootPath()});
+    QCOMPARE(none.exitCode, 0);
+    QVERIFY(QString::fromUtf8(none.out).contains(QStringLiteral("No XOJO files found in the selected directory.")));
+}
+
+void TestCli::outputFileIsReplacedOnlyWhenComplete()
+{
+    TempTree tree;
+    makeProject(tree);
+    TempTree outDir;
+    const auto target = outDir.write(QStringLiteral("report.txt"), "earlier report\n");
+    const QString targetPath = QString::fromStdString(target.string());
+
+    const Run ok = runCli({QStringLiteral("--output"), targetPath, tree.rootPath()});
+    QCOMPARE(ok.exitCode, 0);
+    QVERIFY(ok.out.isEmpty());
+    QFile saved(targetPath);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.readAll().startsWith("Tallywick - Code Line Counter Results\n"));
+
+    // A target that cannot be created: exit 2, a message, nothing written.
+    const QString missing = outDir.rootPath() + QStringLiteral("/no-such-folder/report.txt");
+    const Run bad = runCli({QStringLiteral("-o"), missing, tree.rootPath()});
+    QCOMPARE(bad.exitCode, 2);
+    QVERIFY(QString::fromUtf8(bad.err).contains(QStringLiteral("cannot write")));
+    QVERIFY(!QFile::exists(missing));
+    QCOMPARE(QDir(outDir.rootPath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.txt")});
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_cli.moc"
