@@ -43,9 +43,11 @@ configure_file("${TALLYWICK_RESOURCES}/macos/Info.plist.in"
 
 if(WIN32)
   target_sources(tallywick PRIVATE "${TALLYWICK_RESOURCES}/windows/tallywick.rc")
-  set_property(SOURCE "${TALLYWICK_RESOURCES}/windows/tallywick.rc" APPEND PROPERTY
-    OBJECT_DEPENDS "${TALLYWICK_RESOURCES}/windows/tallywick.manifest"
-                   "${TALLYWICK_RESOURCES}/windows/tallywick.ico")
+  # The .rc names the manifest and icon beside it; rc.exe and windres look
+  # for them on the include path, and a change to either rebuilds the .rc.
+  set_source_files_properties("${TALLYWICK_RESOURCES}/windows/tallywick.rc" PROPERTIES
+    INCLUDE_DIRECTORIES "${TALLYWICK_RESOURCES}/windows"
+    OBJECT_DEPENDS "${TALLYWICK_RESOURCES}/windows/tallywick.manifest;${TALLYWICK_RESOURCES}/windows/tallywick.ico")
   if(MSVC)
     # The manifest comes from the .rc; the linker must not add its own.
     target_link_options(tallywick PRIVATE /MANIFEST:NO)
