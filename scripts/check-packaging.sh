@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Checks the platform packaging: Windows resources (compiled with MinGW's
+# windres), the icons, the Linux desktop entry and AppStream metainfo, the
+# macOS Info.plist, and the .deb that CPack builds from an existing build.
+# Usage: scripts/check-packaging.sh [BUILD_DIR]   (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+app_id=com.brennocksoftware.tallywick
+res=resources
+
+fail() { echo "check-packaging: FAIL: $*" >&2; exit 1; }
+step() { echo "check-packaging: $*"; }
+
+for tool in x86_64-w64-mingw32-windres x86_64-w64-mingw32-objdump cpp icotool \
+            desktop-file-validate appstreamcli cpack dpkg-deb dpkg-shlibdeps python3; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (install scripts/packages-packaging.txt with scripts/setup.sh)"
+done
+[[ -f "$build/CPackConfig.cmake" ]] || fail "$build/CPackConfig.cmake not found: configure and build first (scripts/build.sh)"
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+step "Windows resources"
+# windres preprocesses with the MinGW compiler by default; the .rc needs no
+# headers, so the host's cpp does the job.
+windres=(x86_64-w64-mingw32-windres --preprocessor=cpp)
+"${windres[@]}" -O res -i "$res/windows/tallywick.rc" -o "$tmp/tallywick.res" \
+  || fail "windres could not compile $res/windows/tallywick.rc to a .res"
+"${windres[@]}" -O coff -i "$res/windows/tallywick.rc" -o "$tmp/tallywick-rc.o" \
+  || fail "windres could not compile $res/windows/tallywick.rc to an object file"
+x86_64-w64-mingw32-objdump -h "$tmp/tallywick-rc.o" | grep -q '\.rsrc' \
+  || fail "the compiled resource object has no .rsrc section"
+python3 scripts/packaging_checks.py res "$tmp/tallywick.res" || fail "Windows resources are wrong (see above)"
+
+step "icons"
+expected_ico="--icon --index=1 --width=16 --height=16 --bit-depth=8 --palette-size=256
+--icon --index=2 --width=32 --height=32 --bit-depth=8 --palette-size=256
+--icon --index=3 --width=48 --height=48 --bit-depth=8 --palette-size=256
+--icon --index=4 --width=16 --height=16 --bit-depth=32 --palette-size=0
+--icon --index=5 --width=32 --height=32 --bit-depth=32 --palette-size=0
+--icon --index=6 --width=48 --height=48 --bit-depth=32 --palette-size=0
+--icon --index=7 --width=256 --height=256 --bit-depth=32 --palette-size=0"
+actual_ico=$(icotool -l "$res/windows/tallywick.ico") || fail "icotool cannot read $res/windows/tallywick.ico"
+if [[ "$actual_ico" != "$expected_ico" ]]; then
+  printf 'want:\n%s\ngot:\n%s\n' "$expected_ico" "$actual_ico" >&2
+  fail "$res/windows/tallywick.ico does not hold the seven icon images"
+fi
+echo "  tallywick.ico: 16/32/48 px at 8 and 32 bpp, 256 px at 32 bpp"
+python3 scripts/packaging_checks.py icns "$res/macos/Tallywick.icns" || fail "$res/macos/Tallywick.icns is wrong"
+python3 scripts/packaging_checks.py pngs "$res/icons" || fail "rendered icon PNGs are wrong"
+
+step "macOS Info.plist"
+python3 scripts/packaging_checks.py plist "$build/packaging/Info.plist" || fail "Info.plist is wrong"
+
+step "Linux desktop entry and metainfo"
+desktop-file-validate "$res/linux/$app_id.desktop" || fail "desktop entry does not validate"
+appstreamcli validate --no-net --pedantic "$res/linux/$app_id.metainfo.xml" \
+  || fail "AppStream metainfo does not validate"
+grep -qF "setDesktopFileName(QStringLiteral(\"$app_id\"))" app/App.cpp \
+  || fail "app/App.cpp does not set the desktop file name $app_id (it must match the desktop entry)"
+grep -qF "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$res/linux/$app_id.metainfo.xml" \
+  || fail "the metainfo does not launch $app_id.desktop"
+grep -qx "Icon=$app_id" "$res/linux/$app_id.desktop" || fail "the desktop entry's icon is not $app_id"
+echo "  desktop file name, metainfo launchable and icon name agree: $app_id"
+
+step "Debian package"
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/deb" >"$tmp/cpack.log" 2>&1 \
+  || { cat "$tmp/cpack.log" >&2; fail "cpack -G DEB failed"; }
+debs=("$tmp"/deb/tallywick_*.deb)
+[[ -f "${debs[0]}" ]] || fail "cpack made no tallywick_*.deb"
+deb=${debs[0]}
+dpkg-deb -c "$deb" | awk '{print $NF}' >"$tmp/contents"
+wanted=(./usr/bin/tallywick
+        "./usr/share/applications/$app_id.desktop"
+        "./usr/share/metainfo/$app_id.metainfo.xml"
+        "./usr/share/icons/hicolor/scalable/apps/$app_id.svg")
+for size in 16 24 32 48 64 128 256; do
+  wanted+=("./usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
+done
+for path in "${wanted[@]}"; do
+  grep -qxF "$path" "$tmp/contents" || fail "$(basename "$deb") lacks $path"
+done
+[[ "$(dpkg-deb -f "$deb" Package)" == tallywick ]] || fail "package name is not tallywick"
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libqt6core6 libqt6gui6 libqt6widgets6; do
+  [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
+done
+dpkg-deb -x "$deb" "$tmp/root"
+desktop-file-validate "$tmp/root/usr/share/applications/$app_id.desktop" || fail "packaged desktop entry does not validate"
+exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$tmp/root/usr/share/applications/$app_id.desktop")
+[[ -x "$tmp/root/usr/bin/$exec_name" ]] || fail "desktop entry runs '$exec_name', which the package does not install in /usr/bin"
+echo "  $(basename "$deb"): ${#wanted[@]} expected files; Depends: $depends"
+step "all packaging checks passed"
