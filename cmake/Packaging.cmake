@@ -52,7 +52,7 @@ if(WIN32)
     # The manifest comes from the .rc; the linker must not add its own.
     target_link_options(tallywick PRIVATE /MANIFEST:NO)
   endif()
-  install(TARGETS tallywick RUNTIME DESTINATION .)
+  install(TARGETS tallywick tallywick-cli RUNTIME DESTINATION .)
 elseif(APPLE)
   set(_icns "${TALLYWICK_RESOURCES}/macos/Tallywick.icns")
   target_sources(tallywick PRIVATE "${_icns}")
@@ -64,7 +64,7 @@ elseif(APPLE)
     XCODE_ATTRIBUTE_PRODUCT_BUNDLE_IDENTIFIER "${TALLYWICK_APP_ID}")
   install(TARGETS tallywick BUNDLE DESTINATION .)
 else()
-  install(TARGETS tallywick RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+  install(TARGETS tallywick tallywick-cli RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
   install(FILES "${TALLYWICK_RESOURCES}/linux/${TALLYWICK_APP_ID}.desktop"
           DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
   install(FILES "${TALLYWICK_RESOURCES}/linux/${TALLYWICK_APP_ID}.metainfo.xml"

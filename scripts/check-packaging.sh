@@ -71,7 +71,7 @@ debs=("$tmp"/deb/tallywick_*.deb)
 [[ -f "${debs[0]}" ]] || fail "cpack made no tallywick_*.deb"
 deb=${debs[0]}
 dpkg-deb -c "$deb" | awk '{print $NF}' >"$tmp/contents"
-wanted=(./usr/bin/tallywick
+wanted=(./usr/bin/tallywick ./usr/bin/tallywick-cli
         "./usr/share/applications/$app_id.desktop"
         "./usr/share/metainfo/$app_id.metainfo.xml"
         "./usr/share/icons/hicolor/scalable/apps/$app_id.svg")
