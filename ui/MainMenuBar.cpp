@@ -17,10 +17,25 @@ QPointer<MainMenuBar> g_mainMenuBar;
 constexpr const char *kShortcutTextProperty = "shortcutText";
 const QString kSeparatorCaption = QStringLiteral("-");
 
+// Removes the selection only, never the character after the cursor.
+void deleteSelection(QLineEdit *edit)
+{
+    if (edit->hasSelectedText())
+        edit->del();
+}
+
+template <class Edit>
+void deleteSelection(Edit *edit)
+{
+    QTextCursor cursor = edit->textCursor();
+    cursor.removeSelectedText();
+    edit->setTextCursor(cursor);
+}
+
 // The standard editing commands act on whichever text control has the focus.
 // Read-only controls can be copied from and selected, never changed.
 template <class Edit>
-bool runOnTextEdit(Edit *edit, const QString &command)
+bool runEditCommand(Edit *edit, const QString &command)
 {
     const bool writable = !edit->isReadOnly();
     if (command == QLatin1String("undo")) {
@@ -35,35 +50,8 @@ bool runOnTextEdit(Edit *edit, const QString &command)
         if (writable)
             edit->paste();
     } else if (command == QLatin1String("clear")) {
-        if (writable) {
-            QTextCursor cursor = edit->textCursor();
-            cursor.removeSelectedText();
-            edit->setTextCursor(cursor);
-        }
-    } else if (command == QLatin1String("selectAll")) {
-        edit->selectAll();
-    }
-    return true;
-}
-
-bool runOnLineEdit(QLineEdit *edit, const QString &command)
-{
-    const bool writable = !edit->isReadOnly();
-    if (command == QLatin1String("undo")) {
         if (writable)
-            edit->undo();
-    } else if (command == QLatin1String("cut")) {
-        if (writable)
-            edit->cut();
-    } else if (command == QLatin1String("copy")) {
-        edit->copy();
-    } else if (command == QLatin1String("paste")) {
-        if (writable)
-            edit->paste();
-    } else if (command == QLatin1String("clear")) {
-        // Deletes the selection only, never the character after the cursor.
-        if (writable && edit->hasSelectedText())
-            edit->del();
+            deleteSelection(edit);
     } else if (command == QLatin1String("selectAll")) {
         edit->selectAll();
     }
@@ -74,11 +62,11 @@ bool runOnFocus(const QString &command)
 {
     QWidget *focus = QApplication::focusWidget();
     if (auto *line = qobject_cast<QLineEdit *>(focus))
-        return runOnLineEdit(line, command);
+        return runEditCommand(line, command);
     if (auto *text = qobject_cast<QTextEdit *>(focus))
-        return runOnTextEdit(text, command);
+        return runEditCommand(text, command);
     if (auto *plain = qobject_cast<QPlainTextEdit *>(focus))
-        return runOnTextEdit(plain, command);
+        return runEditCommand(plain, command);
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include "counting/FileCounter.h"
 #include "counting/Pacer.h"
 #include "counting/ProjectScanner.h"
+#include "support/ScanHelpers.h"
 #include "support/TempTree.h"
 
 #include <QTest>
@@ -35,14 +36,6 @@ public:
 private:
     std::function<void()> m_action;
 };
-
-QStringList relativePaths(const ScanResult &r)
-{
-    QStringList out;
-    for (const auto &f : r.files)
-        out << f.relativePath;
-    return out;
-}
 
 } // namespace
 

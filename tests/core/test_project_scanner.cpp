@@ -3,6 +3,7 @@
 
 #include "counting/FaultInjection.h"
 #include "counting/ProjectScanner.h"
+#include "support/ScanHelpers.h"
 #include "support/TempTree.h"
 
 #include <QTest>
@@ -10,14 +11,6 @@
 using counting::ScanResult;
 
 namespace {
-
-QStringList relativePaths(const ScanResult &r)
-{
-    QStringList out;
-    for (const auto &f : r.files)
-        out << f.relativePath;
-    return out;
-}
 
 } // namespace
 
