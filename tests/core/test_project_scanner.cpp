@@ -10,10 +10,6 @@
 
 using counting::ScanResult;
 
-namespace {
-
-} // namespace
-
 class TestProjectScanner : public QObject {
     Q_OBJECT
 private Q_SLOTS:
