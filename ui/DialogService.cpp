@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace {
@@ -22,13 +24,48 @@ void setDialogService(DialogService *service)
     g_service = service;
 }
 
+namespace {
+
+// Shows prompt as a line of its own across the top of Qt's own file dialog,
+// above the folder list (the platforms' native dialogs have no such line).
+void addPrompt(QFileDialog &dialog, const QString &prompt)
+{
+    auto *grid = qobject_cast<QGridLayout *>(dialog.layout());
+    if (!grid)
+        return;
+    struct Placed {
+        QLayoutItem *item;
+        int row, column, rowSpan, columnSpan;
+    };
+    QList<Placed> items;
+    for (int i = grid->count() - 1; i >= 0; --i) {
+        Placed p{nullptr, 0, 0, 0, 0};
+        grid->getItemPosition(i, &p.row, &p.column, &p.rowSpan, &p.columnSpan);
+        p.item = grid->takeAt(i);
+        items.push_back(p);
+    }
+    for (const Placed &p : items)
+        grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
+    auto *label = new QLabel(prompt, &dialog);
+    label->setObjectName(QStringLiteral("prompt"));
+    label->setWordWrap(true);
+    grid->addWidget(label, 0, 0, 1, grid->columnCount());
+}
+
+} // namespace
+
 QString QtDialogService::chooseFolder(const QString &title, const QString &prompt)
 {
     QFileDialog dialog(nullptr, title);
+#if !defined(Q_OS_MACOS) && !defined(Q_OS_WIN)
+    // Qt's own dialog, which can show the prompt and reads well to screen
+    // readers, rather than whichever toolkit's dialog a theme would pick.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+#endif
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setLabelText(QFileDialog::LookIn, prompt);
+    addPrompt(dialog, prompt);
     dialog.setAccessibleDescription(prompt);
     dialog.setWindowModality(Qt::ApplicationModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
