@@ -281,6 +281,9 @@ void WinMain::btnSelectFolder_Pressed()
 {
     const QString chosen = dialogs().chooseFolder(QStringLiteral("Select XOJO Project Directory"),
                                                   QStringLiteral("Choose the folder containing your XOJO project files:"));
+    // The dialog had no parent; hand the keyboard back to this window so
+    // Return goes straight to "Analyze Code".
+    activateWindow();
     if (chosen.isEmpty()) {
         m_selectedFolder.reset();
         return;
