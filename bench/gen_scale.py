@@ -4,7 +4,7 @@
 Usage:
   gen_scale.py many OUT_DIR [--files N] [--folders N]
       N small project files spread evenly over N folders.
-  gen_scale.py deep OUT_DIR [--depth N]
+  gen_scale.py deep OUT_DIR [--depth N] [--name PATTERN]
       folders nested N deep, with a project file at several depths.
   gen_scale.py big OUT_DIR [--mb N]
       one project file of about N MB: mixed Xojo lines, a byte-order mark,
@@ -112,7 +112,7 @@ def gen_deep(a):
     folder = a.out
     files = total = 0
     for level in range(1, a.depth + 1):
-        folder = os.path.join(folder, "Level%03d" % level)
+        folder = os.path.join(folder, a.name % level if "%" in a.name else a.name)
         os.makedirs(folder, exist_ok=True)
         if level in depths:
             total += write(os.path.join(folder, "AtDepth%03d.xojo_code" % level), file_text(rng, 40, "\n"))
@@ -293,6 +293,7 @@ def main():
             p.add_argument("--folders", type=int, default=1_000)
         elif name == "deep":
             p.add_argument("--depth", type=int, default=300)
+            p.add_argument("--name", default="Level%03d", help="folder name, %%d for the level")
         elif name == "big":
             p.add_argument("--mb", type=int, default=500)
     p = sub.add_parser("count")
