@@ -268,13 +268,18 @@ def count_file(path):
 def count_tree(a):
     files = 0
     sums = collections.Counter()
-    for dirpath, _dirs, names in os.walk(os.fsencode(a.folder), followlinks=True):
-        for n in names:
-            ext = n.rsplit(b".", 1)
-            if len(ext) < 2 or ext[1].decode("utf-8", errors="replace").lower() not in PROJECT_EXTS:
-                continue
-            sums += count_file(os.path.join(dirpath, n))
-            files += 1
+    stack = [os.fsencode(a.folder)]  # no recursion: folders may nest thousands deep
+    while stack:
+        with os.scandir(stack.pop()) as it:
+            for entry in it:
+                if entry.is_dir():
+                    stack.append(entry.path)
+                    continue
+                ext = entry.name.rsplit(b".", 1)
+                if len(ext) < 2 or ext[1].decode("utf-8", errors="replace").lower() not in PROJECT_EXTS:
+                    continue
+                sums += count_file(entry.path)
+                files += 1
     print("files=%d code=%d comment=%d total=%d" % (files, sums["code"], sums["comment"],
                                                    sums["code"] + sums["comment"]))
 
