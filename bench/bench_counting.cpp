@@ -1,6 +1,6 @@
 // Counting benchmarks. Prints figures; asserts nothing.
 //
-//   tallywick_bench [--window-only] FOLDER
+//   tallywick_bench [--window-only] [--save-report OUT.txt] FOLDER
 //
 // 1. Throughput of the pure counting function over the folder's bytes held
 //    in memory (best of several passes).
@@ -9,6 +9,9 @@
 //    press of "Analyze Code" to the end of the run. A 2 ms timer measures the
 //    longest time the event loop went without handling it: the longest the
 //    window could have looked frozen.
+// 4. With --save-report: after the window run, "Save Results" is pressed and
+//    the save dialog answers OUT.txt; the save's time and the longest time
+//    without handling events during it are measured the same way.
 
 #include "app/App.h"
 #include "counting/FileCounter.h"
@@ -20,6 +23,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -31,8 +35,9 @@ namespace {
 class AutoDialogs final : public DialogService {
 public:
     QString folder;
+    QString saveFile;
     QString chooseFolder(const QString &, const QString &) override { return folder; }
-    QString chooseSaveFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString chooseSaveFile(const QString &, const QString &, const QString &) override { return saveFile; }
     void showMessage(const QString &text) override { std::printf("message: %s\n", qPrintable(text)); }
     void openUrl(const QUrl &) override {}
 };
@@ -81,12 +86,24 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     AppObject app(argc, argv);
-    const bool windowOnly = argc > 2 && qstrcmp(argv[1], "--window-only") == 0;
-    if (argc < 2 || (argc > 2 && !windowOnly)) {
-        std::fprintf(stderr, "usage: %s [--window-only] FOLDER\n", argv[0]);
+    bool windowOnly = false;
+    QString saveReport;
+    QString folder;
+    bool usage = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--window-only") == 0)
+            windowOnly = true;
+        else if (qstrcmp(argv[i], "--save-report") == 0 && i + 1 < argc)
+            saveReport = QString::fromLocal8Bit(argv[++i]);
+        else if (argv[i][0] != '-' && folder.isEmpty())
+            folder = QString::fromLocal8Bit(argv[i]);
+        else
+            usage = true;
+    }
+    if (usage || folder.isEmpty()) {
+        std::fprintf(stderr, "usage: %s [--window-only] [--save-report OUT.txt] FOLDER\n", argv[0]);
         return 2;
     }
-    const QString folder = QString::fromLocal8Bit(argv[argc - 1]);
     const auto root = counting::pathFromDisplay(folder);
     if (!windowOnly) {
 
@@ -131,13 +148,15 @@ int main(int argc, char **argv)
     // 3. The real window.
     AutoDialogs dialogs;
     dialogs.folder = folder;
+    dialogs.saveFile = saveReport;
     setDialogService(&dialogs);
     double windowBest = 1e9;
     double worstFreeze = 0;
     QString summary;
     int rows = 0;
     LatencyProbe probe;
-    for (int pass = 0; pass < (windowOnly ? 1 : 3); ++pass) {
+    const int passes = windowOnly ? 1 : 3;
+    for (int pass = 0; pass < passes; ++pass) {
         WinMain w;
         w.show();
         w.btnSelectFolder()->click();
@@ -150,6 +169,18 @@ int main(int argc, char **argv)
         windowBest = std::min(windowBest, s);
         summary = w.lblSummary()->text();
         rows = w.results()->rowCount();
+        if (pass + 1 < passes || saveReport.isEmpty())
+            continue;
+
+        // 4. Save Results on the same window.
+        QFile::remove(saveReport);
+        t.restart();
+        probe.start();
+        w.btnSaveResults()->click();
+        const double saveSeconds = seconds(t);
+        const double saveFreeze = probe.stopMs();
+        std::printf("save report: %.1f ms, %lld bytes, longest time without handling events %.1f ms\n",
+                    saveSeconds * 1e3, static_cast<long long>(QFileInfo(saveReport).size()), saveFreeze);
     }
     setDialogService(nullptr);
     std::printf("window run (%s): %.1f ms, %d rows, longest time without handling events %.1f ms\n",

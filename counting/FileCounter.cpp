@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -66,6 +67,7 @@ public:
             return systemMessage(errno);
         if (!S_ISREG(st.st_mode))
             return QStringLiteral("Not a regular file");
+        m_size = static_cast<qint64>(st.st_size);
         return {};
 #else
         m_file.setFileName(QString::fromStdWString(m_path.wstring()));
@@ -73,6 +75,7 @@ public:
             m_missing = !m_file.exists();
             return m_file.errorString();
         }
+        m_size = m_file.size();
         return {};
 #endif
     }
@@ -110,6 +113,8 @@ public:
     }
 
     bool missing() const { return m_missing; }
+    // The file's size when it was opened.
+    qint64 size() const { return m_size; }
 
 private:
     void close()
@@ -125,6 +130,7 @@ private:
 
     std::filesystem::path m_path;
     qint64 m_offset = 0;
+    qint64 m_size = 0;
     bool m_missing = false;
 #if defined(Q_OS_UNIX)
     int m_fd = -1;
@@ -150,6 +156,13 @@ FileOutcome vanished()
 
 } // namespace
 
+std::size_t initialBufferBytes(qint64 fileSize)
+{
+    if (fileSize < 0 || static_cast<quint64>(fileSize) >= kReadSliceBytes - 1)
+        return kReadSliceBytes;
+    return std::max<std::size_t>(kMinBufferBytes, static_cast<std::size_t>(fileSize) + 1);
+}
+
 FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer)
 {
     std::error_code ec;
@@ -171,7 +184,10 @@ FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer)
 
     // buffer[start, have) holds bytes not yet counted; it always begins at a
     // line start. It grows only when one line is longer than the buffer.
-    std::string buffer(kReadSliceBytes, '\0');
+    // A small file gets a buffer of its own size (plus room to see the end)
+    // rather than a whole slice: clearing a slice per file would cost more
+    // than counting a project of many small files.
+    std::string buffer(initialBufferBytes(source.size()), '\0');
     std::size_t have = 0;
     std::size_t start = 0;
     bool markChecked = false;

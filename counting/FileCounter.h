@@ -30,5 +30,11 @@ FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer = nullptr)
 
 // Bytes read per slice.
 inline constexpr std::size_t kReadSliceBytes = 1u << 20;
+// The smallest read buffer.
+inline constexpr std::size_t kMinBufferBytes = 4096;
+// The read buffer countFile starts with for a file of this size: one byte
+// more than the file (so the first read can already meet its end), at
+// least kMinBufferBytes, at most one slice.
+std::size_t initialBufferBytes(qint64 fileSize);
 
 } // namespace counting

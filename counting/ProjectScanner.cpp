@@ -21,15 +21,22 @@ bool isMissing(const std::error_code &ec)
         || ec == std::errc::too_many_symbolic_link_levels;
 }
 
+// Paths inside the walk are kept as plain native strings: a std::filesystem
+// path also holds a list of its components, and with one path per open
+// folder and per entry, memory would grow with the square of the depth
+// (hundreds of MB for a folder chain that nears the path length limit).
+using NativeString = fs::path::string_type;
+
 struct Entry {
-    fs::path path;
+    NativeString path;
+    NativeString fileName;
     QString name;
     bool folder = false;
     bool link = false;
 };
 
 struct Frame {
-    fs::path canonical;
+    NativeString canonical;
     QString relative; // relative folder with a trailing '/', empty at the root
     std::vector<Entry> entries;
     std::size_t next = 0;
@@ -62,20 +69,21 @@ bool listFolder(const fs::path &dir, std::vector<Entry> &out, ListError &err)
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         const fs::directory_entry &de = *it;
         Entry e;
-        e.path = de.path();
         std::error_code tec;
         e.link = de.is_symlink(tec);
-        const fs::file_status st = e.link ? fs::status(e.path, tec) : de.status(tec);
+        const fs::file_status st = e.link ? fs::status(de.path(), tec) : de.status(tec);
         if (tec) {
             if (isMissing(tec))
                 continue; // a link that leads nowhere, or an entry that just went away
-            err = {nativePath(e.path), QString::fromStdString(tec.message())};
+            err = {nativePath(de.path()), QString::fromStdString(tec.message())};
             return false;
         }
         if (!fs::exists(st))
             continue;
         e.folder = fs::is_directory(st);
-        e.name = displayName(e.path);
+        e.path = de.path().native();
+        e.fileName = de.path().filename().native();
+        e.name = displayName(de.path());
         if (e.folder || isProjectFileName(e.name))
             out.push_back(std::move(e));
     }
@@ -87,7 +95,7 @@ bool listFolder(const fs::path &dir, std::vector<Entry> &out, ListError &err)
         const int c = QString::compare(a.name, b.name, Qt::CaseInsensitive);
         if (c != 0)
             return c < 0;
-        return a.path.filename().native() < b.path.filename().native();
+        return a.fileName < b.fileName;
     });
     return true;
 }
@@ -143,7 +151,7 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer)
         return result;
 
     std::vector<Frame> stack;
-    auto enter = [&](const fs::path &dir, fs::path canonical, QString relative) {
+    auto enter = [&](const fs::path &dir, NativeString canonical, QString relative) {
         Frame frame;
         frame.canonical = std::move(canonical);
         frame.relative = std::move(relative);
@@ -161,7 +169,7 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer)
     fs::path rootCanonical = fs::canonical(root, ec);
     if (ec)
         rootCanonical = fs::absolute(root, ec);
-    if (!enter(root, rootCanonical, QString()))
+    if (!enter(root, rootCanonical.native(), QString()))
         return result;
 
     while (!stack.empty()) {
@@ -176,12 +184,12 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer)
             return result;
         }
         if (!entry.folder) {
-            result.files.push_back({entry.path, entry.name, frame.relative + entry.name});
+            result.files.push_back({fs::path(entry.path), entry.name, frame.relative + entry.name});
             continue;
         }
-        fs::path canonical;
+        NativeString canonical;
         if (entry.link) {
-            canonical = fs::canonical(entry.path, ec);
+            canonical = fs::canonical(entry.path, ec).native();
             if (ec)
                 continue; // the link stopped leading anywhere
             const bool ancestor = std::any_of(stack.begin(), stack.end(),
@@ -189,9 +197,12 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer)
             if (ancestor)
                 continue;
         } else {
-            canonical = frame.canonical / entry.path.filename();
+            canonical = frame.canonical;
+            if (canonical.empty() || canonical.back() != fs::path::preferred_separator)
+                canonical += fs::path::preferred_separator;
+            canonical += entry.fileName;
         }
-        const fs::path dir = entry.path;
+        const fs::path dir(entry.path);
         QString relative = frame.relative + entry.name + u'/';
         if (!enter(dir, std::move(canonical), std::move(relative)))
             return result;

@@ -6,6 +6,7 @@
 #include "counting/Pacer.h"
 #include "support/TempTree.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <cstring>
@@ -44,6 +45,11 @@ private Q_SLOTS:
     void outcomeForEntryKinds();
     void specialFilesFailAtOnce();
     void slicesAndLongLinesCountLikeWholeText();
+    void initialBufferFollowsFileSize_data();
+    void initialBufferFollowsFileSize();
+    void filesAroundBufferSizesCountLikeWholeText_data();
+    void filesAroundBufferSizesCountLikeWholeText();
+    void fileThatGrowsAfterOpeningIsReadToItsEnd();
     void injectedFailures();
     void pacerCanStopALargeFile();
 };
@@ -158,6 +164,86 @@ void TestFileCounter::slicesAndLongLinesCountLikeWholeText()
     QCOMPARE(out.counts.blank, whole.blank);
     QCOMPARE(out.counts.structural, whole.structural);
     QVERIFY(whole.code > 0 && whole.comment > 0 && whole.structural > 0);
+}
+
+void TestFileCounter::initialBufferFollowsFileSize_data()
+{
+    using counting::kMinBufferBytes;
+    using counting::kReadSliceBytes;
+    QTest::addColumn<qint64>("fileSize");
+    QTest::addColumn<qint64>("expected");
+    const auto slice = qint64(kReadSliceBytes);
+    const auto small = qint64(kMinBufferBytes);
+    QTest::newRow("unknown size") << qint64(-1) << slice;
+    QTest::newRow("empty") << qint64(0) << small;
+    QTest::newRow("tiny") << qint64(100) << small;
+    QTest::newRow("one under the minimum") << small - 1 << small;
+    QTest::newRow("the minimum") << small << small + 1;
+    QTest::newRow("two under a slice") << slice - 2 << slice - 1;
+    QTest::newRow("one under a slice") << slice - 1 << slice;
+    QTest::newRow("a slice") << slice << slice;
+    QTest::newRow("huge") << (qint64(1) << 40) << slice;
+}
+
+void TestFileCounter::initialBufferFollowsFileSize()
+{
+    QFETCH(qint64, fileSize);
+    QFETCH(qint64, expected);
+    QCOMPARE(qint64(counting::initialBufferBytes(fileSize)), expected);
+}
+
+void TestFileCounter::filesAroundBufferSizesCountLikeWholeText_data()
+{
+    QTest::addColumn<qint64>("size");
+    const auto slice = qint64(counting::kReadSliceBytes);
+    const auto small = qint64(counting::kMinBufferBytes);
+    for (const qint64 size : {qint64(1), qint64(3), small - 1, small, small + 1, slice - 1, slice, slice + 1})
+        QTest::addRow("%lld bytes", static_cast<long long>(size)) << size;
+}
+
+void TestFileCounter::filesAroundBufferSizesCountLikeWholeText()
+{
+    // Exactly size bytes of mixed lines, cut wherever the size falls, with no
+    // LF at the end: the first read fills the buffer to the file's last byte.
+    QFETCH(qint64, size);
+    QByteArray text = "\xEF\xBB\xBF";
+    const char *const lines[] = {"x = 1\r\n", "// c\n", "\n", "End If\n", "' n\n", "Begin W w\n", "y\n"};
+    for (int i = 0; text.size() < size; ++i)
+        text += lines[i % 7];
+    text.truncate(size);
+
+    TempTree tree;
+    const auto file = tree.write(QStringLiteral("f.xojo_code"), text);
+    const FileOutcome out = counting::countFile(file);
+    QCOMPARE(out.status, Status::Counted);
+    QCOMPARE(out.counts, counting::countText(view(text)));
+}
+
+void TestFileCounter::fileThatGrowsAfterOpeningIsReadToItsEnd()
+{
+    // The buffer is sized from the size at opening; bytes added after that
+    // are still read and counted.
+    TempTree tree;
+    const QByteArray first = "x = 1\n// c\n";
+    const QByteArray added = QByteArray("y = 2\n").repeated(5000) + "' last";
+    const auto file = tree.write(QStringLiteral("grows.xojo_code"), first);
+    counting::FaultHooks hooks;
+    bool appended = false;
+    hooks.readFile = [&](const std::filesystem::path &p, qint64 offset) {
+        if (offset == 0 && !appended) {
+            QFile f(QString::fromStdString(p.string()));
+            if (f.open(QIODevice::Append))
+                appended = f.write(added) == added.size();
+        }
+        return QString();
+    };
+    counting::ScopedFaults faults(std::move(hooks));
+    const FileOutcome out = counting::countFile(file);
+    QVERIFY(appended);
+    QCOMPARE(out.status, Status::Counted);
+    QCOMPARE(out.counts, counting::countText(view(first + added)));
+    QCOMPARE(out.counts.code, 5001);
+    QCOMPARE(out.counts.comment, 2);
 }
 
 void TestFileCounter::injectedFailures()

@@ -2,6 +2,7 @@
 // the walk, links and cycles, and folders that cannot be listed.
 
 #include "counting/FaultInjection.h"
+#include "counting/FileCounter.h"
 #include "counting/ProjectScanner.h"
 #include "support/ScanHelpers.h"
 #include "support/TempTree.h"
@@ -17,6 +18,7 @@ private Q_SLOTS:
     void projectFileNames();
     void walksDepthFirstInNameOrder();
     void followsFolderLinksButNotCycles();
+    void deepNestingKeepsPathsAndStopsCycles();
     void missingOrPlainRootGivesNothing();
     void unreadableFolderStopsTheWalk();
     void nameThatIsNotUtf8StillCounts();
@@ -80,6 +82,34 @@ void TestProjectScanner::followsFolderLinksButNotCycles()
     const ScanResult r = counting::findProjectFiles(tree.path(QStringLiteral("proj")));
     QCOMPARE(r.status, ScanResult::Status::Completed);
     QCOMPARE(relativePaths(r), (QStringList{"a.xojo_code", "l.xojo_code", "linked/s.xojo_code"}));
+}
+
+void TestProjectScanner::deepNestingKeepsPathsAndStopsCycles()
+{
+    // Folders 400 deep, files at several depths, and links deep down that
+    // lead back to a folder halfway up and to the root: both are cycles.
+    TempTree tree;
+    QString dir = QStringLiteral("root");
+    QStringList expected;
+    QString halfway;
+    for (int depth = 1; depth <= 400; ++depth) {
+        dir += QStringLiteral("/d");
+        if (depth == 200)
+            halfway = tree.rootPath() + u'/' + dir;
+        if (depth == 1 || depth == 199 || depth == 400) {
+            tree.write(dir + QStringLiteral("/f.xojo_code"), "x\n");
+            // "d" sorts before "f": the deeper files come first.
+            expected.prepend(dir.mid(5) + QStringLiteral("/f.xojo_code"));
+        }
+    }
+    QVERIFY(tree.link(halfway, dir + QStringLiteral("/toHalfway")));
+    QVERIFY(tree.link(tree.rootPath() + QStringLiteral("/root"), dir + QStringLiteral("/toRoot")));
+
+    const ScanResult r = counting::findProjectFiles(tree.path(QStringLiteral("root")));
+    QCOMPARE(r.status, ScanResult::Status::Completed);
+    QCOMPARE(relativePaths(r), expected);
+    for (const auto &f : r.files)
+        QCOMPARE(counting::countFile(f.path).counts.code, 1);
 }
 
 void TestProjectScanner::missingOrPlainRootGivesNothing()
