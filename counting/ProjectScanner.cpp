@@ -184,7 +184,7 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer)
             return result;
         }
         if (!entry.folder) {
-            result.files.push_back({fs::path(entry.path), entry.name, frame.relative + entry.name});
+            result.files.push_back({entry.path, entry.name, frame.relative + entry.name});
             continue;
         }
         NativeString canonical;

@@ -18,7 +18,11 @@ class Pacer;
 namespace counting {
 
 struct ProjectFile {
-    std::filesystem::path path;
+    // The file's path in native form. Kept as a plain string, which converts
+    // to std::filesystem::path where a file is opened: a path object keeps a
+    // list of its components, several times the memory, for every file of a
+    // large project.
+    std::filesystem::path::string_type path;
     QString name;         // the file's own name, as the file system reports it
     QString relativePath; // from the scanned folder, with '/' separators
 };
