@@ -17,7 +17,7 @@
 #include "counting/FileCounter.h"
 #include "counting/LineCounter.h"
 #include "counting/ProjectScanner.h"
-#include "ui/DialogService.h"
+#include "bench/AutoDialogs.h"
 #include "ui/ResultsModel.h"
 #include "ui/WinMain.h"
 
@@ -31,16 +31,6 @@
 #include <cstdio>
 
 namespace {
-
-class AutoDialogs final : public DialogService {
-public:
-    QString folder;
-    QString saveFile;
-    QString chooseFolder(const QString &, const QString &) override { return folder; }
-    QString chooseSaveFile(const QString &, const QString &, const QString &) override { return saveFile; }
-    void showMessage(const QString &text) override { std::printf("message: %s\n", qPrintable(text)); }
-    void openUrl(const QUrl &) override {}
-};
 
 double seconds(const QElapsedTimer &t)
 {
@@ -149,7 +139,6 @@ int main(int argc, char **argv)
     AutoDialogs dialogs;
     dialogs.folder = folder;
     dialogs.saveFile = saveReport;
-    setDialogService(&dialogs);
     double windowBest = 1e9;
     double worstFreeze = 0;
     QString summary;
@@ -182,7 +171,6 @@ int main(int argc, char **argv)
         std::printf("save report: %.1f ms, %lld bytes, longest time without handling events %.1f ms\n",
                     saveSeconds * 1e3, static_cast<long long>(QFileInfo(saveReport).size()), saveFreeze);
     }
-    setDialogService(nullptr);
     std::printf("window run (%s): %.1f ms, %d rows, longest time without handling events %.1f ms\n",
                 qPrintable(QGuiApplication::platformName()), windowBest * 1e3, rows, worstFreeze);
     std::printf("summary: %s\n", qPrintable(summary.replace(QLatin1Char('\n'), QLatin1String(" | "))));

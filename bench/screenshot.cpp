@@ -4,24 +4,13 @@
 //   tallywick_screenshot FOLDER OUT.png
 
 #include "app/App.h"
-#include "ui/DialogService.h"
+#include "bench/AutoDialogs.h"
 #include "ui/WinMain.h"
 
 #include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
-
-namespace {
-class AutoDialogs final : public DialogService {
-public:
-    QString folder;
-    QString chooseFolder(const QString &, const QString &) override { return folder; }
-    QString chooseSaveFile(const QString &, const QString &, const QString &) override { return {}; }
-    void showMessage(const QString &) override {}
-    void openUrl(const QUrl &) override {}
-};
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -33,7 +22,6 @@ int main(int argc, char **argv)
     AutoDialogs dialogs;
     dialogs.folder = QString::fromLocal8Bit(argv[1]);
     const QString out = QString::fromLocal8Bit(argv[2]);
-    setDialogService(&dialogs);
     WinMain *w = winMain();
     QTimer::singleShot(300, w, [w] {
         w->btnSelectFolder()->click();
@@ -44,6 +32,5 @@ int main(int argc, char **argv)
         QCoreApplication::exit(0);
     });
     const int rc = app.exec();
-    setDialogService(nullptr);
     return rc;
 }
