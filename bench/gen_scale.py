@@ -29,22 +29,14 @@ import os
 import random
 import sys
 
-EXTS = ["xojo_code"] * 6 + ["xojo_window"] * 3 + ["xojo_menu", "xojo_project", "xojo_toolbar", "xojo_report"]
-PROJECT_EXTS = {"xojo_code", "xojo_window", "xojo_menu", "xojo_project", "xojo_toolbar", "xojo_report"}
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_project as base  # noqa: E402  (the benchmark project's line pools)
 
-CODE = [
-    "Dim count As Integer = 0",
-    "For i As Integer = 0 To items.LastIndex",
-    "If value > limit Then",
-    "result = result + Str(i)",
-    "Return total",
-    "Var s As String = \"héllo → wörld\"",
-    "Next",
-    "Else",
-    "Select Case kind",
-    "Case 1",
-    "x = Max(x, y) // keep the larger",
-    "me.Refresh",
+EXTS = base.EXTS
+PROJECT_EXTS = set(EXTS)
+
+# The benchmark project's lines, then lines that sit on the rule's edges.
+CODE = base.CODE + [
     "Var label As String = \"日本語のラベル\"",
     "endTime = System.Microseconds",        # code: "end" prefix is structural
     "Beginning = 1",                         # code: not "Begin "
@@ -56,10 +48,8 @@ CODE = [
     "#if TargetWindows",
     "Inheritſ Foo",                           # long s folds to s
 ]
-COMMENTS = ["// update the totals", "' legacy note", "// TODO: tidy", "'", "//", "  // indented", "'réglé"]
-STRUCT = ["#tag Method, Flags = &h0", "#tag EndMethod", "End If", "End Sub", "Begin DesktopButton b",
-          "End", "Inherits DesktopWindow", "#Tag Instance, Platform = Any", "Implements Printable",
-          "END SELECT", "BEGIN Toolbar t"]
+COMMENTS = base.COMMENTS + ["//", "  // indented", "'réglé"]
+STRUCT = base.STRUCT + ["Implements Printable", "END SELECT", "BEGIN Toolbar t"]
 BLANKS = ["", "   ", "\t", "\u2003", "\x0b\x0c", "\u2028", "\u0085"]
 
 

@@ -64,6 +64,23 @@ struct TextControl {
     std::function<void(bool)> setReadOnly;
 };
 
+// QTextEdit and QPlainTextEdit share the cursor-based calls.
+template <class Edit>
+void setUpTextEdit(TextControl &c, Edit *e)
+{
+    c.widget = e;
+    c.text = [e] { return e->toPlainText(); };
+    c.setText = [e](const QString &t) { e->setPlainText(t); };
+    c.selected = [e] { return e->textCursor().selectedText(); };
+    c.select = [e](int from, int length) {
+        QTextCursor cursor = e->textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(from + length, QTextCursor::KeepAnchor);
+        e->setTextCursor(cursor);
+    };
+    c.setReadOnly = [e](bool on) { e->setReadOnly(on); };
+}
+
 TextControl makeControl(const QString &kind, QWidget *parent)
 {
     TextControl c;
@@ -76,31 +93,9 @@ TextControl makeControl(const QString &kind, QWidget *parent)
         c.select = [e](int from, int length) { e->setSelection(from, length); };
         c.setReadOnly = [e](bool on) { e->setReadOnly(on); };
     } else if (kind == QLatin1String("QTextEdit")) {
-        auto *e = new QTextEdit(parent);
-        c.widget = e;
-        c.text = [e] { return e->toPlainText(); };
-        c.setText = [e](const QString &t) { e->setPlainText(t); };
-        c.selected = [e] { return e->textCursor().selectedText(); };
-        c.select = [e](int from, int length) {
-            QTextCursor cursor = e->textCursor();
-            cursor.setPosition(from);
-            cursor.setPosition(from + length, QTextCursor::KeepAnchor);
-            e->setTextCursor(cursor);
-        };
-        c.setReadOnly = [e](bool on) { e->setReadOnly(on); };
+        setUpTextEdit(c, new QTextEdit(parent));
     } else {
-        auto *e = new QPlainTextEdit(parent);
-        c.widget = e;
-        c.text = [e] { return e->toPlainText(); };
-        c.setText = [e](const QString &t) { e->setPlainText(t); };
-        c.selected = [e] { return e->textCursor().selectedText(); };
-        c.select = [e](int from, int length) {
-            QTextCursor cursor = e->textCursor();
-            cursor.setPosition(from);
-            cursor.setPosition(from + length, QTextCursor::KeepAnchor);
-            e->setTextCursor(cursor);
-        };
-        c.setReadOnly = [e](bool on) { e->setReadOnly(on); };
+        setUpTextEdit(c, new QPlainTextEdit(parent));
     }
     return c;
 }
