@@ -111,8 +111,13 @@ run_fixture() {
   echo "window: process ${w_wall} s, run ${run_ms:-?} ms, peak ${w_peak} MB, longest freeze ${freeze:-?} ms${flag}"
   local big_mb
   big_mb=$(largest_file_mb "$dir")
-  if awk -v p="$w_peak" -v b="$base_mb" -v f="$big_mb" 'BEGIN { exit !(p - b > f + 30) }'; then
-    problems+=("$name: window peak $w_peak MB is more than the baseline $base_mb MB + largest file $big_mb MB + 30 MB")
+  # The run holds the list of discovered files and one result row per file
+  # by design, so the allowance grows by 1 KB per file on top of the largest
+  # file and 30 MB.
+  local files_kb
+  files_kb=$(awk -v n="${files:-0}" 'BEGIN { printf "%.1f", n / 1024 }')
+  if awk -v p="$w_peak" -v b="$base_mb" -v f="$big_mb" -v n="$files_kb" 'BEGIN { exit !(p - b > f + 30 + n) }'; then
+    problems+=("$name: window peak $w_peak MB is more than the baseline $base_mb MB + largest file $big_mb MB + 30 MB + 1 KB per file")
   fi
 
   local save
