@@ -32,19 +32,23 @@ STRUCT = ["#tag Method, Flags = &h0", "#tag EndMethod", "End If", "End Sub", "Be
           "End", "Inherits DesktopWindow", "#Tag Instance, Platform = Any"]
 
 
-def body(rng, n):
+BLANKS = ["", "   ", "\t"]
+
+
+def body(rng, n, code=CODE, comments=COMMENTS, struct=STRUCT, blanks=BLANKS):
+    """n lines: 60% code, 15% comments, 15% structural, 10% blank."""
     lines = []
     for _ in range(n):
         r = rng.random()
         indent = " " * (2 * rng.randrange(0, 4))
         if r < 0.60:
-            lines.append(indent + rng.choice(CODE))
+            lines.append(indent + rng.choice(code))
         elif r < 0.75:
-            lines.append(indent + rng.choice(COMMENTS))
+            lines.append(indent + rng.choice(comments))
         elif r < 0.90:
-            lines.append(indent + rng.choice(STRUCT))
+            lines.append(indent + rng.choice(struct))
         else:
-            lines.append(rng.choice(["", "   ", "\t"]))
+            lines.append(rng.choice(blanks))
     return lines
 
 

@@ -54,19 +54,7 @@ BLANKS = ["", "   ", "\t", "\u2003", "\x0b\x0c", "\u2028", "\u0085"]
 
 
 def body(rng, n):
-    lines = []
-    for _ in range(n):
-        r = rng.random()
-        indent = " " * (2 * rng.randrange(0, 4))
-        if r < 0.60:
-            lines.append(indent + rng.choice(CODE))
-        elif r < 0.75:
-            lines.append(indent + rng.choice(COMMENTS))
-        elif r < 0.90:
-            lines.append(indent + rng.choice(STRUCT))
-        else:
-            lines.append(rng.choice(BLANKS))
-    return lines
+    return base.body(rng, n, CODE, COMMENTS, STRUCT, BLANKS)
 
 
 def file_text(rng, n, eol):
