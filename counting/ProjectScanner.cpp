@@ -47,10 +47,68 @@ struct ListError {
     QString reason;
 };
 
+QString nameFromNative(const NativeString &name)
+{
+#if defined(Q_OS_WIN)
+    return QString::fromStdWString(name);
+#else
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+#endif
+}
+
+// Name order ignoring case (QString's case-insensitive order), with a quick
+// path for the plain ASCII stretch at the start of two names.
+int compareNamesNoCase(const QString &a, const QString &b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        const char16_t ca = a.at(i).unicode();
+        const char16_t cb = b.at(i).unicode();
+        if (ca >= 0x80 || cb >= 0x80)
+            return QStringView(a).mid(i).compare(QStringView(b).mid(i), Qt::CaseInsensitive);
+        const char16_t la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
+        const char16_t lb = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
+        if (la != lb)
+            return la < lb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool walkOrder(const Entry &a, const Entry &b)
+{
+    const int c = compareNamesNoCase(a.name, b.name);
+    if (c != 0)
+        return c < 0;
+    return a.fileName < b.fileName;
+}
+
+// Sorts a folder's entries into walk order in short steps (sorted runs, then
+// merges of neighbouring runs), telling the pacer after each, so a folder of
+// a hundred thousand entries does not hold up the event loop.
+void sortInSteps(std::vector<Entry> &entries, Pacer *pacer)
+{
+    constexpr std::size_t kRun = 2048;
+    const std::size_t n = entries.size();
+    const auto at = [&](std::size_t i) { return entries.begin() + static_cast<std::ptrdiff_t>(std::min(i, n)); };
+    for (std::size_t i = 0; i < n; i += kRun) {
+        std::sort(at(i), at(i + kRun), walkOrder);
+        if (pacer)
+            pacer->tick();
+    }
+    for (std::size_t width = kRun; width < n; width *= 2) {
+        for (std::size_t i = 0; i + width < n; i += 2 * width) {
+            std::inplace_merge(at(i), at(i + width), at(i + 2 * width), walkOrder);
+            if (pacer)
+                pacer->tick();
+        }
+    }
+}
+
 // Lists one folder: sub-folders and project files only, in walk order.
 // Returns false with err set when the folder cannot be listed; a folder that
-// has disappeared lists as empty.
-bool listFolder(const fs::path &dir, std::vector<Entry> &out, ListError &err)
+// has disappeared lists as empty. The pacer is told after every entry.
+bool listFolder(const fs::path &dir, std::vector<Entry> &out, ListError &err, Pacer *pacer)
 {
     if (const auto &hook = faultHooks().listFolder) {
         if (QString why = hook(dir); !why.isEmpty()) {
@@ -67,36 +125,44 @@ bool listFolder(const fs::path &dir, std::vector<Entry> &out, ListError &err)
         return false;
     }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (pacer)
+            pacer->tick();
         const fs::directory_entry &de = *it;
         Entry e;
         std::error_code tec;
+        // The entry's type comes with the listing; only links need a look
+        // at what they lead to.
         e.link = de.is_symlink(tec);
-        const fs::file_status st = e.link ? fs::status(de.path(), tec) : de.status(tec);
+        if (!tec) {
+            if (e.link) {
+                const fs::file_status st = fs::status(de.path(), tec);
+                e.folder = !tec && fs::is_directory(st);
+                if (!tec && !fs::exists(st))
+                    continue;
+            } else {
+                e.folder = de.is_directory(tec);
+            }
+        }
         if (tec) {
             if (isMissing(tec))
                 continue; // a link that leads nowhere, or an entry that just went away
             err = {nativePath(de.path()), QString::fromStdString(tec.message())};
             return false;
         }
-        if (!fs::exists(st))
+        const NativeString &full = de.path().native();
+        const auto cut = full.find_last_of(fs::path::preferred_separator);
+        e.fileName = (cut == NativeString::npos) ? full : full.substr(cut + 1);
+        e.name = nameFromNative(e.fileName);
+        if (!e.folder && !isProjectFileName(e.name))
             continue;
-        e.folder = fs::is_directory(st);
-        e.path = de.path().native();
-        e.fileName = de.path().filename().native();
-        e.name = displayName(de.path());
-        if (e.folder || isProjectFileName(e.name))
-            out.push_back(std::move(e));
+        e.path = full;
+        out.push_back(std::move(e));
     }
     if (ec) {
         err = {nativePath(dir), QString::fromStdString(ec.message())};
         return false;
     }
-    std::sort(out.begin(), out.end(), [](const Entry &a, const Entry &b) {
-        const int c = QString::compare(a.name, b.name, Qt::CaseInsensitive);
-        if (c != 0)
-            return c < 0;
-        return a.fileName < b.fileName;
-    });
+    sortInSteps(out, pacer);
     return true;
 }
 
@@ -110,18 +176,18 @@ bool isProjectFileName(QStringView name)
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot < 0)
         return false;
-    const QString ext = name.mid(dot + 1).toString().toLower();
-    return std::find(kExtensions.begin(), kExtensions.end(), QStringView(ext)) != kExtensions.end();
-}
-
-QString displayName(const fs::path &path)
-{
-    const fs::path name = path.filename();
-#if defined(Q_OS_WIN)
-    return QString::fromStdWString(name.native());
-#else
-    return QString::fromUtf8(name.native().data(), static_cast<qsizetype>(name.native().size()));
-#endif
+    const QStringView ext = name.mid(dot + 1);
+    if (ext.size() < 9 || ext.size() > 12)
+        return false;
+    const bool ascii = std::all_of(ext.begin(), ext.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const QString lower = ascii ? QString() : ext.toString().toLower();
+    QChar folded[12];
+    if (ascii) {
+        for (qsizetype i = 0; i < ext.size(); ++i)
+            folded[i] = ext[i].toLower();
+    }
+    const QStringView key = ascii ? QStringView(folded, ext.size()) : QStringView(lower);
+    return std::find(kExtensions.begin(), kExtensions.end(), key) != kExtensions.end();
 }
 
 QString nativePath(const fs::path &path)
@@ -156,7 +222,7 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer)
         frame.canonical = std::move(canonical);
         frame.relative = std::move(relative);
         ListError err;
-        if (!listFolder(dir, frame.entries, err)) {
+        if (!listFolder(dir, frame.entries, err, pacer)) {
             result.status = ScanResult::Status::FolderError;
             result.failedFolder = err.folder;
             result.reason = err.reason;

@@ -44,8 +44,7 @@ struct ScanResult {
 // xojo_toolbar, xojo_report).
 bool isProjectFileName(QStringView name);
 
-// A path's last component and its full native form, for display.
-QString displayName(const std::filesystem::path &path);
+// A path's full native form, for display.
 QString nativePath(const std::filesystem::path &path);
 // The file-system path for a folder the user chose by its displayed path.
 std::filesystem::path pathFromDisplay(const QString &path);

@@ -17,6 +17,7 @@ private Q_SLOTS:
     void projectFileNames_data();
     void projectFileNames();
     void walksDepthFirstInNameOrder();
+    void largeFolderKeepsPlainCaseInsensitiveOrder();
     void followsFolderLinksButNotCycles();
     void deepNestingKeepsPathsAndStopsCycles();
     void missingOrPlainRootGivesNothing();
@@ -66,6 +67,29 @@ void TestProjectScanner::walksDepthFirstInNameOrder()
     QVERIFY(std::filesystem::exists(r.files.at(5).path));
     // The same tree gives the same list every time.
     QCOMPARE(relativePaths(counting::findProjectFiles(tree.root())), expected);
+}
+
+void TestProjectScanner::largeFolderKeepsPlainCaseInsensitiveOrder()
+{
+    // Enough entries for the sort to work in several runs and merges, with
+    // names whose order depends on non-ASCII case folding.
+    TempTree tree;
+    const QStringList stems = {"apfel", "Ärger", "ärger", "Zebra", "éclair", "Eclair", "ÉCLAIR", "straße",
+                               "STRASSE", "ſtern", "Stern", "ǅemal", "ǆemal", "Ωmega", "ωmega", "ⅷ", "Ⅷ",
+                               "日本", "a_b", "a-b", "A.b", "💬note", "Kelvin", "Kelvin"};
+    QStringList names;
+    for (int i = 0; i < 5000; ++i)
+        names << stems.at(i % stems.size()) + QString::number(i) + QStringLiteral(".xojo_code");
+    for (const QString &n : names)
+        tree.write(n, "x\n");
+
+    QStringList expected = names;
+    std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
+        const int c = QString::compare(a, b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.toUtf8() < b.toUtf8();
+    });
+    const ScanResult r = counting::findProjectFiles(tree.root());
+    QCOMPARE(relativePaths(r), expected);
 }
 
 void TestProjectScanner::followsFolderLinksButNotCycles()
