@@ -1,56 +1,136 @@
 #include "counting/ParallelCount.h"
 
+#include "counting/Pacer.h"
+
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace counting {
+
+namespace {
+
+// Lets a worker abandon a file when the counter is being stopped.
+class StopCheck final : public Pacer {
+public:
+    explicit StopCheck(const bool &stopping, std::mutex &mutex) : m_stopping(stopping), m_mutex(mutex) {}
+    bool tick() override
+    {
+        std::lock_guard lock(m_mutex);
+        return !m_stopping;
+    }
+
+private:
+    const bool &m_stopping;
+    std::mutex &m_mutex;
+};
+
+constexpr auto kWaitStep = std::chrono::milliseconds(5);
+
+} // namespace
+
+OrderedCounter::OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads)
+    : m_files(files), m_outcomes(files.size()), m_ready(files.size(), 0)
+{
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, files.size()));
+    m_workers.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t)
+        m_workers.emplace_back([this] { work(); });
+}
+
+OrderedCounter::~OrderedCounter()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    for (std::thread &t : m_workers)
+        t.join();
+}
+
+void OrderedCounter::work()
+{
+    StopCheck stopCheck(m_stopping, m_mutex);
+    for (;;) {
+        std::size_t index;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping || m_nextToCount >= m_files.size())
+                return;
+            index = m_nextToCount++;
+        }
+        FileOutcome outcome = countFile(m_files[index].path, &stopCheck);
+        std::lock_guard lock(m_mutex);
+        m_outcomes[index] = std::move(outcome);
+        m_ready[index] = 1;
+        ++m_done;
+        m_readyChanged.notify_all();
+    }
+}
+
+FileOutcome OrderedCounter::next(Pacer *pacer)
+{
+    std::unique_lock lock(m_mutex);
+    const std::size_t index = m_nextToTake;
+    if (index >= m_files.size())
+        return {FileOutcome::Status::Cancelled, {}, {}};
+    while (!m_ready[index]) {
+        m_readyChanged.wait_for(lock, kWaitStep, [&] { return m_ready[index] != 0; });
+        if (m_ready[index] || !pacer)
+            continue;
+        lock.unlock();
+        const bool goOn = pacer->tick();
+        lock.lock();
+        if (!goOn)
+            return {FileOutcome::Status::Cancelled, {}, {}};
+    }
+    ++m_nextToTake;
+    return std::move(m_outcomes[index]);
+}
+
+std::size_t OrderedCounter::done() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_done;
+}
 
 std::vector<FileOutcome> countFiles(const std::vector<ProjectFile> &files, unsigned threads,
                                     const std::function<void(std::size_t done)> &onProgress)
 {
-    std::vector<FileOutcome> outcomes(files.size());
-    if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
-    threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(files.size(), 1)));
-
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> done{0};
-    std::mutex mutex;
-    std::condition_variable finished;
-    unsigned running = threads;
-
-    auto work = [&] {
-        for (std::size_t i = next++; i < files.size(); i = next++) {
-            outcomes[i] = countFile(files[i].path);
-            ++done;
+    // Reports progress about every 100 ms while the outcomes are collected.
+    class ProgressPacer final : public Pacer {
+    public:
+        ProgressPacer(const OrderedCounter &counter, const std::function<void(std::size_t)> &report)
+            : m_counter(counter), m_report(report)
+        {
         }
-        std::lock_guard lock(mutex);
-        if (--running == 0)
-            finished.notify_all();
+        bool tick() override
+        {
+            const auto now = std::chrono::steady_clock::now();
+            if (m_report && now - m_last >= std::chrono::milliseconds(100)) {
+                m_last = now;
+                m_report(m_counter.done());
+            }
+            return true;
+        }
+
+    private:
+        const OrderedCounter &m_counter;
+        const std::function<void(std::size_t)> &m_report;
+        std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
     };
 
-    std::vector<std::thread> pool;
-    pool.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t)
-        pool.emplace_back(work);
-    {
-        std::unique_lock lock(mutex);
-        while (!finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return running == 0; })) {
-            if (onProgress) {
-                lock.unlock();
-                onProgress(done.load());
-                lock.lock();
-            }
-        }
+    std::vector<FileOutcome> outcomes;
+    outcomes.reserve(files.size());
+    OrderedCounter counter(files, threads);
+    ProgressPacer pacer(counter, onProgress);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        outcomes.push_back(counter.next(&pacer));
+        pacer.tick();
     }
-    for (std::thread &t : pool)
-        t.join();
     if (onProgress)
-        onProgress(done.load());
+        onProgress(files.size());
     return outcomes;
 }
 

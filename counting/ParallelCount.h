@@ -1,19 +1,56 @@
 #pragma once
-// Counts many files on several threads. The outcomes come back in the order
-// of the input, so the result is exactly that of counting one file after
-// the other; only the wall time differs.
+// Counts many files on several threads while the caller takes the outcomes
+// one by one, in the order of the list. The outcomes are exactly those of
+// counting one file after the other; only the wall time differs.
 
 #include "counting/FileCounter.h"
 #include "counting/ProjectScanner.h"
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+class Pacer;
 
 namespace counting {
 
-// threads 0 means one per processor core. onProgress, if given, is called on
-// the calling thread from time to time (and once at the end) with the number
-// of files done so far.
+class OrderedCounter {
+public:
+    // Starts counting files at once on threads workers (0: one per
+    // processor core). The list must outlive the counter.
+    explicit OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads = 0);
+    // Stops the workers; a file being read is abandoned at its next slice.
+    ~OrderedCounter();
+    OrderedCounter(const OrderedCounter &) = delete;
+    OrderedCounter &operator=(const OrderedCounter &) = delete;
+
+    // The outcome of the next file in list order, waiting for it if need be.
+    // While it waits, the pacer is told every few milliseconds; when the pacer
+    // asks to stop, the outcome is Cancelled.
+    FileOutcome next(Pacer *pacer = nullptr);
+    // Files whose outcome is known, taken or not.
+    std::size_t done() const;
+
+private:
+    void work();
+
+    const std::vector<ProjectFile> &m_files;
+    std::vector<FileOutcome> m_outcomes;
+    std::vector<char> m_ready;
+    std::size_t m_nextToCount = 0;
+    std::size_t m_nextToTake = 0;
+    std::size_t m_done = 0;
+    bool m_stopping = false;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_readyChanged;
+    std::vector<std::thread> m_workers;
+};
+
+// Counts every file and returns the outcomes in list order. onProgress, if
+// given, is called from time to time (and at the end) with the number of
+// files done so far.
 std::vector<FileOutcome> countFiles(const std::vector<ProjectFile> &files, unsigned threads = 0,
                                     const std::function<void(std::size_t done)> &onProgress = {});
 

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "counting/FileCounter.h"
+#include "counting/ParallelCount.h"
 #include "report/FileTypes.h"
 #include "report/ReportFile.h"
 #include "ui/DialogService.h"
@@ -364,7 +365,8 @@ counting::ScanResult WinMain::GetXOJOFiles(const std::filesystem::path &folder)
 
 void WinMain::AnalyzeFile(const ProjectFile &file, qint64 &codeTotal, qint64 &commentTotal, qint64 &lineTotal)
 {
-    const FileOutcome outcome = counting::countFile(file.path, m_pacer);
+    // Files are read ahead on worker threads; outcomes arrive in list order.
+    const FileOutcome outcome = m_counter ? m_counter->next(m_pacer) : counting::countFile(file.path, m_pacer);
     switch (outcome.status) {
     case FileOutcome::Status::Vanished:
     case FileOutcome::Status::Cancelled:
@@ -422,6 +424,8 @@ void WinMain::AnalyzeProject()
         return;
     }
 
+    counting::OrderedCounter counter(scan.files);
+    m_counter = &counter;
     counting::RunTotals totals;
     qint64 processed = 0;
     const auto fileCount = static_cast<double>(scan.files.size());
@@ -459,6 +463,7 @@ void WinMain::finishRun()
         m_lastRunLongestGapMs = m_pacer->longestGapMs();
     m_results->flush();
     m_pacer = nullptr;
+    m_counter = nullptr;
     m_running = false;
     Q_EMIT analysisFinished();
 }

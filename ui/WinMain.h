@@ -8,6 +8,9 @@
 // An analysis runs on the GUI thread; a UiPacer lets the event loop run every
 // few milliseconds, so the window repaints, the list grows and input is
 // handled while files are counted, and all controls stay disabled meanwhile.
+// Worker threads read and count the files ahead of the run (OrderedCounter);
+// the run takes their outcomes in list order, so rows, totals and progress
+// are those of counting one file after the other.
 //
 // winMain() is the one shared main window, created on first use.
 
@@ -23,6 +26,10 @@
 #include <optional>
 
 class QAction;
+namespace counting {
+class OrderedCounter;
+}
+
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -139,6 +146,7 @@ private:
     std::optional<std::filesystem::path> m_selectedFolder;
     bool m_running = false;
     UiPacer *m_pacer = nullptr;
+    counting::OrderedCounter *m_counter = nullptr;
     double m_lastRunLongestGapMs = 0;
     qint64 m_pumpIntervalMs = UiPacer::kDefaultIntervalMs;
 };

@@ -1,0 +1,108 @@
+// Counting on worker threads: the outcomes must be those of counting one
+// file after the other, in list order, and stopping must not hang.
+
+#include "counting/FileCounter.h"
+#include "counting/Pacer.h"
+#include "counting/ParallelCount.h"
+#include "counting/ProjectScanner.h"
+#include "support/TempTree.h"
+
+#include <QTest>
+
+#include <sys/stat.h>
+
+using counting::FileOutcome;
+
+namespace {
+
+QString describe(const FileOutcome &o)
+{
+    return QStringLiteral("%1 code %2 comment %3 blank %4 structural %5")
+        .arg(int(o.status))
+        .arg(o.counts.code)
+        .arg(o.counts.comment)
+        .arg(o.counts.blank)
+        .arg(o.counts.structural);
+}
+
+class StopAfter final : public Pacer {
+public:
+    explicit StopAfter(int ticks) : m_left(ticks) {}
+    bool tick() override { return --m_left > 0; }
+
+private:
+    int m_left;
+};
+
+} // namespace
+
+class TestParallelCount : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void outcomesMatchOneByOneCounting_data();
+    void outcomesMatchOneByOneCounting();
+    void stoppingReturnsAtOnce();
+};
+
+void TestParallelCount::outcomesMatchOneByOneCounting_data()
+{
+    QTest::addColumn<unsigned>("threads");
+    QTest::newRow("one thread") << 1u;
+    QTest::newRow("two threads") << 2u;
+    QTest::newRow("eight threads") << 8u;
+    QTest::newRow("one per core") << 0u;
+}
+
+void TestParallelCount::outcomesMatchOneByOneCounting()
+{
+    QFETCH(unsigned, threads);
+    TempTree tree;
+    for (int i = 0; i < 300; ++i) {
+        QByteArray text;
+        for (int l = 0; l < i % 37; ++l)
+            text += (l % 3 == 0) ? "// c\n" : (l % 5 == 0) ? "End If\r\n" : "x = 1\n";
+        if (i % 50 == 7)
+            text = QByteArray(3 * counting::kReadSliceBytes, 'y') + "\n' tail";
+        tree.write(QStringLiteral("d%1/f%2.xojo_code").arg(i % 9).arg(i, 3, 10, QChar(u'0')), text);
+    }
+    const auto fifo = tree.path(QStringLiteral("d1/pipe.xojo_code"));
+    QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto scan = counting::findProjectFiles(tree.root());
+    QCOMPARE(scan.files.size(), std::size_t(301));
+    // One file disappears after discovery.
+    std::filesystem::remove(scan.files.at(42).path);
+
+    std::size_t lastProgress = 0;
+    const auto parallel = counting::countFiles(scan.files, threads, [&](std::size_t done) { lastProgress = done; });
+    QCOMPARE(parallel.size(), scan.files.size());
+    QCOMPARE(lastProgress, scan.files.size());
+    for (std::size_t i = 0; i < scan.files.size(); ++i)
+        QCOMPARE(describe(parallel[i]), describe(counting::countFile(scan.files[i].path)));
+    QCOMPARE(parallel[42].status, FileOutcome::Status::Vanished);
+    QVERIFY(std::any_of(parallel.begin(), parallel.end(),
+                        [](const FileOutcome &o) { return o.status == FileOutcome::Status::Failed; }));
+}
+
+void TestParallelCount::stoppingReturnsAtOnce()
+{
+    TempTree tree;
+    // Files large enough that counting them all would take a while.
+    for (int i = 0; i < 6; ++i)
+        tree.write(QStringLiteral("big%1.xojo_code").arg(i), QByteArray(40 * counting::kReadSliceBytes, '\n'));
+    const auto scan = counting::findProjectFiles(tree.root());
+    {
+        counting::OrderedCounter counter(scan.files, 2);
+        StopAfter pacer(1);
+        // The pacer stops the wait for the first outcome at its first tick,
+        // or the outcome was ready already; either way next() returns.
+        const FileOutcome first = counter.next(&pacer);
+        QVERIFY(first.status == FileOutcome::Status::Cancelled || first.status == FileOutcome::Status::Counted);
+    } // the destructor stops the workers mid-file and joins them
+    counting::OrderedCounter drained(scan.files, 2);
+    for (std::size_t i = 0; i < scan.files.size(); ++i)
+        QCOMPARE(drained.next().counts.blank, qint64(40 * counting::kReadSliceBytes + 1));
+    QCOMPARE(drained.next().status, FileOutcome::Status::Cancelled); // past the end
+}
+
+QTEST_GUILESS_MAIN(TestParallelCount)
+#include "test_parallel_count.moc"
