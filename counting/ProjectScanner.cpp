@@ -244,13 +244,17 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer)
             stack.pop_back();
             continue;
         }
-        const Entry &entry = frame.entries[frame.next++];
+        // Each entry's strings move on or are freed as the walk passes it, so
+        // leaving a folder of many entries frees nothing in one go.
+        Entry &entry = frame.entries[frame.next++];
         if (pacer && !pacer->tick()) {
             result.status = ScanResult::Status::Cancelled;
             return result;
         }
         if (!entry.folder) {
-            result.files.push_back({entry.path, entry.name, frame.relative + entry.name});
+            QString relative = frame.relative + entry.name;
+            result.files.push_back({std::move(entry.path), std::move(entry.name), std::move(relative)});
+            NativeString().swap(entry.fileName);
             continue;
         }
         NativeString canonical;

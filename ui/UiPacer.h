@@ -13,7 +13,7 @@
 class UiPacer final : public Pacer {
 public:
     // Default time between pumps; well under the 50 ms a user would notice.
-    static constexpr qint64 kDefaultIntervalMs = 30;
+    static constexpr qint64 kDefaultIntervalMs = 20;
 
     explicit UiPacer(std::function<void()> beforePump = {}, qint64 intervalMs = kDefaultIntervalMs);
 
