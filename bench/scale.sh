@@ -40,6 +40,7 @@ make_fixture() {
 
 mkdir -p "$out/empty"
 make_fixture many many --files 100000 --folders 1000
+make_fixture flat many --files 100000 --folders 1
 make_fixture deep deep --depth 300
 # One-letter folders nested until the path nears the 4,096-byte limit.
 make_fixture deepest deep --depth 1900 --name a
@@ -149,6 +150,7 @@ run_fixture() {
 
 save_row=""
 run_fixture many --save-report "$out/many-report.txt"
+run_fixture flat
 run_fixture deep
 run_fixture deepest
 run_fixture big
