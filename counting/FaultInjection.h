@@ -22,13 +22,16 @@ struct FaultHooks {
 
 FaultHooks &faultHooks();
 
-// Installs hooks for the lifetime of the object, then restores none.
-class ScopedFaults {
+// Installs a set of hooks for the lifetime of the object, then removes them.
+template <class Hooks, Hooks &(*Installed)()>
+class ScopedHooks {
 public:
-    explicit ScopedFaults(FaultHooks hooks) { faultHooks() = std::move(hooks); }
-    ~ScopedFaults() { faultHooks() = {}; }
-    ScopedFaults(const ScopedFaults &) = delete;
-    ScopedFaults &operator=(const ScopedFaults &) = delete;
+    explicit ScopedHooks(Hooks hooks) { Installed() = std::move(hooks); }
+    ~ScopedHooks() { Installed() = {}; }
+    ScopedHooks(const ScopedHooks &) = delete;
+    ScopedHooks &operator=(const ScopedHooks &) = delete;
 };
+
+using ScopedFaults = ScopedHooks<FaultHooks, &faultHooks>;
 
 } // namespace counting

@@ -4,6 +4,8 @@
 // nothing). Production code never installs a hook; each hook returns a
 // non-empty error message to make the operation fail with that message.
 
+#include "counting/FaultInjection.h"
+
 #include <QString>
 
 #include <functional>
@@ -23,12 +25,6 @@ struct ReportFaultHooks {
 ReportFaultHooks &reportFaultHooks();
 
 // Installs hooks for the lifetime of the object, then removes them.
-class ScopedReportFaults {
-public:
-    explicit ScopedReportFaults(ReportFaultHooks hooks) { reportFaultHooks() = std::move(hooks); }
-    ~ScopedReportFaults() { reportFaultHooks() = {}; }
-    ScopedReportFaults(const ScopedReportFaults &) = delete;
-    ScopedReportFaults &operator=(const ScopedReportFaults &) = delete;
-};
+using ScopedReportFaults = counting::ScopedHooks<ReportFaultHooks, &reportFaultHooks>;
 
 } // namespace report
