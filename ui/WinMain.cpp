@@ -247,21 +247,25 @@ void WinMain::AddMenuHandlers()
     addMenuHandler(QStringLiteral("HelpLicenseAgreement"), [this] { return _HelpLicenseAgreement_Action(); });
 }
 
+namespace {
+// Shows a window as an ordinary window in front of the others.
+void bringForward(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+} // namespace
+
 bool WinMain::_HelpAbout_Action()
 {
-    WinAbout *about = winAbout();
-    about->show();
-    about->raise();
-    about->activateWindow();
+    bringForward(winAbout());
     return true;
 }
 
 bool WinMain::_HelpLicenseAgreement_Action()
 {
-    WinLicense *license = winLicense();
-    license->show();
-    license->raise();
-    license->activateWindow();
+    bringForward(winLicense());
     return true;
 }
 
