@@ -88,6 +88,7 @@ private Q_SLOTS:
     void returnPressesAnalyzeOnlyWhileEnabled();
     void windowStaysLiveDuringRun();
     void closingQuitsWithExitCodeZero();
+    void closingDuringRunStopsItAndQuits();
 };
 
 void TestMainWindow::freshWindow()
@@ -393,6 +394,37 @@ void TestMainWindow::closingQuitsWithExitCodeZero()
     w->show();
     QTimer::singleShot(0, w, [w] { w->close(); });
     QCOMPARE(qApp->exec(), 0);
+    delete w;
+}
+
+void TestMainWindow::closingDuringRunStopsItAndQuits()
+{
+    FakeDialogs fake;
+    TempTree tree;
+    for (int i = 0; i < 400; ++i)
+        tree.write(QStringLiteral("f%1.xojo_code").arg(i, 3, 10, QChar(u'0')), QByteArray(20000, '\n') + "x = 1\n");
+    auto *w = new WinMain();
+    w->show();
+    w->setPumpInterval(0);
+    chooseFolder(fake, w, tree.rootPath());
+
+    // Close the window at the first rows; the run must stop there rather
+    // than count everything, and the program must quit with 0.
+    bool closedWhileRunning = false;
+    connect(w->results(), &QAbstractItemModel::rowsInserted, w, [&] {
+        if (w->isAnalyzing() && !closedWhileRunning) {
+            closedWhileRunning = true;
+            w->close();
+        }
+    });
+    int runs = 0;
+    connect(w, &WinMain::analysisFinished, w, [&] { ++runs; });
+    QTimer::singleShot(0, w, [w] { w->btnAnalyze()->click(); });
+    QCOMPARE(qApp->exec(), 0);
+    QVERIFY(closedWhileRunning);
+    QCOMPARE(runs, 1);
+    QVERIFY(!w->isAnalyzing());
+    QVERIFY(w->results()->totalRows() < 400); // stopped before the end, no TOTAL row
     delete w;
 }
 
