@@ -1,39 +1,35 @@
 // tallywick-cli: the same counting as the Tallywick window, for scripts and CI.
 //
-//   tallywick-cli [options] FOLDER
+//   tallywick-cli [options] FOLDER|FILE...
 //
-// Finds the project files under FOLDER exactly as the window does, counts
+// Finds the project files under each FOLDER exactly as the window does, counts
 // them (on all processor cores; the output is that of a one-by-one run) and
-// prints the report in the layout of the saved report file, or as CSV or
-// JSON. Exit status: 0 every file counted; 1 some files could not be read
+// prints the report in the layout of the saved report file, or as CSV, JSON
+// or Markdown; cli/Pipeline adds exclusions, subtotals and comparisons with
+// an earlier run. Exit status: 0 every file counted; 1 some files could not be read
 // (listed on standard error); 2 usage error, a folder that does not exist or
 // cannot be listed, or an output file that cannot be written.
 
 #include "app/Flavor.h"
-#include "counting/ParallelCount.h"
-#include "counting/ProjectScanner.h"
+#include "cli/Pipeline.h"
+#include "cli/PipelineOptions.h"
 #include "report/ReportFile.h"
 #include "report/ReportLayout.h"
 #include "report/ResultFormats.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #if defined(Q_OS_UNIX)
 #include <unistd.h>
 #elif defined(Q_OS_WIN)
 #include <io.h>
 #endif
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -61,10 +57,11 @@ const char *const kUsage =
     "on standard error); 2 usage error, a folder that does not exist or cannot\n"
     "be listed, or an output file that cannot be written.\n";
 
-enum class Format { Text, Csv, Json };
+using cli::Format;
 
 struct Options {
-    std::optional<std::string> folder;
+    std::vector<std::string> inputs;
+    cli::PipelineOptions pipeline;
     std::optional<QString> output;
     Format format = Format::Text;
     QString eol = Flavor::current().lineTerminator;
@@ -107,9 +104,7 @@ std::optional<int> parse(int argc, char **argv, Options &opt)
             return true;
         };
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            if (opt.folder)
-                return usageError(QStringLiteral("only one FOLDER may be given"));
-            opt.folder = arg;
+            opt.inputs.push_back(arg);
             continue;
         }
         std::string v;
@@ -129,15 +124,17 @@ std::optional<int> parse(int argc, char **argv, Options &opt)
             opt.output = QString::fromLocal8Bit(v.c_str());
         } else if (arg == "-f" || arg == "--format" || arg.rfind("--format=", 0) == 0) {
             if (!value("--format", v))
-                return usageError(QStringLiteral("--format needs text, csv or json"));
+                return usageError(QStringLiteral("--format needs text, csv, json or markdown"));
             if (v == "text")
                 opt.format = Format::Text;
             else if (v == "csv")
                 opt.format = Format::Csv;
             else if (v == "json")
                 opt.format = Format::Json;
+            else if (v == "markdown" || v == "md")
+                opt.format = Format::Markdown;
             else
-                return usageError(QStringLiteral("unknown format '%1' (use text, csv or json)").arg(QString::fromLocal8Bit(v.c_str())));
+                return usageError(QStringLiteral("unknown format '%1' (use text, csv, json or markdown)").arg(QString::fromLocal8Bit(v.c_str())));
         } else if (arg == "--eol" || arg.rfind("--eol=", 0) == 0) {
             if (!value("--eol", v))
                 return usageError(QStringLiteral("--eol needs lf or crlf"));
@@ -148,11 +145,21 @@ std::optional<int> parse(int argc, char **argv, Options &opt)
             else
                 return usageError(QStringLiteral("unknown line end '%1' (use lf or crlf)").arg(QString::fromLocal8Bit(v.c_str())));
         } else {
-            return usageError(QStringLiteral("unknown option '%1'").arg(QString::fromLocal8Bit(arg.c_str())));
+            QString error;
+            switch (cli::takeOption(argc, argv, i, opt.pipeline, error)) {
+            case cli::Taken::Yes:
+                break;
+            case cli::Taken::Error:
+                return usageError(error);
+            case cli::Taken::No:
+                return usageError(QStringLiteral("unknown option '%1'").arg(QString::fromLocal8Bit(arg.c_str())));
+            }
         }
     }
-    if (!opt.folder)
+    if (opt.inputs.empty())
         return usageError(QStringLiteral("no FOLDER given"));
+    if (QString error; !cli::finishOptions(opt.pipeline, error))
+        return usageError(error);
     return std::nullopt;
 }
 
@@ -199,61 +206,29 @@ int main(int argc, char **argv)
     if (const auto exitCode = parse(argc, argv, opt))
         return *exitCode;
 
-    const fs::path given(*opt.folder);
-    std::error_code ec;
-    const fs::path folder = fs::absolute(given, ec);
-    const QString folderText = counting::nativePath(ec ? given : folder);
-    if (!fs::is_directory(folder, ec)) {
-        std::fprintf(stderr, "tallywick-cli: '%s' is not a folder that exists\n", folderText.toLocal8Bit().constData());
-        return kExitUsage;
-    }
-
+    cli::Pipeline pipeline(std::move(opt.pipeline));
     Progress progress(!opt.quiet && stderrIsTerminal());
-    progress.show(QStringLiteral("Finding project files..."));
-    const counting::ScanResult scan = counting::findProjectFiles(folder);
-    if (scan.status == counting::ScanResult::Status::FolderError) {
+    QString error;
+    if (!pipeline.prepare(error)
+        || !pipeline.run(opt.inputs, [&](const QString &text) { progress.show(text); }, error)) {
         progress.clear();
-        std::fprintf(stderr, "tallywick-cli: cannot list the folder '%s': %s\n",
-                     scan.failedFolder.toLocal8Bit().constData(), scan.reason.toLocal8Bit().constData());
+        std::fprintf(stderr, "tallywick-cli: %s\n", error.toLocal8Bit().constData());
         return kExitUsage;
     }
-
-    const std::size_t total = scan.files.size();
-    const auto outcomes = counting::countFiles(scan.files, 0, [&](std::size_t done) {
-        progress.show(QStringLiteral("Counting: %1 of %2 files").arg(done).arg(total));
-    });
     progress.clear();
 
-    const report::RunResults results = report::collectResults(folderText, scan.files, outcomes);
+    const report::RunResults &results = pipeline.results();
     int exitCode = kExitOk;
     for (const report::FileEntry &f : results.files) {
         if (!f.error)
             continue;
         exitCode = kExitUnreadableFiles;
         if (!opt.quiet)
-            std::fprintf(stderr, "tallywick-cli: cannot read '%s': %s\n", f.relativePath.toLocal8Bit().constData(),
-                         f.reason.toLocal8Bit().constData());
+            std::fprintf(stderr, "tallywick-cli: cannot read '%s': %s\n",
+                         report::displayPath(results, f).toLocal8Bit().constData(), f.reason.toLocal8Bit().constData());
     }
 
-    QStringList lines;
-    switch (opt.format) {
-    case Format::Text: {
-        report::ReportInput input;
-        input.rows = report::tableRows(results);
-        input.summary = report::summaryText(results, opt.eol);
-        input.projectFolder = folder;
-        input.generated = report::generatedText(QDateTime::currentDateTime());
-        input.lineTerminator = opt.eol;
-        lines = *report::reportLines(input);
-        break;
-    }
-    case Format::Csv:
-        lines = report::csvLines(results);
-        break;
-    case Format::Json:
-        lines = report::jsonLines(results);
-        break;
-    }
+    const QStringList lines = pipeline.lines(opt.format, opt.eol);
 
     if (opt.output) {
         const report::SaveOutcome saved = report::writeReportLines(*opt.output, lines, opt.eol);

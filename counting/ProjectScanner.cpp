@@ -209,7 +209,7 @@ fs::path pathFromDisplay(const QString &path)
 #endif
 }
 
-ScanResult findProjectFiles(const fs::path &root, Pacer *pacer)
+ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter &leaveOut)
 {
     ScanResult result;
     std::error_code ec;
@@ -253,10 +253,14 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer)
         }
         if (!entry.folder) {
             QString relative = frame.relative + entry.name;
+            if (leaveOut && leaveOut(relative, false))
+                continue;
             result.files.push_back({std::move(entry.path), std::move(entry.name), std::move(relative)});
             NativeString().swap(entry.fileName);
             continue;
         }
+        if (leaveOut && leaveOut(QString(frame.relative + entry.name), true))
+            continue;
         NativeString canonical;
         if (entry.link) {
             canonical = fs::canonical(entry.path, ec).native();
