@@ -5,10 +5,12 @@
 // Finds the project files under each FOLDER exactly as the window does, counts
 // them (on all processor cores; the output is that of a one-by-one run) and
 // prints the report in the layout of the saved report file, or as CSV, JSON
-// or Markdown; cli/Pipeline adds exclusions, subtotals and comparisons with
-// an earlier run. Exit status: 0 every file counted; 1 some files could not be read
-// (listed on standard error); 2 usage error, a folder that does not exist or
-// cannot be listed, or an output file that cannot be written.
+// or Markdown. This file reads the options and writes the output; the run
+// itself, with exclusions, subtotals and comparisons, is cli/Pipeline.
+// Exit status: 0 every file counted; 1 some files could not be read (listed
+// on standard error); 2 usage error, a folder that does not exist or cannot
+// be listed, an earlier report that cannot be read, or an output file that
+// cannot be written.
 
 #include "app/Flavor.h"
 #include "cli/Pipeline.h"
@@ -38,24 +40,42 @@ constexpr int kExitUnreadableFiles = 1;
 constexpr int kExitUsage = 2;
 
 const char *const kUsage =
-    "Usage: tallywick-cli [options] FOLDER\n"
+    "Usage: tallywick-cli [options] FOLDER|FILE...\n"
     "\n"
     "Counts the code, comment and total lines of every Xojo project file\n"
     "(.xojo_code, .xojo_window, .xojo_menu, .xojo_project, .xojo_toolbar,\n"
-    ".xojo_report) under FOLDER, as the Tallywick window does.\n"
+    ".xojo_report) under each FOLDER, as the Tallywick window does. A FILE that\n"
+    "is a project file is counted on its own.\n"
     "\n"
     "Options:\n"
     "  -o, --output FILE      write to FILE (replaced atomically) instead of\n"
     "                         standard output\n"
-    "  -f, --format FORMAT    text (the report layout, default), csv or json\n"
+    "  -f, --format FORMAT    text (the report layout, default), csv, json or\n"
+    "                         markdown\n"
     "      --eol EOL          line ends: lf or crlf (default: the platform's)\n"
+    "      --exclude PATTERN  leave out what PATTERN matches, in .gitignore\n"
+    "                         style, relative to each FOLDER (repeatable)\n"
+    "      --exclude-from FILE\n"
+    "                         read such patterns from FILE, one a line\n"
+    "      --by KIND          subtotals by folder, project or extension\n"
+    "      --compare OLD.json\n"
+    "                         show what changed since an earlier run, whose\n"
+    "                         --format json output OLD.json is\n"
     "  -q, --quiet            no progress and no list of unreadable files\n"
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
     "\n"
+    "Examples:\n"
+    "  tallywick-cli MyProject\n"
+    "  tallywick-cli --exclude 'Vendor/' --exclude '**/Tests/**' --by project MyProject\n"
+    "  tallywick-cli --format csv -o counts.csv AppOne AppTwo/Shared.xojo_code\n"
+    "  tallywick-cli --format json -o base.json src/     # on the base branch\n"
+    "  tallywick-cli --compare base.json --by project --format markdown src/\n"
+    "\n"
     "Exit status: 0 every file counted; 1 some files could not be read (listed\n"
     "on standard error); 2 usage error, a folder that does not exist or cannot\n"
-    "be listed, or an output file that cannot be written.\n";
+    "be listed, an OLD.json that cannot be read as a report, or an output file\n"
+    "that cannot be written.\n";
 
 using cli::Format;
 
