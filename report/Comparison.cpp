@@ -316,10 +316,9 @@ Comparison compareRuns(const EarlierRun &earlier, const RunResults &now, const G
             grouping->add(afterSet, f.input, f.relativePath, counts);
         }
         // Every group met on either side, in the order they are shown.
-        std::vector<Group> all = afterSet.groups;
         for (const Group &g : beforeSet.groups)
             afterSet.find(g.kind, g.input, g.name);
-        all = afterSet.groups;
+        std::vector<Group> all = afterSet.groups;
         grouping->order(all);
         for (const Group &g : all) {
             GroupChange change;
