@@ -14,7 +14,7 @@
 namespace report {
 
 // The largest earlier report read; anything bigger is refused unread.
-inline constexpr qint64 kMaxEarlierRunBytes = qint64(512) << 20;
+inline constexpr qint64 kMaxEarlierRunBytes = qint64(256) << 20;
 
 struct EarlierFile {
     int input = 0;

@@ -2,6 +2,7 @@
 // left-out folder that is never opened), several inputs, single files,
 // subtotals, comparisons with an earlier run, and Markdown read back.
 
+#include "support/CliRun.h"
 #include "support/TempTree.h"
 
 #include <QDir>
@@ -20,36 +21,7 @@
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs the executable; asNobody drops to the unprivileged user 65534 first.
-Run runCli(const QStringList &args, const QString &workDir = QString(), bool asNobody = false)
-{
-    QProcess p;
-    if (asNobody) {
-        p.setProgram(QStringLiteral("setpriv"));
-        p.setArguments(QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                   QStringLiteral("--clear-groups"), QStringLiteral(TALLYWICK_CLI)}
-                       + args);
-    } else {
-        p.setProgram(QStringLiteral(TALLYWICK_CLI));
-        p.setArguments(args);
-    }
-    if (!workDir.isEmpty())
-        p.setWorkingDirectory(workDir);
-    p.start();
-    Run r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
+using Run = CliRun;
 
 QJsonObject jsonOf(const Run &r)
 {
