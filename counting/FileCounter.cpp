@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -15,6 +17,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#if defined(Q_OS_LINUX)
+#include <sys/vfs.h>
 #endif
 
 namespace counting {
@@ -30,6 +35,34 @@ namespace {
 QString systemMessage(int error)
 {
     return QString::fromStdString(std::generic_category().message(error));
+}
+
+// True for a file of a kernel pseudo file system (/proc, /sys and the
+// like): such files say they are empty, and some never end
+// (/proc/self/pagemap yields hundreds of gigabytes).
+bool onPseudoFileSystem([[maybe_unused]] int fd)
+{
+#if defined(Q_OS_LINUX)
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x9fa0UL:     // proc
+    case 0x62656572UL: // sysfs
+    case 0x64626720UL: // debugfs
+    case 0x74726163UL: // tracefs
+    case 0x73636673UL: // securityfs
+    case 0x27e0ebUL:   // cgroup
+    case 0x63677270UL: // cgroup2
+    case 0xcafe4a11UL: // bpf
+    case 0x62656570UL: // configfs
+        return true;
+    default:
+        return false;
+    }
+#else
+    return false;
+#endif
 }
 
 bool isMissing(const std::error_code &ec)
@@ -67,6 +100,8 @@ public:
             return systemMessage(errno);
         if (!S_ISREG(st.st_mode))
             return QStringLiteral("Not a regular file");
+        if (onPseudoFileSystem(m_fd))
+            return QStringLiteral("A kernel pseudo-file, not a project file");
         m_size = static_cast<qint64>(st.st_size);
         return {};
 #else
@@ -163,7 +198,9 @@ std::size_t initialBufferBytes(qint64 fileSize)
     return std::max<std::size_t>(kMinBufferBytes, static_cast<std::size_t>(fileSize) + 1);
 }
 
-FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer)
+namespace {
+
+FileOutcome countOpenFile(const std::filesystem::path &file, Pacer *pacer, LineSink *sink)
 {
     std::error_code ec;
     const auto status = std::filesystem::status(file, ec);
@@ -182,53 +219,49 @@ FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer)
     if (QString err = source.open(); !err.isEmpty())
         return source.missing() ? vanished() : failed(err);
 
-    // buffer[start, have) holds bytes not yet counted; it always begins at a
-    // line start. It grows only when one line is longer than the buffer.
-    // A small file gets a buffer of its own size (plus room to see the end)
-    // rather than a whole slice: clearing a slice per file would cost more
-    // than counting a project of many small files.
+    // The buffer holds one read; lines go to the scanner, which keeps only
+    // the start of a line that runs on past it. A small file gets a buffer
+    // of its own size (plus room to see the end) rather than a whole slice:
+    // clearing a slice per file would cost more than counting a project of
+    // many small files. A file that turns out longer than it said grows
+    // the buffer, up to one slice.
     std::string buffer(initialBufferBytes(source.size()), '\0');
-    std::size_t have = 0;
-    std::size_t start = 0;
-    bool markChecked = false;
+    LineScanner scanner(sink);
     FileOutcome out;
-
     for (;;) {
-        if (have == buffer.size())
-            buffer.resize(buffer.size() * 2);
         QString err;
-        const qint64 n = source.read(buffer.data() + have, buffer.size() - have, err);
+        const qint64 n = source.read(buffer.data(), buffer.size(), err);
         if (n < 0)
             return failed(err);
-        const bool atEnd = (n == 0);
-        have += static_cast<std::size_t>(n);
-
-        if (!markChecked) {
-            if (have < 3 && !atEnd)
-                continue;
-            start = byteOrderMarkLength(std::string_view(buffer.data(), have));
-            markChecked = true;
-        }
-        if (atEnd)
+        if (n == 0)
             break;
-
-        const std::string_view pending(buffer.data() + start, have - start);
-        const auto lastLf = pending.rfind('\n');
-        if (lastLf != std::string_view::npos) {
-            out.counts += countLineRange(pending.substr(0, lastLf + 1), false);
-            const std::size_t rest = pending.size() - (lastLf + 1);
-            std::memmove(buffer.data(), pending.data() + lastLf + 1, rest);
-            have = rest;
-            start = 0;
-        }
+        scanner.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        if (static_cast<std::size_t>(n) == buffer.size() && buffer.size() < kReadSliceBytes)
+            buffer.resize(std::min(buffer.size() * 2, kReadSliceBytes));
         if (pacer && !pacer->tick()) {
             out.status = FileOutcome::Status::Cancelled;
             return out;
         }
     }
-
-    out.counts += countLineRange(std::string_view(buffer.data() + start, have - start), true);
+    out.counts = scanner.finish();
     return out;
+}
+
+} // namespace
+
+FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer, LineSink *sink)
+{
+    // Nothing may leave here as an exception: countFile runs on worker
+    // threads, where one would end the process.
+    try {
+        return countOpenFile(file, pacer, sink);
+    } catch (const std::bad_alloc &) {
+        return failed(QStringLiteral("Not enough memory"));
+    } catch (const std::exception &e) {
+        return failed(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return failed(QStringLiteral("Unexpected error"));
+    }
 }
 
 } // namespace counting

@@ -15,7 +15,10 @@
 #include <QProcess>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,11 +28,19 @@ struct Run {
     QByteArray err;
 };
 
-Run runCli(const QStringList &args)
+// Runs the command line; with addressSpace, the child may map no more
+// than that many bytes, so unbounded memory use ends in a failed allocation.
+Run runCli(const QStringList &args, rlim_t addressSpace = 0)
 {
     QProcess p;
     p.setProgram(QStringLiteral(TALLYWICK_CLI));
     p.setArguments(args);
+    if (addressSpace) {
+        p.setChildProcessModifier([addressSpace] {
+            const rlimit limit{addressSpace, addressSpace};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+    }
     p.start();
     Run r;
     if (!p.waitForFinished(60000))
@@ -90,6 +101,7 @@ private Q_SLOTS:
     void exitCodes();
     void unreadableFilesGiveExitOneAndAreListed();
     void outputFileIsReplacedOnlyWhenComplete();
+    void endlessLinesAndPseudoFilesStayInBoundedMemory();
 };
 
 void TestCli::textReportMatchesCoreLayout_data()
@@ -246,6 +258,34 @@ void TestCli::outputFileIsReplacedOnlyWhenComplete()
     QVERIFY(QString::fromUtf8(bad.err).contains(QStringLiteral("cannot write")));
     QVERIFY(!QFile::exists(missing));
     QCOMPARE(QDir(outDir.rootPath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.txt")});
+}
+
+void TestCli::endlessLinesAndPseudoFilesStayInBoundedMemory()
+{
+    // One comment line of a gigabyte (a hole in a sparse file, so no disk
+    // is used) and a link to a pseudo-file that never ends, counted with
+    // half a gigabyte of address space: each gets its row, nothing aborts.
+    TempTree tree;
+    const auto huge = tree.write(QStringLiteral("huge.xojo_code"), "x = 1\n// ");
+    {
+        const int fd = ::open(huge.c_str(), O_WRONLY);
+        QVERIFY(fd >= 0);
+        const bool sparse = ::lseek(fd, off_t(1) << 30, SEEK_SET) > 0 && ::write(fd, "\nEnd\n", 5) == 5;
+        ::close(fd);
+        if (!sparse)
+            QSKIP("the temporary folder's file system cannot hold a sparse file");
+    }
+    QVERIFY(tree.link(QStringLiteral("/proc/self/pagemap"), QStringLiteral("pagemap.xojo_code")));
+
+    const Run r = runCli({QStringLiteral("-f"), QStringLiteral("csv"), tree.rootPath()}, rlim_t(512) << 20);
+    QCOMPARE(r.exitCode, 1);
+    const QStringList lines = outputLines(r.out, QStringLiteral("\n"));
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(1), QStringLiteral("huge.xojo_code,huge.xojo_code,1,1,2,"));
+    QVERIFY2(lines.at(2).startsWith(QStringLiteral("pagemap.xojo_code,pagemap.xojo_code,0,0,0,")), qPrintable(lines.at(2)));
+    QVERIFY(lines.at(2).contains(QStringLiteral("pseudo-file")));
+    QCOMPARE(lines.at(3), QStringLiteral("TOTAL,,1,1,2,"));
+    QVERIFY(QString::fromUtf8(r.err).contains(QStringLiteral("pagemap.xojo_code")));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
