@@ -1,6 +1,7 @@
 #include "counting/FileCounter.h"
 
 #include "counting/FaultInjection.h"
+#include "counting/NativeFiles.h"
 #include "counting/Pacer.h"
 
 #include <QFile>
@@ -18,9 +19,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
-#if defined(Q_OS_LINUX)
-#include <sys/vfs.h>
-#endif
 
 namespace counting {
 
@@ -37,38 +35,12 @@ QString systemMessage(int error)
     return QString::fromStdString(std::generic_category().message(error));
 }
 
-// True for a file of a kernel pseudo file system (/proc, /sys and the
-// like): such files say they are empty, and some never end
-// (/proc/self/pagemap yields hundreds of gigabytes).
-bool onPseudoFileSystem([[maybe_unused]] int fd)
-{
-#if defined(Q_OS_LINUX)
-    struct statfs fs {};
-    if (::fstatfs(fd, &fs) != 0)
-        return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x9fa0UL:     // proc
-    case 0x62656572UL: // sysfs
-    case 0x64626720UL: // debugfs
-    case 0x74726163UL: // tracefs
-    case 0x73636673UL: // securityfs
-    case 0x27e0ebUL:   // cgroup
-    case 0x63677270UL: // cgroup2
-    case 0xcafe4a11UL: // bpf
-    case 0x62656570UL: // configfs
-        return true;
-    default:
-        return false;
-    }
-#else
-    return false;
-#endif
-}
-
+#if !defined(Q_OS_UNIX)
 bool isMissing(const std::error_code &ec)
 {
     return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
 }
+#endif
 
 // An open file that yields its bytes in order; one per platform.
 class Source {
@@ -89,7 +61,7 @@ public:
 #if defined(Q_OS_UNIX)
         // O_NONBLOCK keeps a FIFO that slipped in after the type check from
         // blocking the open; regular files ignore it.
-        m_fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        m_fd = openLongPath(m_path.native(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (m_fd < 0) {
             const int err = errno;
             m_missing = (err == ENOENT || err == ENOTDIR);
@@ -202,6 +174,19 @@ namespace {
 
 FileOutcome countOpenFile(const std::filesystem::path &file, Pacer *pacer, LineSink *sink)
 {
+    // The type is checked before the file is opened: opening a device can
+    // have effects of its own.
+#if defined(Q_OS_UNIX)
+    struct stat st {};
+    if (statLongPath(file.native(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR)
+            return vanished();
+        return failed(systemMessage(err));
+    }
+    if (!S_ISREG(st.st_mode))
+        return failed(S_ISDIR(st.st_mode) ? QStringLiteral("Is a folder") : QStringLiteral("Not a regular file"));
+#else
     std::error_code ec;
     const auto status = std::filesystem::status(file, ec);
     if (ec) {
@@ -214,6 +199,7 @@ FileOutcome countOpenFile(const std::filesystem::path &file, Pacer *pacer, LineS
     if (!std::filesystem::is_regular_file(status))
         return failed(std::filesystem::is_directory(status) ? QStringLiteral("Is a folder")
                                                             : QStringLiteral("Not a regular file"));
+#endif
 
     Source source(file);
     if (QString err = source.open(); !err.isEmpty())

@@ -29,6 +29,13 @@ constexpr auto kWaitStep = std::chrono::milliseconds(5);
 
 } // namespace
 
+FileOutcome countEntry(const ProjectFile &entry, Pacer *pacer, LineSink *sink)
+{
+    if (!entry.error.isEmpty())
+        return {FileOutcome::Status::Failed, {}, entry.error};
+    return countFile(entry.path, pacer, sink);
+}
+
 OrderedCounter::OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads)
     : m_files(files), m_outcomes(files.size()), m_ready(files.size(), 0)
 {
@@ -68,7 +75,7 @@ void OrderedCounter::work()
         }
         // countFile turns every failure into an outcome; nothing thrown may
         // end a worker, which would end the process.
-        FileOutcome outcome = countFile(m_files[index].path, &stopCheck);
+        FileOutcome outcome = countEntry(m_files[index], &stopCheck);
         std::lock_guard lock(m_mutex);
         m_outcomes[index] = std::move(outcome);
         m_ready[index] = 1;
@@ -87,7 +94,7 @@ FileOutcome OrderedCounter::next(Pacer *pacer)
         ++m_nextToTake;
         ++m_done;
         lock.unlock();
-        return countFile(m_files[index].path, pacer);
+        return countEntry(m_files[index], pacer);
     }
     while (!m_ready[index]) {
         m_readyChanged.wait_for(lock, kWaitStep, [&] { return m_ready[index] != 0; });

@@ -18,6 +18,7 @@ struct FileEntry {
     counting::LineCounts counts;
     bool error = false;
     QString reason; // why the file could not be read
+    bool folder = false; // an error entry for a folder that could not be listed
 };
 
 struct RunResults {

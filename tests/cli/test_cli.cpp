@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,15 +31,20 @@ struct Run {
 
 // Runs the command line; with addressSpace, the child may map no more
 // than that many bytes, so unbounded memory use ends in a failed allocation.
-Run runCli(const QStringList &args, rlim_t addressSpace = 0)
+// With asNobody, it runs as the unprivileged user 65534.
+Run runCli(const QStringList &args, rlim_t addressSpace = 0, bool asNobody = false)
 {
     QProcess p;
     p.setProgram(QStringLiteral(TALLYWICK_CLI));
     p.setArguments(args);
-    if (addressSpace) {
-        p.setChildProcessModifier([addressSpace] {
-            const rlimit limit{addressSpace, addressSpace};
-            ::setrlimit(RLIMIT_AS, &limit);
+    if (addressSpace || asNobody) {
+        p.setChildProcessModifier([addressSpace, asNobody] {
+            if (addressSpace) {
+                const rlimit limit{addressSpace, addressSpace};
+                ::setrlimit(RLIMIT_AS, &limit);
+            }
+            if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(99);
         });
     }
     p.start();
@@ -102,6 +108,7 @@ private Q_SLOTS:
     void unreadableFilesGiveExitOneAndAreListed();
     void outputFileIsReplacedOnlyWhenComplete();
     void endlessLinesAndPseudoFilesStayInBoundedMemory();
+    void unreadableCornersGetErrorRowsAndTheRestIsCounted();
 };
 
 void TestCli::textReportMatchesCoreLayout_data()
@@ -286,6 +293,49 @@ void TestCli::endlessLinesAndPseudoFilesStayInBoundedMemory()
     QVERIFY(lines.at(2).contains(QStringLiteral("pseudo-file")));
     QCOMPARE(lines.at(3), QStringLiteral("TOTAL,,1,1,2,"));
     QVERIFY(QString::fromUtf8(r.err).contains(QStringLiteral("pagemap.xojo_code")));
+}
+
+void TestCli::unreadableCornersGetErrorRowsAndTheRestIsCounted()
+{
+    // Run as an unprivileged user: a sub-folder it may not list and a link
+    // into a folder it may not search each get an error row in their
+    // place, the rest is counted, and the exit status is 1.
+    if (::geteuid() != 0)
+        QSKIP("needs root to run the command line as another user");
+    TempTree tree;
+    QVERIFY(::chmod(tree.root().c_str(), 0755) == 0);
+    tree.write(QStringLiteral("proj/a.xojo_code"), "x = 1\n");
+    tree.write(QStringLiteral("proj/locked/b.xojo_code"), "x = 1\n");
+    tree.write(QStringLiteral("proj/m/c.xojo_code"), "' c\n");
+    tree.write(QStringLiteral("shut/inner/d.xojo_code"), "x = 1\n");
+    QVERIFY(tree.link(tree.rootPath() + QStringLiteral("/shut/inner"), QStringLiteral("proj/n-link")));
+    tree.write(QStringLiteral("proj/z.xojo_code"), "x = 1\n");
+    for (const char *dir : {"proj", "proj/m"})
+        QVERIFY(::chmod(tree.path(QString::fromLatin1(dir)).c_str(), 0755) == 0);
+    for (const char *file : {"proj/a.xojo_code", "proj/m/c.xojo_code", "proj/z.xojo_code"})
+        QVERIFY(::chmod(tree.path(QString::fromLatin1(file)).c_str(), 0644) == 0);
+    QVERIFY(::chmod(tree.path(QStringLiteral("proj/locked")).c_str(), 0700) == 0);
+    QVERIFY(::chmod(tree.path(QStringLiteral("shut")).c_str(), 0700) == 0);
+    const QString project = tree.rootPath() + QStringLiteral("/proj");
+
+    const Run csv = runCli({QStringLiteral("-f"), QStringLiteral("csv"), project}, 0, true);
+    QCOMPARE(csv.exitCode, 1);
+    QCOMPARE(outputLines(csv.out, QStringLiteral("\n")),
+             (QStringList{QStringLiteral("File Name,Relative Path,Code Lines,Comment Lines,Total Lines,Error"),
+                          QStringLiteral("a.xojo_code,a.xojo_code,1,0,1,"),
+                          QStringLiteral("locked,locked,0,0,0,Permission denied"),
+                          QStringLiteral("c.xojo_code,m/c.xojo_code,0,1,1,"),
+                          QStringLiteral("n-link,n-link,0,0,0,Permission denied"),
+                          QStringLiteral("z.xojo_code,z.xojo_code,1,0,1,"), QStringLiteral("TOTAL,,2,1,3,")}));
+    const QString err = QString::fromUtf8(csv.err);
+    QVERIFY2(err.contains(QStringLiteral("cannot list the folder 'locked': Permission denied")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("cannot read 'n-link': Permission denied")), qPrintable(err));
+
+    const Run text = runCli({project}, 0, true);
+    QCOMPARE(text.exitCode, 1);
+    const QString out = QString::fromUtf8(text.out);
+    QVERIFY(out.contains(QStringLiteral("\nlocked (Error)        0           0              0\n")));
+    QVERIFY(out.contains(QStringLiteral("Files Processed: 5")));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
