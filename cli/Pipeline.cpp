@@ -84,7 +84,7 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
                 return false;
             }
             input.singleFile = true;
-            files.push_back({absolute.native(), name, name});
+            files.push_back({absolute.native(), name, name, QString(), false});
         } else {
             error = QStringLiteral("'%1' is not a folder that exists").arg(shown);
             return false;

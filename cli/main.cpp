@@ -244,7 +244,7 @@ int main(int argc, char **argv)
             continue;
         exitCode = kExitUnreadableFiles;
         if (!opt.quiet)
-            std::fprintf(stderr, "tallywick-cli: cannot read '%s': %s\n",
+            std::fprintf(stderr, "tallywick-cli: cannot %s '%s': %s\n", f.folder ? "list the folder" : "read",
                          report::displayPath(results, f).toLocal8Bit().constData(), f.reason.toLocal8Bit().constData());
     }
 

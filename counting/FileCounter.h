@@ -1,8 +1,10 @@
 #pragma once
 // Reads one project file and counts it with the rule of LineCounter.
-// The file is read in slices, so memory stays near one slice (or the longest
-// line) whatever the file's size, and the pacer is told after every slice.
-// Only regular files are read: a FIFO, socket or device fails at once.
+// The file is read in slices and only the start of a long line is kept, so
+// memory stays within one slice whatever the file's size or its longest
+// line, and the pacer is told after every slice. Only regular files are
+// read: a FIFO, socket or device fails at once. Any failure, running out of
+// memory included, becomes a Failed outcome; countFile never throws.
 
 #include "counting/LineCounter.h"
 
@@ -26,7 +28,8 @@ struct FileOutcome {
     QString error;
 };
 
-FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer = nullptr);
+// A sink, if given, sees every line of the file with its class.
+FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer = nullptr, LineSink *sink = nullptr);
 
 // Bytes read per slice.
 inline constexpr std::size_t kReadSliceBytes = 1u << 20;

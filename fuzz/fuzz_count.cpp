@@ -4,7 +4,9 @@
 // the plain reference below, which decodes the whole text, splits it at LF,
 // trims Unicode white space and classifies each line by the table. The input
 // is also tried with every LF turned into CR LF, which must not change any
-// count. Any difference, or a crash, is a finding.
+// count, and fed in pieces to the bounded-memory LineScanner with its
+// smallest keep size, so lines longer than the kept start are common. Any
+// difference, or a crash, is a finding.
 
 #include "counting/LineCounter.h"
 
@@ -58,8 +60,26 @@ Counts fast(const std::string &bytes)
     return {lc.code, lc.comment, lc.total()};
 }
 
+// The scanner, fed in pieces whose sizes come from the text's own length.
+Counts scanned(const std::string &bytes)
+{
+    counting::LineScanner scanner(nullptr, counting::LineScanner::kMinKeepBytes);
+    const std::size_t piece = 1 + bytes.size() % 97;
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+        scanner.feed(std::string_view(bytes).substr(at, piece));
+    const counting::LineCounts lc = scanner.finish();
+    return {lc.code, lc.comment, lc.total()};
+}
+
 void check(const std::string &bytes, const char *what)
 {
+    const Counts s = scanned(bytes);
+    const Counts r = fast(bytes);
+    if (!(s == r)) {
+        std::fprintf(stderr, "%s: scanner code=%lld comment=%lld total=%lld, fast code=%lld comment=%lld total=%lld\n",
+                     what, s.code, s.comment, s.total, r.code, r.comment, r.total);
+        std::abort();
+    }
     const Counts a = fast(bytes);
     const Counts b = reference(bytes);
     if (!(a == b)) {

@@ -36,6 +36,7 @@ void appendInput(RunResults &results, const RunInput &input, std::span<const cou
         entry.input = index;
         if (out.status == counting::FileOutcome::Status::Failed) {
             entry.error = true;
+            entry.folder = files[i].folder;
             entry.reason = out.error;
         } else {
             entry.counts = out.counts;

@@ -21,6 +21,7 @@ struct FileEntry {
     counting::LineCounts counts;
     bool error = false;
     QString reason; // why the file could not be read
+    bool folder = false; // an error entry for a folder that could not be listed
 };
 
 // One folder (or single project file) named on the command line.

@@ -22,7 +22,7 @@ QString extensionOf(const QString &relativePath)
     const qsizetype dot = relativePath.lastIndexOf(u'.');
     const qsizetype slash = relativePath.lastIndexOf(u'/');
     if (dot < 0 || dot < slash)
-        return QString();
+        return QStringLiteral("(none)"); // a folder that could not be listed
     return relativePath.mid(dot).toLower();
 }
 

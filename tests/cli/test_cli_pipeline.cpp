@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -240,27 +239,27 @@ void TestCliPipeline::badExclusionsAreUsageErrors()
 void TestCliPipeline::excludedFolderIsNeverOpened()
 {
     const bool root = ::geteuid() == 0;
-    if (root && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
-        QSKIP("running as root and setpriv is missing, so a folder cannot be made unreadable");
     TempTree tree;
     tree.write(QStringLiteral("App.xojo_code"), "x = 1\n");
     tree.write(QStringLiteral("Vendor/Secret/V.xojo_code"), "v = 1\n");
     const QString vendor = QString::fromStdString(tree.path(QStringLiteral("Vendor")).string());
     QCOMPARE(::chmod(tree.rootPath().toLocal8Bit().constData(), 0755), 0);
-    if (root && runCli({QStringLiteral("--version")}, QString(), true).exitCode != 0)
+    if (root && runCli({QStringLiteral("--version")}, 0, true).exitCode != 0)
         QSKIP("the unprivileged user cannot run the built executable here");
     QCOMPARE(::chmod(vendor.toLocal8Bit().constData(), 0), 0);
     auto restore = qScopeGuard([&] { ::chmod(vendor.toLocal8Bit().constData(), 0755); });
 
-    const Run plain = runCli({QStringLiteral("-q"), tree.rootPath()}, QString(), root);
-    QCOMPARE(plain.exitCode, 2); // the folder really cannot be listed
-    QVERIFY2(QString::fromUtf8(plain.err).contains(QStringLiteral("Vendor")), plain.err.constData());
+    // Without the exclusion the folder really cannot be listed: an error row.
+    const Run plain = runCli({QStringLiteral("-f"), QStringLiteral("json"), tree.rootPath()}, 0, root);
+    QCOMPARE(plain.exitCode, 1);
+    QVERIFY2(plain.err.contains("cannot list the folder 'Vendor'"), plain.err.constData());
 
     for (const QString &pattern : {QStringLiteral("Vendor/"), QStringLiteral("Vendor/**")}) {
         const Run r = runCli({QStringLiteral("--exclude"), pattern, QStringLiteral("-f"), QStringLiteral("json"),
                               tree.rootPath()},
-                             QString(), root);
+                             0, root);
         QVERIFY2(r.exitCode == 0, qPrintable(pattern + u' ' + QString::fromUtf8(r.err)));
+        QVERIFY(r.err.isEmpty());
         QCOMPARE(relativePaths(jsonOf(r)), QStringList{QStringLiteral("App.xojo_code")});
     }
 }
@@ -276,7 +275,7 @@ void TestCliPipeline::severalFoldersKeepTheirOwnPaths()
 
     const QJsonObject root = jsonOf(runCli({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("One"),
                                             QStringLiteral("Two/")},
-                                           tree.rootPath()));
+                                           0, false, tree.rootPath()));
     QCOMPARE(root.value(QStringLiteral("formatVersion")).toInteger(), 1);
     QCOMPARE(root.value(QStringLiteral("folders")).toArray(), (QJsonArray{one, two + u'/'}));
     QCOMPARE(root.value(QStringLiteral("folder")).toString(), one);
@@ -292,7 +291,7 @@ void TestCliPipeline::severalFoldersKeepTheirOwnPaths()
     QCOMPARE(root.value(QStringLiteral("totals")).toObject().value(QStringLiteral("total")).toInteger(), 4);
 
     // Text names each file after the folder as it was given, and lists both.
-    const QString text = QString::fromUtf8(runCli({QStringLiteral("One"), QStringLiteral("Two/")}, tree.rootPath()).out);
+    const QString text = QString::fromUtf8(runCli({QStringLiteral("One"), QStringLiteral("Two/")}, 0, false, tree.rootPath()).out);
     QVERIFY(text.contains(QStringLiteral("Project Path: ") + one + u'\n' + QStringLiteral("Project Path: ") + two + QStringLiteral("/\n")));
     QVERIFY(text.contains(QRegularExpression(QStringLiteral("\nOne/Sub/M\\.xojo_code +2 +0 +2\n"))));
     QVERIFY(text.contains(QRegularExpression(QStringLiteral("\nTwo/App\\.xojo_code +0 +1 +1\n"))));

@@ -7,28 +7,39 @@
 #include <QString>
 #include <QStringList>
 
+#include <grp.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 struct CliRun {
     int exitCode = -1; // -1 when it crashed or did not end within a minute
     QByteArray out;
     QByteArray err;
 };
 
-// asNobody runs it as the unprivileged user 65534 (through setpriv), for
-// permission checks that root would pass.
-inline CliRun runCli(const QStringList &args, const QString &workDir = QString(), bool asNobody = false)
+// With addressSpace, the child may map no more than that many bytes, so
+// unbounded memory use ends in a failed allocation. With asNobody, it runs
+// as the unprivileged user 65534 (exit status 99 when it cannot become
+// that user), for permission checks that root would pass. workDir, when
+// given, is its working folder.
+inline CliRun runCli(const QStringList &args, rlim_t addressSpace = 0, bool asNobody = false,
+                     const QString &workDir = QString())
 {
     QProcess p;
-    if (asNobody) {
-        p.setProgram(QStringLiteral("setpriv"));
-        p.setArguments(QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                   QStringLiteral("--clear-groups"), QStringLiteral(TALLYWICK_CLI)}
-                       + args);
-    } else {
-        p.setProgram(QStringLiteral(TALLYWICK_CLI));
-        p.setArguments(args);
-    }
+    p.setProgram(QStringLiteral(TALLYWICK_CLI));
+    p.setArguments(args);
     if (!workDir.isEmpty())
         p.setWorkingDirectory(workDir);
+    if (addressSpace || asNobody) {
+        p.setChildProcessModifier([addressSpace, asNobody] {
+            if (addressSpace) {
+                const rlimit limit{addressSpace, addressSpace};
+                ::setrlimit(RLIMIT_AS, &limit);
+            }
+            if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(99);
+        });
+    }
     p.start();
     CliRun r;
     if (!p.waitForFinished(60000))
