@@ -416,8 +416,21 @@ void TestCliPipeline::compareMarksChangesAndMatchesPlainRuns()
     const auto basePath = side.write(QStringLiteral("base.json"), base.out);
     const QString baseFile = QString::fromStdString(basePath.string());
 
-    // Comparing with itself changes nothing.
-    const QJsonObject same = jsonOf(runCli({QStringLiteral("--compare"), baseFile, QStringLiteral("-f"),
+    // Comparing with itself changes nothing, also when the earlier report
+    // comes from before formatVersion, folders and per-file folders existed.
+    QJsonObject legacy = jsonOf(base);
+    legacy.remove(QStringLiteral("formatVersion"));
+    legacy.remove(QStringLiteral("folders"));
+    QJsonArray legacyFiles = legacy.value(QStringLiteral("files")).toArray();
+    for (qsizetype i = 0; i < legacyFiles.size(); ++i) {
+        QJsonObject f = legacyFiles.at(i).toObject();
+        f.remove(QStringLiteral("folder"));
+        legacyFiles.replace(i, f);
+    }
+    legacy.insert(QStringLiteral("files"), legacyFiles);
+    const QString legacyFile = QString::fromStdString(
+        side.write(QStringLiteral("legacy.json"), QJsonDocument(legacy).toJson()).string());
+    const QJsonObject same = jsonOf(runCli({QStringLiteral("--compare"), legacyFile, QStringLiteral("-f"),
                                             QStringLiteral("json"), tree.rootPath()}))
                                  .value(QStringLiteral("comparison")).toObject();
     QCOMPARE(same.value(QStringLiteral("unchanged")).toInteger(), 8);
