@@ -5,6 +5,7 @@
 #include "counting/ParallelCount.h"
 #include "report/FileTypes.h"
 #include "report/ReportFile.h"
+#include "ui/Appearance.h"
 #include "ui/DialogService.h"
 #include "ui/MainMenuBar.h"
 #include "ui/ReadCommandLine.h"
@@ -173,11 +174,8 @@ void WinMain::CreateControls()
     list->setAlternatingRowColors(false);
 
     auto *summary = new QLabel;
-    {
-        QPalette pal = summary->palette();
-        pal.setColor(QPalette::WindowText, Qt::black);
-        summary->setPalette(pal);
-    }
+    // Black as designed; the palette's text colour on a dark window.
+    Appearance::keepReadable(summary, Qt::black);
     m_lblSummary = addControl(summary, "lblSummary", QRect(20, 490, 760, 80), AnchorLeft | AnchorRight | AnchorBottom);
     summary->setText(counting::kReadySummary);
     summary->setWordWrap(true);
