@@ -5,6 +5,7 @@
 #include "counting/ParallelCount.h"
 #include "report/FileTypes.h"
 #include "report/ReportFile.h"
+#include "ui/Announce.h"
 #include "ui/Appearance.h"
 #include "ui/DialogService.h"
 #include "ui/MainMenuBar.h"
@@ -524,6 +525,8 @@ void WinMain::finishRun()
     m_results->flush();
     m_reportFolder = m_runFolder;
     m_reportSummary = m_lblSummary->text();
+    // The summary's name is its text: screen readers hear how the run ended.
+    Announce::nameChanged(m_lblSummary);
     m_pacer = nullptr;
     m_counter = nullptr;
     m_running = false;
