@@ -35,11 +35,13 @@ public:
             return static_cast<PressLabel *>(widget())->text();
         return QAccessibleWidget::text(t);
     }
-    QStringList actionNames() const override { return {pressAction()}; }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
     void doAction(const QString &actionName) override
     {
         if (actionName == pressAction())
             static_cast<PressLabel *>(widget())->activate();
+        else
+            QAccessibleWidget::doAction(actionName);
     }
     QStringList keyBindingsForAction(const QString &actionName) const override
     {

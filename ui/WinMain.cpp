@@ -339,6 +339,8 @@ void WinMain::btnAnalyze_Pressed()
 void WinMain::btnSaveResults_Pressed()
 {
     SaveResultsToFile();
+    // The dialog and message box had no parent; the keyboard comes back here.
+    activateWindow();
 }
 
 QString WinMain::PadRight(const QString &text, qint64 width) const

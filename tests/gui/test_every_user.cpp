@@ -322,7 +322,7 @@ void TestEveryUser::linkAndPictureAnswerKeysLikeAClick()
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(label);
         QCOMPARE(iface->role(), QAccessible::Link);
         QVERIFY(iface->actionInterface());
-        QCOMPARE(iface->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        QCOMPARE(iface->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
         iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     }
     QCOMPARE(m_dialogs.openedUrls, QList<QUrl>{url});
