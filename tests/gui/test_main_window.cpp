@@ -45,6 +45,12 @@ struct Window {
         win->show();
     }
     WinMain *operator->() const { return win.get(); }
+    // Makes it the active window, so that its keys reach it.
+    bool activate() const
+    {
+        win->activateWindow();
+        return QTest::qWaitForWindowActive(win.get());
+    }
 };
 
 void addFlavours()
@@ -348,8 +354,7 @@ void TestMainWindow::returnPressesAnalyzeOnlyWhileEnabled()
     TempTree tree;
     makeProject(tree);
     Window w;
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w.win.get()));
+    QVERIFY(w.activate());
     QSignalSpy pressed(w->btnAnalyze(), &QPushButton::clicked);
 
     QTest::keyClick(w.win.get(), Qt::Key_Return);
@@ -421,8 +426,7 @@ void TestMainWindow::shortcutsPressTheirButtons()
     TempTree tree;
     makeProject(tree);
     Window w;
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w.win.get()));
+    QVERIFY(w.activate());
     if (analysedFirst) {
         chooseFolder(fake, w.win.get(), tree.rootPath());
         QTest::mouseClick(w->btnAnalyze(), Qt::LeftButton);
@@ -458,8 +462,7 @@ void TestMainWindow::escapeStopsRunKeepingCountedRows()
         tree.write(QStringLiteral("f%1.xojo_code").arg(i, 3, 10, QChar(u'0')), QByteArray(20000, '\n') + "x = 1\n// c\n");
     Window w;
     w->setPumpInterval(0);
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w.win.get()));
+    QVERIFY(w.activate());
     chooseFolder(fake, w.win.get(), tree.rootPath());
 
     int shownAtEsc = -1;
