@@ -28,6 +28,7 @@
 #include <string>
 
 #if defined(Q_OS_UNIX)
+#include <fcntl.h>
 #include <unistd.h>
 #elif defined(Q_OS_WIN)
 #include <io.h>
@@ -65,7 +66,7 @@ enum class Format { Text, Csv, Json };
 
 struct Options {
     std::optional<std::string> folder;
-    std::optional<QString> output;
+    std::optional<std::string> output; // the bytes as given: a name need not be valid in the locale
     Format format = Format::Text;
     QString eol = Flavor::current().lineTerminator;
     bool quiet = false;
@@ -126,7 +127,7 @@ std::optional<int> parse(int argc, char **argv, Options &opt)
         } else if (arg == "-o" || arg == "--output" || arg.rfind("--output=", 0) == 0) {
             if (!value("--output", v) || v.empty())
                 return usageError(QStringLiteral("--output needs a file name"));
-            opt.output = QString::fromLocal8Bit(v.c_str());
+            opt.output = v;
         } else if (arg == "-f" || arg == "--format" || arg.rfind("--format=", 0) == 0) {
             if (!value("--format", v))
                 return usageError(QStringLiteral("--format needs text, csv or json"));
@@ -179,21 +180,48 @@ private:
     bool m_shown = false;
 };
 
-bool writeAll(std::FILE *out, const QStringList &lines, const QString &eol)
+// Writes the lines to standard output; an empty string or the reason.
+QString writeToStandardOutput(const QStringList &lines, const QString &eol)
 {
-    for (const QString &line : lines) {
-        const QByteArray bytes = report::encodeLine(line, eol);
-        if (std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out)
-            != static_cast<std::size_t>(bytes.size()))
-            return false;
+    const report::SaveOutcome out = report::writeReportToStandardOutput(lines, eol);
+    return out.status == report::SaveOutcome::Status::Saved ? QString() : out.error;
+}
+
+// Standard streams the program was started without. Each gets /dev/null so
+// that no file opened later takes its number and receives the report.
+struct ClosedStreams {
+    bool output = false;
+    bool error = false;
+};
+
+ClosedStreams reserveClosedStreams()
+{
+    ClosedStreams closed;
+#if defined(Q_OS_UNIX)
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1)
+            continue;
+        (fd == 1 ? closed.output : closed.error) = (fd != 0);
+        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
     }
-    return std::fflush(out) == 0;
+#endif
+    return closed;
+}
+
+bool namesStandardOutput(const std::string &path)
+{
+    return path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const ClosedStreams closed = reserveClosedStreams();
     QCoreApplication app(argc, argv);
     Options opt;
     if (const auto exitCode = parse(argc, argv, opt))
@@ -255,15 +283,20 @@ int main(int argc, char **argv)
         break;
     }
 
+    if (closed.output && (!opt.output || namesStandardOutput(*opt.output))) {
+        std::fprintf(stderr, "tallywick-cli: cannot write to standard output: it is closed\n");
+        return kExitUsage;
+    }
     if (opt.output) {
-        const report::SaveOutcome saved = report::writeReportLines(*opt.output, lines, opt.eol);
+        const fs::path target(*opt.output);
+        const report::SaveOutcome saved = report::writeReportLines(target, lines, opt.eol);
         if (saved.status != report::SaveOutcome::Status::Saved) {
-            std::fprintf(stderr, "tallywick-cli: cannot write '%s': %s\n", opt.output->toLocal8Bit().constData(),
-                         saved.error.toLocal8Bit().constData());
+            std::fprintf(stderr, "tallywick-cli: cannot write '%s': %s\n",
+                         counting::nativePath(target).toLocal8Bit().constData(), saved.error.toLocal8Bit().constData());
             return kExitUsage;
         }
-    } else if (!writeAll(stdout, lines, opt.eol)) {
-        std::fprintf(stderr, "tallywick-cli: cannot write to standard output: %s\n", std::strerror(errno));
+    } else if (const QString err = writeToStandardOutput(lines, opt.eol); !err.isEmpty()) {
+        std::fprintf(stderr, "tallywick-cli: cannot write to standard output: %s\n", err.toLocal8Bit().constData());
         return kExitUsage;
     }
     return exitCode;
