@@ -12,6 +12,7 @@
 #include "app/Flavor.h"
 #include "counting/ParallelCount.h"
 #include "counting/ProjectScanner.h"
+#include "counting/Summary.h"
 #include "report/ReportFile.h"
 #include "report/ReportLayout.h"
 #include "report/ResultFormats.h"
@@ -72,10 +73,17 @@ struct Options {
     bool quiet = false;
 };
 
+// A text for standard error: control characters in names made visible, so
+// no name can split a message or reach the terminal as an escape sequence.
+QByteArray shown(const QString &text)
+{
+    return counting::visibleText(text).toLocal8Bit();
+}
+
 int usageError(const QString &message)
 {
     std::fprintf(stderr, "tallywick-cli: %s\nTry 'tallywick-cli --help' for more information.\n",
-                 message.toLocal8Bit().constData());
+                 shown(message).constData());
     return kExitUsage;
 }
 
@@ -232,7 +240,7 @@ int main(int argc, char **argv)
     const fs::path folder = fs::absolute(given, ec);
     const QString folderText = counting::nativePath(ec ? given : folder);
     if (!fs::is_directory(folder, ec)) {
-        std::fprintf(stderr, "tallywick-cli: '%s' is not a folder that exists\n", folderText.toLocal8Bit().constData());
+        std::fprintf(stderr, "tallywick-cli: '%s' is not a folder that exists\n", shown(folderText).constData());
         return kExitUsage;
     }
 
@@ -242,7 +250,7 @@ int main(int argc, char **argv)
     if (scan.status == counting::ScanResult::Status::FolderError) {
         progress.clear();
         std::fprintf(stderr, "tallywick-cli: cannot list the folder '%s': %s\n",
-                     scan.failedFolder.toLocal8Bit().constData(), scan.reason.toLocal8Bit().constData());
+                     shown(scan.failedFolder).constData(), shown(scan.reason).constData());
         return kExitUsage;
     }
 
@@ -260,7 +268,7 @@ int main(int argc, char **argv)
         exitCode = kExitUnreadableFiles;
         if (!opt.quiet)
             std::fprintf(stderr, "tallywick-cli: cannot %s '%s': %s\n", f.folder ? "list the folder" : "read",
-                         f.relativePath.toLocal8Bit().constData(), f.reason.toLocal8Bit().constData());
+                         shown(f.relativePath).constData(), shown(f.reason).constData());
     }
 
     QStringList lines;
@@ -292,11 +300,11 @@ int main(int argc, char **argv)
         const report::SaveOutcome saved = report::writeReportLines(target, lines, opt.eol);
         if (saved.status != report::SaveOutcome::Status::Saved) {
             std::fprintf(stderr, "tallywick-cli: cannot write '%s': %s\n",
-                         counting::nativePath(target).toLocal8Bit().constData(), saved.error.toLocal8Bit().constData());
+                         shown(counting::nativePath(target)).constData(), shown(saved.error).constData());
             return kExitUsage;
         }
     } else if (const QString err = writeToStandardOutput(lines, opt.eol); !err.isEmpty()) {
-        std::fprintf(stderr, "tallywick-cli: cannot write to standard output: %s\n", err.toLocal8Bit().constData());
+        std::fprintf(stderr, "tallywick-cli: cannot write to standard output: %s\n", shown(err).constData());
         return kExitUsage;
     }
     return exitCode;

@@ -39,8 +39,11 @@ QVariant ResultsModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_shown)
         return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return cell(index.row(), index.column());
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        // A name's control characters are shown, not obeyed.
+        const QString text = cell(index.row(), index.column());
+        return index.column() == 0 ? counting::visibleText(text) : text;
+    }
     return {};
 }
 

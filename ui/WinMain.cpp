@@ -352,11 +352,13 @@ void WinMain::SaveResultsToFile()
     const report::SaveOutcome outcome = report::saveReport(target, input, &pacer);
     switch (outcome.status) {
     case report::SaveOutcome::Status::Saved:
-        dialogs().showMessage(report::savedMessage(counting::nativePath(target), input.lineTerminator));
+        dialogs().showMessage(
+            report::savedMessage(counting::visibleText(counting::nativePath(target)), input.lineTerminator));
         return;
     case report::SaveOutcome::Status::Failed:
         dialogs().showMessage(
-            report::saveErrorMessage(outcome.error, counting::nativePath(target), input.lineTerminator));
+            report::saveErrorMessage(outcome.error, counting::visibleText(counting::nativePath(target)),
+                                     input.lineTerminator));
         return;
     case report::SaveOutcome::Status::Cancelled:
         return;

@@ -119,6 +119,7 @@ private Q_SLOTS:
     void outputTargets();
     void fullDiskKeepsEarlierOutputFile();
     void outputNameKeepsItsBytes();
+    void hostileNamesAreShownNotObeyed();
 };
 
 void TestCli::textReportMatchesCoreLayout_data()
@@ -459,6 +460,29 @@ void TestCli::outputNameKeepsItsBytes()
     std::fclose(f);
     QCOMPARE(QByteArray(head), QByteArray("Tallywick - Code Line Counter Results"));
     std::filesystem::remove(raw); // QTemporaryDir cannot remove a name that is not UTF-8
+}
+
+void TestCli::hostileNamesAreShownNotObeyed()
+{
+    // A file whose name holds LF and an escape sequence, and a FIFO named
+    // alike so the name also reaches standard error.
+    TempTree tree;
+    tree.write(QStringLiteral("a\nTOTAL 999 0 999\x1b[2J.xojo_code"), "x = 1\n");
+    const auto fifo = tree.root() / "p\x1b]0;owned\x07\r.xojo_code";
+    QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+
+    const Run text = runCli({tree.rootPath()});
+    QCOMPARE(text.exitCode, 1);
+    QVERIFY(!text.out.contains('\x1b') && !text.out.contains('\x07') && !text.out.contains('\r'));
+    QVERIFY(text.out.contains("\na\\nTOTAL 999 0 999\\x1b[2J.xojo_code   "));
+    QVERIFY(text.out.contains("\np\\x1b]0;owned\\x07\\r.xojo_code (Error)  "));
+    QCOMPARE(text.out.count("\nTOTAL "), 1);
+    QVERIFY(!text.err.contains('\x1b') && !text.err.contains('\x07'));
+    QVERIFY2(text.err.contains("cannot read 'p\\x1b]0;owned\\x07\\r.xojo_code': Not a regular file\n"), text.err.constData());
+
+    // CSV keeps the names as they are, quoted.
+    const Run csv = runCli({QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("-q"), tree.rootPath()});
+    QVERIFY(csv.out.contains("\"a\nTOTAL 999 0 999\x1b[2J.xojo_code\""));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 
 #if defined(Q_OS_UNIX)
@@ -124,6 +125,9 @@ private Q_SLOTS:
     void failedSaveKeepsEarlierFile();
     void systemErrorIsReported();
     void stoppedSaveWritesNothing();
+    void controlCharactersAreShownVisibly_data();
+    void controlCharactersAreShownVisibly();
+    void hostileNamesCannotRewriteTheReport();
     void folderThatTakesNoNewFileKeepsEarlierFile();
     void fullDiskKeepsEarlierFile();
     void specialTargetsAreWrittenOrRefusedNeverReplaced_data();
@@ -464,6 +468,58 @@ void TestReport::stoppedSaveWritesNothing()
         QCOMPARE(readAll(path), QByteArray("keep"));
     }
     QCOMPARE(entries(tree.rootPath()), QStringList{"r.txt"});
+}
+
+void TestReport::controlCharactersAreShownVisibly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QStringLiteral("App.xojo_code") << QStringLiteral("App.xojo_code");
+    QTest::newRow("LF and CR") << QStringLiteral("a\nb\rc") << QStringLiteral("a\\nb\\rc");
+    QTest::newRow("tab") << QStringLiteral("a\tb") << QStringLiteral("a\\tb");
+    QTest::newRow("ESC sequence") << QStringLiteral("\x1b[2Jx") << QStringLiteral("\\x1b[2Jx");
+    QTest::newRow("NUL, DEL and C1") << QString::fromUtf16(u"a\u0000b\u007fc\u0085d", 7)
+                                     << QStringLiteral("a\\x00b\\x7fc\\x85d");
+    QTest::newRow("line separator and bidi override") << QString::fromUtf16(u"a\u2028b\u202Ec")
+                                                      << QStringLiteral("a\\u{2028}b\\u{202e}c");
+    QTest::newRow("printable non-ASCII stays") << QStringLiteral("Größe 💬 \\ x") << QStringLiteral("Größe 💬 \\ x");
+}
+
+void TestReport::controlCharactersAreShownVisibly()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(counting::visibleText(text), shown);
+}
+
+void TestReport::hostileNamesCannotRewriteTheReport()
+{
+    // A name crafted to end its row and fake a TOTAL line and the summary.
+    const QString fake = QStringLiteral("x.xojo_code\nTOTAL                   999999      0              999999\r\n"
+                                        "\x1b[2JSUMMARY");
+    report::ReportInput input;
+    input.rows = {row(fake, 1, 0), row(QStringLiteral("b.xojo_code"), 2, 0)};
+    input.rows.push_back(counting::separatorRow());
+    input.rows.push_back(counting::totalRow({3, 0, 3}));
+    input.summary = QStringLiteral("one\ntwo");
+    input.generated = QStringLiteral("now");
+    const QByteArray bytes = *report::reportBytes(input);
+    QVERIFY(!bytes.contains('\x1b'));
+    QVERIFY(!bytes.contains('\r'));
+    const QList<QByteArray> lines = bytes.split('\n');
+    // Title, rule, generated, empty, header, dashes, 4 rows, empty,
+    // SUMMARY, rule, two summary lines, and the empty rest after the end.
+    QCOMPARE(lines.size(), 16);
+    const QByteArray shownName = "x.xojo_code\\nTOTAL                   999999      0              999999\\r\\n\\x1b[2JSUMMARY";
+    QVERIFY(lines.at(6).startsWith(shownName + "  1"));
+    QCOMPARE(std::count_if(lines.begin(), lines.end(), [](const QByteArray &l) { return l.contains("TOTAL"); }),
+             2); // the shown name and the real row
+    QVERIFY(lines.at(9).startsWith("TOTAL "));
+    // Every row keeps the column layout: the counts start where the header's do.
+    const qsizetype codeColumn = lines.at(4).indexOf("Code Lines");
+    for (int i = 6; i <= 9; ++i)
+        QVERIFY2(i == 8 || (lines.at(i).at(codeColumn - 1) == ' ' && lines.at(i).at(codeColumn) != ' '),
+                 lines.at(i).constData());
 }
 
 namespace {
