@@ -35,6 +35,19 @@ struct Run {
     QByteArray err;
 };
 
+// Starts a prepared process and collects its exit code and output.
+Run finish(QProcess &p)
+{
+    p.start();
+    Run r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
 // Runs the command line; with addressSpace, the child may map no more
 // than that many bytes, so unbounded memory use ends in a failed allocation.
 // With asNobody, it runs as the unprivileged user 65534.
@@ -53,14 +66,7 @@ Run runCli(const QStringList &args, rlim_t addressSpace = 0, bool asNobody = fal
                 ::_exit(99);
         });
     }
-    p.start();
-    Run r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return finish(p);
 }
 
 // A small project whose names need care in CSV and JSON.
@@ -358,14 +364,7 @@ Run runShell(const QString &script, const QStringList &args, const QString &work
     p.setArguments(QStringList{QStringLiteral("-c"), script, QStringLiteral(TALLYWICK_CLI)} + args);
     if (!workingFolder.isEmpty())
         p.setWorkingDirectory(workingFolder);
-    p.start();
-    Run r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return finish(p);
 }
 
 void TestCli::outputTargets_data()
