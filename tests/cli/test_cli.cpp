@@ -301,7 +301,20 @@ void TestCli::endlessLinesAndPseudoFilesStayInBoundedMemory()
     }
     QVERIFY(tree.link(QStringLiteral("/proc/self/pagemap"), QStringLiteral("pagemap.xojo_code")));
 
-    const Run r = runCli({QStringLiteral("-f"), QStringLiteral("csv"), tree.rootPath()}, rlim_t(512) << 20);
+    // AddressSanitizer maps terabytes of shadow memory; its builds run
+    // without the limit (and prove only that the counts hold).
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr rlim_t kAddressSpace = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    constexpr rlim_t kAddressSpace = 0;
+#else
+    constexpr rlim_t kAddressSpace = rlim_t(512) << 20;
+#endif
+#else
+    constexpr rlim_t kAddressSpace = rlim_t(512) << 20;
+#endif
+    const Run r = runCli({QStringLiteral("-f"), QStringLiteral("csv"), tree.rootPath()}, kAddressSpace);
     QCOMPARE(r.exitCode, 1);
     const QStringList lines = outputLines(r.out, QStringLiteral("\n"));
     QCOMPARE(lines.size(), 4);
