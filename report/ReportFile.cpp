@@ -17,7 +17,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -137,11 +139,46 @@ int ownDescriptor(const std::string &path)
     return -1;
 }
 
+// While it lives, a write to a pipe whose reader has gone fails with
+// EPIPE instead of ending the whole program with SIGPIPE.
+class PipeSignalBlock {
+public:
+    PipeSignalBlock()
+    {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        m_wasPending = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_old);
+    }
+    ~PipeSignalBlock()
+    {
+        // A SIGPIPE raised by this thread's write is taken back before the
+        // signal is unblocked.
+        sigset_t pending;
+        sigpending(&pending);
+        if (!m_wasPending && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec now{};
+            sigtimedwait(&m_pipe, nullptr, &now);
+        }
+        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+    }
+    PipeSignalBlock(const PipeSignalBlock &) = delete;
+    PipeSignalBlock &operator=(const PipeSignalBlock &) = delete;
+
+private:
+    sigset_t m_pipe;
+    sigset_t m_old;
+    bool m_wasPending = false;
+};
+
 // Writes straight into an open descriptor: a device, a FIFO or a stream
 // the program was given. Nothing to replace, so nothing to keep.
 SaveOutcome writeDirect(int fd, bool close, const QString &shownPath, const QStringList &lines,
                         const QString &lineTerminator, Pacer *pacer)
 {
+    const PipeSignalBlock noPipeSignal;
     bool stopped = false;
     QString err = writeLines(shownPath, lines, lineTerminator, pacer, stopped,
                              [fd](const QByteArray &bytes) { return writeAll(fd, bytes); });

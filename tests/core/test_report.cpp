@@ -637,6 +637,7 @@ void TestReport::specialTargetsAreWrittenOrRefusedNeverReplaced_data()
     QTest::newRow("null device") << QStringLiteral("/dev/null") << true << QString();
     QTest::newRow("full device") << QStringLiteral("/dev/full") << false << QStringLiteral("No space left on device");
     QTest::newRow("FIFO with a reader") << QStringLiteral("fifo+reader") << true << QString();
+    QTest::newRow("FIFO whose reader quits") << QStringLiteral("fifo+quitter") << false << QStringLiteral("Broken pipe");
     QTest::newRow("FIFO nobody reads") << QStringLiteral("fifo") << false
                                        << QStringLiteral("no program is reading from the FIFO");
     QTest::newRow("folder") << QStringLiteral("folder") << false << QStringLiteral("Is a directory");
@@ -660,10 +661,11 @@ void TestReport::specialTargetsAreWrittenOrRefusedNeverReplaced()
     if (kind.startsWith(QLatin1String("fifo"))) {
         target = tree.rootPath() + QStringLiteral("/report.fifo");
         QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
-        if (kind.endsWith(QLatin1String("+reader"))) {
+        if (kind.contains(u'+')) {
             const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_NONBLOCK);
             QVERIFY(fd >= 0);
-            reader = std::thread([fd, &received] {
+            const bool quits = kind.endsWith(QLatin1String("+quitter"));
+            reader = std::thread([fd, quits, &received] {
                 ::fcntl(fd, F_SETFL, 0);
                 char buf[4096];
                 ssize_t n = 0;
@@ -672,7 +674,9 @@ void TestReport::specialTargetsAreWrittenOrRefusedNeverReplaced()
                     n = ::read(fd, buf, sizeof buf);
                     if (n > 0)
                         received.append(buf, n);
-                    else if (n == 0 && !received.isEmpty())
+                    if (n > 0 && quits)
+                        break; // gone after the first piece: the writer meets a broken pipe
+                    if (n == 0 && !received.isEmpty())
                         break;
                     else if (n < 0)
                         break;
