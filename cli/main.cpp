@@ -5,9 +5,9 @@
 // Finds the project files under FOLDER exactly as the window does, counts
 // them (on all processor cores; the output is that of a one-by-one run) and
 // prints the report in the layout of the saved report file, or as CSV or
-// JSON. Exit status: 0 every file counted; 1 some files could not be read
-// (listed on standard error); 2 usage error, a folder that does not exist or
-// cannot be listed, or an output file that cannot be written.
+// JSON. Exit status: 0 every file counted; 1 some files or sub-folders could
+// not be read (listed on standard error); 2 usage error, a folder that does
+// not exist or cannot be listed, or output that cannot be written.
 
 #include "app/Flavor.h"
 #include "counting/ParallelCount.h"
@@ -51,17 +51,18 @@ const char *const kUsage =
     ".xojo_report) under FOLDER, as the Tallywick window does.\n"
     "\n"
     "Options:\n"
-    "  -o, --output FILE      write to FILE (replaced atomically) instead of\n"
-    "                         standard output\n"
+    "  -o, --output FILE      write to FILE instead of standard output (a\n"
+    "                         regular file is replaced atomically, a device\n"
+    "                         or FIFO is written to)\n"
     "  -f, --format FORMAT    text (the report layout, default), csv or json\n"
     "      --eol EOL          line ends: lf or crlf (default: the platform's)\n"
     "  -q, --quiet            no progress and no list of unreadable files\n"
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
     "\n"
-    "Exit status: 0 every file counted; 1 some files could not be read (listed\n"
-    "on standard error); 2 usage error, a folder that does not exist or cannot\n"
-    "be listed, or an output file that cannot be written.\n";
+    "Exit status: 0 every file counted; 1 some files or sub-folders could not\n"
+    "be read (listed on standard error); 2 usage error, a FOLDER that does not\n"
+    "exist or cannot be listed, or output that cannot be written.\n";
 
 enum class Format { Text, Csv, Json };
 
