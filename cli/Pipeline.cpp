@@ -162,7 +162,7 @@ QStringList Pipeline::textLines(const QString &eol) const
         && lines.at(kProjectPathLine).startsWith(report::kProjectPathPrefix)) {
         lines.removeAt(kProjectPathLine);
         for (auto it = m_results.inputs.rbegin(); it != m_results.inputs.rend(); ++it)
-            lines.insert(kProjectPathLine, report::kProjectPathPrefix + it->path);
+            lines.insert(kProjectPathLine, report::kProjectPathPrefix + counting::visibleText(it->path));
     }
     if (m_grouping) {
         // The subtotals go between the file table and the summary.

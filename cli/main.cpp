@@ -7,31 +7,40 @@
 // prints the report in the layout of the saved report file, or as CSV, JSON
 // or Markdown. This file reads the options and writes the output; the run
 // itself, with exclusions, subtotals and comparisons, is cli/Pipeline.
-// Exit status: 0 every file counted; 1 some files could not be read (listed
-// on standard error); 2 usage error, a folder that does not exist or cannot
-// be listed, an earlier report that cannot be read, or an output file that
-// cannot be written.
+// Exit status: 0 every file counted; 1 some files or sub-folders could not
+// be read (listed on standard error); 2 usage error, a folder that does not
+// exist or cannot be listed, an earlier report that cannot be read, or
+// output that cannot be written.
 
 #include "app/Flavor.h"
 #include "cli/Pipeline.h"
 #include "cli/PipelineOptions.h"
+#include "counting/ProjectScanner.h"
+#include "counting/Summary.h"
 #include "report/ReportFile.h"
 #include "report/ReportLayout.h"
 #include "report/ResultFormats.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #if defined(Q_OS_UNIX)
+#include <fcntl.h>
 #include <unistd.h>
 #elif defined(Q_OS_WIN)
 #include <io.h>
 #endif
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -48,8 +57,9 @@ const char *const kUsage =
     "is a project file is counted on its own.\n"
     "\n"
     "Options:\n"
-    "  -o, --output FILE      write to FILE (replaced atomically) instead of\n"
-    "                         standard output\n"
+    "  -o, --output FILE      write to FILE instead of standard output (a\n"
+    "                         regular file is replaced atomically, a device\n"
+    "                         or FIFO is written to)\n"
     "  -f, --format FORMAT    text (the report layout, default), csv, json or\n"
     "                         markdown\n"
     "      --eol EOL          line ends: lf or crlf (default: the platform's)\n"
@@ -72,26 +82,33 @@ const char *const kUsage =
     "  tallywick-cli --format json -o base.json src/     # on the base branch\n"
     "  tallywick-cli --compare base.json --by project --format markdown src/\n"
     "\n"
-    "Exit status: 0 every file counted; 1 some files could not be read (listed\n"
-    "on standard error); 2 usage error, a folder that does not exist or cannot\n"
-    "be listed, an OLD.json that cannot be read as a report, or an output file\n"
-    "that cannot be written.\n";
+    "Exit status: 0 every file counted; 1 some files or sub-folders could not\n"
+    "be read (listed on standard error); 2 usage error, a FOLDER that does not\n"
+    "exist or cannot be listed, an OLD.json that cannot be read as a report, or\n"
+    "output that cannot be written.\n";
 
 using cli::Format;
 
 struct Options {
     std::vector<std::string> inputs;
     cli::PipelineOptions pipeline;
-    std::optional<QString> output;
+    std::optional<std::string> output; // the bytes as given: a name need not be valid in the locale
     Format format = Format::Text;
     QString eol = Flavor::current().lineTerminator;
     bool quiet = false;
 };
 
+// A text for standard error: control characters in names made visible, so
+// no name can split a message or reach the terminal as an escape sequence.
+QByteArray shown(const QString &text)
+{
+    return counting::visibleText(text).toLocal8Bit();
+}
+
 int usageError(const QString &message)
 {
     std::fprintf(stderr, "tallywick-cli: %s\nTry 'tallywick-cli --help' for more information.\n",
-                 message.toLocal8Bit().constData());
+                 shown(message).constData());
     return kExitUsage;
 }
 
@@ -141,7 +158,7 @@ std::optional<int> parse(int argc, char **argv, Options &opt)
         } else if (arg == "-o" || arg == "--output" || arg.rfind("--output=", 0) == 0) {
             if (!value("--output", v) || v.empty())
                 return usageError(QStringLiteral("--output needs a file name"));
-            opt.output = QString::fromLocal8Bit(v.c_str());
+            opt.output = v;
         } else if (arg == "-f" || arg == "--format" || arg.rfind("--format=", 0) == 0) {
             if (!value("--format", v))
                 return usageError(QStringLiteral("--format needs text, csv, json or markdown"));
@@ -206,21 +223,48 @@ private:
     bool m_shown = false;
 };
 
-bool writeAll(std::FILE *out, const QStringList &lines, const QString &eol)
+// Writes the lines to standard output; an empty string or the reason.
+QString writeToStandardOutput(const QStringList &lines, const QString &eol)
 {
-    for (const QString &line : lines) {
-        const QByteArray bytes = report::encodeLine(line, eol);
-        if (std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out)
-            != static_cast<std::size_t>(bytes.size()))
-            return false;
+    const report::SaveOutcome out = report::writeReportToStandardOutput(lines, eol);
+    return out.status == report::SaveOutcome::Status::Saved ? QString() : out.error;
+}
+
+// Standard streams the program was started without. Each gets /dev/null so
+// that no file opened later takes its number and receives the report.
+struct ClosedStreams {
+    bool output = false;
+    bool error = false;
+};
+
+ClosedStreams reserveClosedStreams()
+{
+    ClosedStreams closed;
+#if defined(Q_OS_UNIX)
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1)
+            continue;
+        (fd == 1 ? closed.output : closed.error) = (fd != 0);
+        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
     }
-    return std::fflush(out) == 0;
+#endif
+    return closed;
+}
+
+bool namesStandardOutput(const std::string &path)
+{
+    return path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const ClosedStreams closed = reserveClosedStreams();
     QCoreApplication app(argc, argv);
     Options opt;
     if (const auto exitCode = parse(argc, argv, opt))
@@ -232,7 +276,7 @@ int main(int argc, char **argv)
     if (!pipeline.prepare(error)
         || !pipeline.run(opt.inputs, [&](const QString &text) { progress.show(text); }, error)) {
         progress.clear();
-        std::fprintf(stderr, "tallywick-cli: %s\n", error.toLocal8Bit().constData());
+        std::fprintf(stderr, "tallywick-cli: %s\n", shown(error).constData());
         return kExitUsage;
     }
     progress.clear();
@@ -245,20 +289,25 @@ int main(int argc, char **argv)
         exitCode = kExitUnreadableFiles;
         if (!opt.quiet)
             std::fprintf(stderr, "tallywick-cli: cannot %s '%s': %s\n", f.folder ? "list the folder" : "read",
-                         report::displayPath(results, f).toLocal8Bit().constData(), f.reason.toLocal8Bit().constData());
+                         shown(report::displayPath(results, f)).constData(), shown(f.reason).constData());
     }
 
     const QStringList lines = pipeline.lines(opt.format, opt.eol);
 
+    if (closed.output && (!opt.output || namesStandardOutput(*opt.output))) {
+        std::fprintf(stderr, "tallywick-cli: cannot write to standard output: it is closed\n");
+        return kExitUsage;
+    }
     if (opt.output) {
-        const report::SaveOutcome saved = report::writeReportLines(*opt.output, lines, opt.eol);
+        const fs::path target(*opt.output);
+        const report::SaveOutcome saved = report::writeReportLines(target, lines, opt.eol);
         if (saved.status != report::SaveOutcome::Status::Saved) {
-            std::fprintf(stderr, "tallywick-cli: cannot write '%s': %s\n", opt.output->toLocal8Bit().constData(),
-                         saved.error.toLocal8Bit().constData());
+            std::fprintf(stderr, "tallywick-cli: cannot write '%s': %s\n",
+                         shown(counting::nativePath(target)).constData(), shown(saved.error).constData());
             return kExitUsage;
         }
-    } else if (!writeAll(stdout, lines, opt.eol)) {
-        std::fprintf(stderr, "tallywick-cli: cannot write to standard output: %s\n", std::strerror(errno));
+    } else if (const QString err = writeToStandardOutput(lines, opt.eol); !err.isEmpty()) {
+        std::fprintf(stderr, "tallywick-cli: cannot write to standard output: %s\n", shown(err).constData());
         return kExitUsage;
     }
     return exitCode;

@@ -333,15 +333,17 @@ Comparison compareRuns(const EarlierRun &earlier, const RunResults &now, const G
 QStringList comparisonTextLines(const Comparison &c, const ComparisonHeading &heading)
 {
     QStringList lines{QStringLiteral("Tallywick - Code Line Count Comparison"), kTitleRule,
-                      kGeneratedPrefix + heading.generated, QStringLiteral("Before: ") + c.earlierPath};
+                      kGeneratedPrefix + heading.generated,
+                      QStringLiteral("Before: ") + counting::visibleText(c.earlierPath)};
     for (const QString &path : heading.projectPaths)
-        lines << kProjectPathPrefix + path;
+        lines << kProjectPathPrefix + counting::visibleText(path);
     lines << QString();
 
     std::vector<QStringList> rows;
     for (const FileChange &f : c.files) {
         if (f.status != FileChange::Status::Unchanged)
-            rows.push_back(QStringList{f.shownPath, statusName(f.status)} + threeChanges(f.before, f.after, kTextArrow));
+            rows.push_back(QStringList{counting::visibleText(f.shownPath), statusName(f.status)}
+                           + threeChanges(f.before, f.after, kTextArrow));
     }
     rows.push_back(QStringList(5, QString()));
     rows.push_back(QStringList{counting::kTotalLabel, QString()} + threeChanges(c.before, c.after, kTextArrow));
@@ -355,7 +357,8 @@ QStringList comparisonTextLines(const Comparison &c, const ComparisonHeading &he
         lines << title << QString(title.size(), u'-');
         std::vector<QStringList> groupRows;
         for (const GroupChange &g : c.groups) {
-            const QString name = g.after.kind == Group::Kind::Folder ? QStringLiteral("  ") + g.after.name : g.after.name;
+            const QString shown = counting::visibleText(g.after.name);
+            const QString name = g.after.kind == Group::Kind::Folder ? QStringLiteral("  ") + shown : shown;
             groupRows.push_back(groupChangeCells(name, g, kTextArrow));
         }
         groupRows.push_back(QStringList(5, QString()));

@@ -259,8 +259,10 @@ Subtotals subtotals(const RunResults &results, const Grouping &grouping)
 QStringList subtotalTextLines(const Subtotals &s)
 {
     std::vector<QStringList> rows;
-    for (const Group &g : s.groups)
-        rows.push_back(groupCells(g.kind == Group::Kind::Folder ? QStringLiteral("  ") + g.name : g.name, g));
+    for (const Group &g : s.groups) {
+        const QString name = counting::visibleText(g.name);
+        rows.push_back(groupCells(g.kind == Group::Kind::Folder ? QStringLiteral("  ") + name : name, g));
+    }
     rows.push_back(QStringList(5, QString()));
     rows.push_back(groupCells(counting::kTotalLabel, totalGroup(s)));
     const QString heading = QStringLiteral("SUBTOTALS BY ") + groupHeading(s.by).toUpper();

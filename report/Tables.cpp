@@ -1,5 +1,6 @@
 #include "report/Tables.h"
 
+#include "counting/Summary.h"
 #include "report/ReportLayout.h"
 
 namespace report {
@@ -38,13 +39,10 @@ QStringList alignedTable(const QStringList &headings, const std::vector<QStringL
 QString markdownText(const QString &text)
 {
     static const QString kMarkup = QStringLiteral("\\`*_[]<>|~&!$");
+    const QString shown = counting::visibleText(text);
     QString out;
-    out.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
-            out += QChar(0xfffd);
-            continue;
-        }
+    out.reserve(shown.size() + 8);
+    for (const QChar c : shown) {
         if (kMarkup.contains(c))
             out += u'\\';
         out += c;

@@ -14,9 +14,9 @@ namespace report {
 // not padded, so a line ends right after its last text.
 QStringList alignedTable(const QStringList &headings, const std::vector<QStringList> &rows);
 
-// text with every character that Markdown could read as markup escaped by
-// a backslash, and control characters shown as U+FFFD, so a name reads back
-// exactly inside a table cell.
+// text with control characters made visible (counting::visibleText) and
+// every character that Markdown could read as markup escaped by a
+// backslash, so a name reads back as shown inside a table cell.
 QString markdownText(const QString &text);
 // **text**, for the TOTAL row.
 QString markdownBold(const QString &text);

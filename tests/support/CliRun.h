@@ -17,6 +17,19 @@ struct CliRun {
     QByteArray err;
 };
 
+// Starts a prepared process and collects its exit code and output.
+inline CliRun finishCli(QProcess &p)
+{
+    p.start();
+    CliRun r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
 // With addressSpace, the child may map no more than that many bytes, so
 // unbounded memory use ends in a failed allocation. With asNobody, it runs
 // as the unprivileged user 65534 (exit status 99 when it cannot become
@@ -40,12 +53,5 @@ inline CliRun runCli(const QStringList &args, rlim_t addressSpace = 0, bool asNo
                 ::_exit(99);
         });
     }
-    p.start();
-    CliRun r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return finishCli(p);
 }
