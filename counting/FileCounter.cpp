@@ -2,11 +2,13 @@
 
 #include "counting/FaultInjection.h"
 #include "counting/Pacer.h"
+#include "counting/ProjectScanner.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -163,7 +165,7 @@ std::size_t initialBufferBytes(qint64 fileSize)
     return std::max<std::size_t>(kMinBufferBytes, static_cast<std::size_t>(fileSize) + 1);
 }
 
-FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer)
+FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer, bool withStructure)
 {
     std::error_code ec;
     const auto status = std::filesystem::status(file, ec);
@@ -192,6 +194,15 @@ FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer)
     std::size_t start = 0;
     bool markChecked = false;
     FileOutcome out;
+    std::optional<StructureScanner> scanner;
+    if (withStructure) {
+        // Members of a file that names no class, module or window are the file's.
+        QString owner = nativePath(file.filename());
+        if (const auto dot = owner.lastIndexOf(u'.'); dot > 0)
+            owner.truncate(dot);
+        scanner.emplace(std::move(owner));
+    }
+    StructureScanner *const scan = scanner ? &*scanner : nullptr;
 
     for (;;) {
         if (have == buffer.size())
@@ -215,7 +226,7 @@ FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer)
         const std::string_view pending(buffer.data() + start, have - start);
         const auto lastLf = pending.rfind('\n');
         if (lastLf != std::string_view::npos) {
-            out.counts += countLineRange(pending.substr(0, lastLf + 1), false);
+            out.counts += countLineRange(pending.substr(0, lastLf + 1), false, scan);
             const std::size_t rest = pending.size() - (lastLf + 1);
             std::memmove(buffer.data(), pending.data() + lastLf + 1, rest);
             have = rest;
@@ -227,7 +238,9 @@ FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer)
         }
     }
 
-    out.counts += countLineRange(std::string_view(buffer.data() + start, have - start), true);
+    out.counts += countLineRange(std::string_view(buffer.data() + start, have - start), true, scan);
+    if (scan)
+        out.structure = std::make_shared<const FileStructure>(scan->finish());
     return out;
 }
 

@@ -5,10 +5,12 @@
 // Only regular files are read: a FIFO, socket or device fails at once.
 
 #include "counting/LineCounter.h"
+#include "counting/Structure.h"
 
 #include <QString>
 
 #include <filesystem>
+#include <memory>
 
 class Pacer;
 
@@ -24,9 +26,12 @@ struct FileOutcome {
     Status status = Status::Counted;
     LineCounts counts;
     QString error;
+    // Where the counted lines sit; only when asked for, and only when Counted.
+    std::shared_ptr<const FileStructure> structure;
 };
 
-FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer = nullptr);
+// withStructure also runs the structure pass over the same lines.
+FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer = nullptr, bool withStructure = false);
 
 // Bytes read per slice.
 inline constexpr std::size_t kReadSliceBytes = 1u << 20;

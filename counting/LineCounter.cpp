@@ -1,5 +1,7 @@
 #include "counting/LineCounter.h"
 
+#include "counting/Structure.h"
+
 #include <QString>
 #include <QStringDecoder>
 
@@ -166,24 +168,80 @@ std::size_t byteOrderMarkLength(std::string_view utf8)
     return (utf8.size() >= 3 && utf8.compare(0, 3, "\xEF\xBB\xBF") == 0) ? 3 : 0;
 }
 
-LineCounts countLineRange(std::string_view utf8, bool lastPart)
+namespace {
+
+// The line loop; Scan is StructureScanner or NoScan, so the plain count
+// pays nothing for the structure pass.
+struct NoScan {
+    void addLine(std::string_view, LineClass) {}
+};
+
+template <class Scan>
+LineCounts countLines(std::string_view utf8, bool lastPart, Scan &scan)
 {
     LineCounts counts;
     const Byte *p = reinterpret_cast<const Byte *>(utf8.data());
     const Byte *const end = p + utf8.size();
+    auto line = [&](const Byte *b, const Byte *e) {
+        const LineClass cls = classifyBytes(b, e);
+        tally(counts, cls);
+        scan.addLine(std::string_view(reinterpret_cast<const char *>(b), std::size_t(e - b)), cls);
+    };
     for (;;) {
         const Byte *nl = p < end
             ? static_cast<const Byte *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))
             : nullptr;
         if (!nl) {
             if (lastPart || p != end)
-                tally(counts, classifyBytes(p, end));
+                line(p, end);
             break;
         }
-        tally(counts, classifyBytes(p, nl));
+        line(p, nl);
         p = nl + 1;
     }
     return counts;
+}
+
+} // namespace
+
+LineCounts countLineRange(std::string_view utf8, bool lastPart, StructureScanner *structure)
+{
+    if (structure)
+        return countLines(utf8, lastPart, *structure);
+    NoScan none;
+    return countLines(utf8, lastPart, none);
+}
+
+std::string_view trimmedBytes(std::string_view line)
+{
+    const Byte *b = reinterpret_cast<const Byte *>(line.data());
+    const Byte *e = b + line.size();
+    for (;;) {
+        if (b < e && *b < 0x80 && asciiSpace(*b)) {
+            ++b;
+        } else if (b < e && *b >= 0x80) {
+            const int n = spaceSequenceLength(b, e);
+            if (n == 0)
+                break;
+            b += n;
+        } else {
+            break;
+        }
+    }
+    while (e > b) {
+        if (e[-1] < 0x80) {
+            if (!asciiSpace(e[-1]))
+                break;
+            --e;
+        } else if (e - b >= 2 && spaceSequenceLength(e - 2, e) == 2) {
+            e -= 2;
+        } else if (e - b >= 3 && spaceSequenceLength(e - 3, e) == 3) {
+            e -= 3;
+        } else {
+            break;
+        }
+    }
+    return {reinterpret_cast<const char *>(b), static_cast<std::size_t>(e - b)};
 }
 
 LineCounts countText(std::string_view utf8)

@@ -19,6 +19,8 @@
 
 namespace counting {
 
+class StructureScanner;
+
 enum class LineClass { Blank, Comment, Structural, Code };
 
 struct LineCounts {
@@ -52,12 +54,17 @@ std::size_t byteOrderMarkLength(std::string_view utf8);
 // and the part after the last LF is a line of its own (an empty one when the
 // text ends with LF). With lastPart false the text is one slice of a longer
 // text that goes on after it: it must end with LF, and no line is counted
-// after that LF. No byte-order mark handling here.
-LineCounts countLineRange(std::string_view utf8, bool lastPart = true);
+// after that LF. No byte-order mark handling here. With a structure scanner,
+// every line is also handed to it with its class.
+LineCounts countLineRange(std::string_view utf8, bool lastPart = true, StructureScanner *structure = nullptr);
 
 // Counts a whole file's bytes: skips a leading byte-order mark, then counts.
 // Bytes that are not valid UTF-8 stand for U+FFFD and never fail.
 LineCounts countText(std::string_view utf8);
+
+// The line without the white space the trim removes at either end (the same
+// set as classifyLine's), as a view into the same bytes.
+std::string_view trimmedBytes(std::string_view line);
 
 // True when the code point is white space to the trim (QChar::isSpace).
 constexpr bool isUnicodeSpace(char32_t cp)

@@ -28,8 +28,8 @@ constexpr auto kWaitStep = std::chrono::milliseconds(5);
 
 } // namespace
 
-OrderedCounter::OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads)
-    : m_files(files), m_outcomes(files.size()), m_ready(files.size(), 0)
+OrderedCounter::OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads, bool withStructure)
+    : m_files(files), m_outcomes(files.size()), m_ready(files.size(), 0), m_withStructure(withStructure)
 {
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
@@ -60,7 +60,7 @@ void OrderedCounter::work()
                 return;
             index = m_nextToCount++;
         }
-        FileOutcome outcome = countFile(m_files[index].path, &stopCheck);
+        FileOutcome outcome = countFile(m_files[index].path, &stopCheck, m_withStructure);
         std::lock_guard lock(m_mutex);
         m_outcomes[index] = std::move(outcome);
         m_ready[index] = 1;
@@ -74,7 +74,7 @@ FileOutcome OrderedCounter::next(Pacer *pacer)
     std::unique_lock lock(m_mutex);
     const std::size_t index = m_nextToTake;
     if (index >= m_files.size())
-        return {FileOutcome::Status::Cancelled, {}, {}};
+        return {FileOutcome::Status::Cancelled, {}, {}, {}};
     while (!m_ready[index]) {
         m_readyChanged.wait_for(lock, kWaitStep, [&] { return m_ready[index] != 0; });
         if (m_ready[index] || !pacer)
@@ -83,7 +83,7 @@ FileOutcome OrderedCounter::next(Pacer *pacer)
         const bool goOn = pacer->tick();
         lock.lock();
         if (!goOn)
-            return {FileOutcome::Status::Cancelled, {}, {}};
+            return {FileOutcome::Status::Cancelled, {}, {}, {}};
     }
     ++m_nextToTake;
     return std::move(m_outcomes[index]);
@@ -96,7 +96,7 @@ std::size_t OrderedCounter::done() const
 }
 
 std::vector<FileOutcome> countFiles(const std::vector<ProjectFile> &files, unsigned threads,
-                                    const std::function<void(std::size_t done)> &onProgress)
+                                    const std::function<void(std::size_t done)> &onProgress, bool withStructure)
 {
     // Reports progress about every 100 ms while the outcomes are collected.
     class ProgressPacer final : public Pacer {
@@ -123,7 +123,7 @@ std::vector<FileOutcome> countFiles(const std::vector<ProjectFile> &files, unsig
 
     std::vector<FileOutcome> outcomes;
     outcomes.reserve(files.size());
-    OrderedCounter counter(files, threads);
+    OrderedCounter counter(files, threads, withStructure);
     ProgressPacer pacer(counter, onProgress);
     for (std::size_t i = 0; i < files.size(); ++i) {
         outcomes.push_back(counter.next(&pacer));

@@ -19,8 +19,9 @@ namespace counting {
 class OrderedCounter {
 public:
     // Starts counting files at once on threads workers (0: one per
-    // processor core). The list must outlive the counter.
-    explicit OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads = 0);
+    // processor core). The list must outlive the counter. withStructure
+    // runs the structure pass on each file as well.
+    explicit OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads = 0, bool withStructure = false);
     // Stops the workers; a file being read is abandoned at its next slice.
     ~OrderedCounter();
     OrderedCounter(const OrderedCounter &) = delete;
@@ -43,6 +44,7 @@ private:
     std::size_t m_nextToTake = 0;
     std::size_t m_done = 0;
     bool m_stopping = false;
+    bool m_withStructure = false;
     mutable std::mutex m_mutex;
     std::condition_variable m_readyChanged;
     std::vector<std::thread> m_workers;
@@ -52,6 +54,7 @@ private:
 // given, is called from time to time (and at the end) with the number of
 // files done so far.
 std::vector<FileOutcome> countFiles(const std::vector<ProjectFile> &files, unsigned threads = 0,
-                                    const std::function<void(std::size_t done)> &onProgress = {});
+                                    const std::function<void(std::size_t done)> &onProgress = {},
+                                    bool withStructure = false);
 
 } // namespace counting
