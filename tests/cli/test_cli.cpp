@@ -6,39 +6,20 @@
 #include "counting/ProjectScanner.h"
 #include "report/ReportLayout.h"
 #include "report/ResultFormats.h"
+#include "support/RunCli.h"
 #include "support/TempTree.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 #include <sys/stat.h>
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run runCli(const QStringList &args)
-{
-    QProcess p;
-    p.setProgram(QStringLiteral(TALLYWICK_CLI));
-    p.setArguments(args);
-    p.start();
-    Run r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
+using Run = CliRun;
 
 // A small project whose names need care in CSV and JSON.
 void makeProject(const TempTree &tree)
