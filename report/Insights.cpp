@@ -61,6 +61,14 @@ CategoryCounts categoryTotals(const RunResults &results)
     return sum;
 }
 
+QString memberCountText(std::size_t shown, std::size_t all)
+{
+    const QString noun = all == 1 ? QStringLiteral("member") : QStringLiteral("members");
+    if (shown == all)
+        return QStringLiteral("%1 %2").arg(all).arg(noun);
+    return QStringLiteral("%1 of %2 %3").arg(shown).arg(all).arg(noun);
+}
+
 QString percentText(qint64 part, qint64 whole)
 {
     const double share = whole > 0 ? 100.0 * double(part) / double(whole) : 0.0;
@@ -131,9 +139,7 @@ QStringList memberTextLines(const std::vector<MemberEntry> &members, std::size_t
     }
     QStringList table = alignedTable(rows);
     table.insert(1, dashes(table.constFirst()));
-    table << QString()
-          << (n == members.size() ? QStringLiteral("%1 members").arg(members.size())
-                                  : QStringLiteral("%1 of %2 members").arg(n).arg(members.size()));
+    table << QString() << memberCountText(n, members.size());
     return table;
 }
 

@@ -17,6 +17,9 @@ namespace report {
 // Sum of the categories of every counted file.
 counting::CategoryCounts categoryTotals(const RunResults &results);
 
+// "1 member", "12 members", "3 of 12 members".
+QString memberCountText(std::size_t shown, std::size_t all);
+
 // "41.2%": part of whole with one decimal; "0.0%" when whole is 0.
 QString percentText(qint64 part, qint64 whole);
 

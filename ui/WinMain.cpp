@@ -11,6 +11,7 @@
 #include "ui/ResultsModel.h"
 #include "ui/UiPacer.h"
 #include "ui/WinAbout.h"
+#include "ui/WinInsights.h"
 #include "ui/WinLicense.h"
 
 #include <QAction>
@@ -179,6 +180,14 @@ void WinMain::CreateControls()
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->setFrameShape(QFrame::StyledPanel);
     list->setAlternatingRowColors(false);
+    // Double-click or Ctrl+I on a row: where that file's lines sit.
+    connect(list, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) { openInsights(index.row()); });
+    auto *insights = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this);
+    insights->setContext(Qt::WindowShortcut);
+    connect(insights, &QShortcut::activated, this, [this] {
+        const QModelIndex current = m_lstResults->currentIndex();
+        openInsights(current.isValid() ? current.row() : m_results->lastRowIndex());
+    });
 
     auto *summary = new QLabel;
     {
@@ -377,14 +386,46 @@ void WinMain::AnalyzeFile(const ProjectFile &file, qint64 &codeTotal, qint64 &co
         return;
     case FileOutcome::Status::Failed:
         m_results->appendRow(counting::errorRow(file.name));
-        return;
+        break;
     case FileOutcome::Status::Counted:
         codeTotal += outcome.counts.code;
         commentTotal += outcome.counts.comment;
         lineTotal += outcome.counts.total();
         m_results->appendRow(counting::countRow(file.name, outcome.counts));
-        return;
+        break;
     }
+    if (m_run) {
+        report::FileEntry entry;
+        entry.name = file.name;
+        entry.relativePath = file.relativePath;
+        entry.error = outcome.status == FileOutcome::Status::Failed;
+        entry.reason = outcome.error;
+        entry.counts = outcome.counts;
+        entry.structure = outcome.structure;
+        m_run->files.push_back(std::move(entry));
+    }
+}
+
+std::shared_ptr<const report::RunResults> WinMain::lastRun() const
+{
+    return m_running ? nullptr : m_run;
+}
+
+WinInsights *WinMain::openInsights(int row)
+{
+    const auto run = lastRun();
+    if (!run || row < 0 || row > m_results->lastRowIndex())
+        return nullptr;
+    std::optional<std::size_t> file;
+    if (std::size_t(row) < run->files.size())
+        file = std::size_t(row);
+    else if (row != m_results->lastRowIndex() || run->files.size() + 2 != std::size_t(m_results->totalRows()))
+        return nullptr; // the separator row
+    auto *window = new WinInsights(run, file, this);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
 }
 
 void WinMain::AnalyzeProject()
@@ -404,6 +445,8 @@ void WinMain::AnalyzeProject()
     m_progressBar->show();
     m_progressBar->setRealValue(0);
     m_results->removeAllRows();
+    m_run = std::make_shared<report::RunResults>();
+    m_run->folder = counting::nativePath(*m_selectedFolder);
 
     const ScanResult scan = GetXOJOFiles(*m_selectedFolder);
     if (!self)
@@ -428,7 +471,8 @@ void WinMain::AnalyzeProject()
         return;
     }
 
-    counting::OrderedCounter counter(scan.files);
+    m_run->filesProcessed = static_cast<qint64>(scan.files.size());
+    counting::OrderedCounter counter(scan.files, 0, true);
     m_counter = &counter;
     counting::RunTotals totals;
     qint64 processed = 0;
@@ -448,6 +492,7 @@ void WinMain::AnalyzeProject()
 
     m_results->appendRow(counting::separatorRow());
     m_results->appendRow(counting::totalRow(totals));
+    m_run->totals = totals;
     m_results->flush();
     const int last = m_results->lastRowIndex();
     m_lstResults->selectRow(last);
