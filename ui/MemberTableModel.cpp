@@ -2,7 +2,7 @@
 
 namespace {
 
-const char *const kHeadings[] = {"Owner", "Member", "Kind", "Code Lines", "Comment Lines", "Complexity", "File", "Line"};
+const char *const kHeadings[] = {"Owner", "Member", "Kind", "Code Lines", "Comment Lines", "Complexity", "Line", "File"};
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
 // The member table of the Insights window: one row per member of a run's
-// results (owner, member, kind, code, comment, complexity, file, line), and
+// results (owner, member, kind, code, comment, complexity, line, file), and
 // the proxy that sorts and filters it. Sorting compares the values
 // themselves, not their texts, so a run with hundreds of thousands of
 // members sorts in a blink.
@@ -17,7 +17,7 @@
 class MemberTableModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Owner, Name, Kind, Code, Comment, Complexity, File, Line, ColumnCount };
+    enum Column { Owner, Name, Kind, Code, Comment, Complexity, Line, File, ColumnCount };
 
     // fileIndex: the members of that file only; none: of every file.
     MemberTableModel(std::shared_ptr<const report::RunResults> results, std::optional<std::size_t> fileIndex,

@@ -16,6 +16,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using counting::Category;
 using counting::kCategoryCount;
 
@@ -135,9 +137,14 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    const int widths[] = {180, 160, 90, 80, 100, 80, 170, 50};
-    for (int c = 0; c < MemberTableModel::ColumnCount; ++c)
-        m_table->setColumnWidth(c, widths[c]);
+    // Text columns get room for typical names; number columns fit their
+    // heading (with the sort arrow); the file takes what is left.
+    const QFontMetrics fm = m_table->horizontalHeader()->fontMetrics();
+    const int text[] = {26, 20, 11};
+    for (int c = 0; c < MemberTableModel::ColumnCount; ++c) {
+        const int heading = fm.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()) + 2 * fm.height();
+        m_table->setColumnWidth(c, c <= MemberTableModel::Kind ? std::max(heading, fm.averageCharWidth() * text[c]) : heading);
+    }
     layout->addWidget(m_table, 1);
 
     auto *bottom = new QHBoxLayout;
