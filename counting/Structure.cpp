@@ -1,6 +1,7 @@
 #include "counting/Structure.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -11,10 +12,16 @@ namespace {
 using Byte = unsigned char;
 
 constexpr Byte lower(Byte c) { return (c >= 'A' && c <= 'Z') ? Byte(c | 0x20) : c; }
-constexpr bool isWordByte(Byte c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
-}
+
+// Bytes of names and keywords: letters, digits, '_' and every byte of a
+// multi-byte character.
+constexpr std::array<bool, 256> kWordBytes = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[std::size_t(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
+    return t;
+}();
+constexpr bool isWordByte(Byte c) { return kWordBytes[c]; }
 constexpr bool isBlank(Byte c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 bool equalsNoCase(std::string_view word, std::string_view lowerWord)
@@ -154,13 +161,33 @@ constexpr Keyword kKeywords[] = {
     {"select", Effect::Quiet},      {"else", Effect::Else},         {"rem", Effect::Rem},
 };
 
+// The keywords by their first letter (lower case), so a word is compared
+// only with the few keywords that begin as it does.
+struct KeywordIndex {
+    std::array<std::array<quint8, 6>, 26> byLetter{};
+    std::array<quint8, 26> count{};
+    constexpr KeywordIndex()
+    {
+        for (std::size_t k = 0; k < std::size(kKeywords); ++k) {
+            const auto letter = std::size_t(kKeywords[k].word[0] - 'a');
+            byLetter[letter][count[letter]++] = quint8(k);
+        }
+    }
+};
+constexpr KeywordIndex kKeywordIndex;
+
 const Keyword *keyword(const Byte *w, std::size_t n)
 {
     if (n < 2 || n > 9)
         return nullptr;
+    const Byte first = lower(w[0]);
+    if (first < 'a' || first > 'z')
+        return nullptr;
+    const std::size_t letter = first - 'a';
     const std::string_view word(reinterpret_cast<const char *>(w), n);
-    for (const Keyword &k : kKeywords) {
-        if (k.word.size() == n && k.word[0] == char(lower(w[0])) && equalsNoCase(word, k.word))
+    for (quint8 i = 0; i < kKeywordIndex.count[letter]; ++i) {
+        const Keyword &k = kKeywords[kKeywordIndex.byLetter[letter][i]];
+        if (k.word.size() == n && equalsNoCase(word, k.word))
             return &k;
     }
     return nullptr;
@@ -283,8 +310,95 @@ CategoryCounts &CategoryCounts::operator+=(const CategoryCounts &o)
     return *this;
 }
 
+namespace {
+
+// What a byte means to the complexity scan.
+enum ByteKind : quint8 { OtherByte, WordByte, KeywordStart, BlankByte, QuoteByte, ApostropheByte, SlashByte };
+
+constexpr std::array<quint8, 256> kByteKinds = [] {
+    std::array<quint8, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        quint8 kind = kWordBytes[std::size_t(c)] ? WordByte : OtherByte;
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f')
+            kind = BlankByte;
+        else if (c == '"')
+            kind = QuoteByte;
+        else if (c == '\'')
+            kind = ApostropheByte;
+        else if (c == '/')
+            kind = SlashByte;
+        t[std::size_t(c)] = kind;
+    }
+    // Words that begin with the first letter of a keyword are looked up.
+    for (const Keyword &k : kKeywords) {
+        t[std::size_t(Byte(k.word[0]))] = KeywordStart;
+        t[std::size_t(Byte(k.word[0]) - 0x20)] = KeywordStart;
+    }
+    return t;
+}();
+
+} // namespace
+
+namespace {
+
+// Most lines of code make no decision. A line can only add to the
+// complexity when it goes on a condition, begins with a keyword (or Do,
+// Loop), or holds an If( operator; any other line adds 0, found without
+// reading it word by word.
+bool mayDecide(std::string_view line)
+{
+    const Byte *p = reinterpret_cast<const Byte *>(line.data());
+    const Byte *const e = p + line.size();
+    while (p < e && kByteKinds[*p] == BlankByte)
+        ++p;
+    const Byte *w = p;
+    while (p < e && isWordByte(*p))
+        ++p;
+    const std::size_t n = std::size_t(p - w);
+    if (const Keyword *k = (n > 0 && kByteKinds[*w] == KeywordStart) ? keyword(w, n) : nullptr) {
+        switch (k->effect) {
+        case Effect::Decision:
+        case Effect::Case:
+        case Effect::Exception:
+            return true;
+        case Effect::Else: { // "Else If"
+            const Byte *q = p;
+            while (q < e && kByteKinds[*q] == BlankByte)
+                ++q;
+            if (e - q >= 2 && lower(q[0]) == 'i' && lower(q[1]) == 'f' && (e - q == 2 || !isWordByte(q[2])))
+                return true;
+            break;
+        }
+        case Effect::Condition:
+        case Effect::Quiet:
+        case Effect::Rem:
+            break; // only an If( further on can make a decision
+        }
+    }
+    const std::string_view first(reinterpret_cast<const char *>(w), n);
+    if (equalsNoCase(first, "do") || equalsNoCase(first, "loop"))
+        return true;
+    const Byte *const begin = reinterpret_cast<const Byte *>(line.data());
+    for (const Byte *q = p; q < e;) {
+        const void *open = std::memchr(q, '(', std::size_t(e - q));
+        if (!open)
+            return false;
+        const Byte *b = static_cast<const Byte *>(open);
+        q = b + 1;
+        while (b > begin && kByteKinds[b[-1]] == BlankByte)
+            --b;
+        if (b - begin >= 2 && lower(b[-2]) == 'i' && lower(b[-1]) == 'f' && (b - begin == 2 || !isWordByte(b[-3])))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int complexityOfLine(std::string_view line, bool &continuedCondition)
 {
+    if (!continuedCondition && !mayDecide(line))
+        return 0;
     const Byte *p = reinterpret_cast<const Byte *>(line.data());
     const Byte *const e = p + line.size();
     int decisions = 0;
@@ -297,31 +411,33 @@ int complexityOfLine(std::string_view line, bool &continuedCondition)
     Byte beforeWord = 0;      // the byte just before the current word, blanks skipped
     while (p < e) {
         const Byte c = *p;
-        if (isBlank(c)) {
+        const quint8 kind = kByteKinds[c];
+        if (kind == BlankByte) {
             ++p;
             continue;
         }
-        if (c == '"') { // a string literal; "" inside is a closing and an opening quote
+        if (kind == QuoteByte) { // a string literal; "" inside is a closing and an opening quote
             const void *close = std::memchr(p + 1, '"', std::size_t(e - p - 1));
             p = close ? static_cast<const Byte *>(close) + 1 : e;
             lastSignificant = '"';
             beforeWord = '"';
             continue;
         }
-        if (c == '\'' || (c == '/' && p + 1 < e && p[1] == '/'))
+        if (kind == ApostropheByte || (kind == SlashByte && p + 1 < e && p[1] == '/'))
             break;
-        if (!isWordByte(c)) {
+        if (kind != WordByte && kind != KeywordStart) {
             lastSignificant = c;
             beforeWord = c;
             ++p;
             continue;
         }
         const Byte *w = p;
+        ++p;
         while (p < e && isWordByte(*p))
             ++p;
-        const std::size_t n = std::size_t(p - w);
         lastSignificant = p[-1];
-        const Keyword *k = (beforeWord == '#' || beforeWord == '.' || beforeWord == '&') ? nullptr : keyword(w, n);
+        const bool lookUp = kind == KeywordStart && beforeWord != '#' && beforeWord != '.' && beforeWord != '&';
+        const Keyword *k = lookUp ? keyword(w, std::size_t(p - w)) : nullptr;
         beforeWord = 'a';
         if (pendingCase) {
             pendingCase = false;
@@ -350,9 +466,8 @@ int complexityOfLine(std::string_view line, bool &continuedCondition)
             ++conditions;
             break;
         case Effect::Exception:
-            if (firstWord) {
+            if (firstWord)
                 ++decisions;
-            }
             break;
         case Effect::Rem:
             if (firstWord)
@@ -367,11 +482,12 @@ int complexityOfLine(std::string_view line, bool &continuedCondition)
     }
     if (pendingCase)
         ++decisions;
-    // A condition that goes on after " _" keeps counting on the next line.
-    continuedCondition = inCondition && lastSignificant == '_' && line.size() >= 2;
-    if (continuedCondition) {
-        // "_" must stand alone: "x_" is a name, not a continuation.
-        const std::string_view t = trimmedBytes(std::string_view(line.data(), std::size_t(p - reinterpret_cast<const Byte *>(line.data()))));
+    // A condition that goes on after " _" keeps counting on the next line;
+    // "_" must stand alone: "x_" is a name, not a continuation.
+    continuedCondition = false;
+    if (inCondition && lastSignificant == '_') {
+        const auto *begin = reinterpret_cast<const Byte *>(line.data());
+        const std::string_view t = trimmedBytes(std::string_view(line.data(), std::size_t(p - begin)));
         continuedCondition = t.size() >= 2 && t.back() == '_' && isBlank(Byte(t[t.size() - 2]));
     }
     return decisions + (inCondition ? conditions : 0);
@@ -384,6 +500,7 @@ struct StructureScanner::Block {
     Role role = Role::Root;
     Category category = Category::Other;
     bool inInterface = false;
+    bool headerRead = false; // an owner's first code line has been read
     qint32 designDepth = 0; // open Begin blocks directly in this block
     QString owner;          // an owner's name, or "Window.Control" of an Events block
 };
@@ -488,8 +605,9 @@ void StructureScanner::closeTag(std::string_view word)
     // A stray end tag: nothing of that kind is open.
 }
 
-void StructureScanner::structural(std::string_view t)
+void StructureScanner::structural(std::string_view line)
 {
+    const std::string_view t = trimmedBytes(line);
     if (t.size() >= 4 && t[0] == '#' && startsWithNoCase(t, "#tag")) {
         Words words(t.substr(4));
         const std::string_view word = words.next();
@@ -567,7 +685,9 @@ void StructureScanner::counted(std::string_view line, bool code)
         m_memberNamed = true;
         return;
     }
-    if (top.role == Role::Owner && top.owner.isEmpty()) {
+    if (top.role == Role::Owner && !top.headerRead) {
+        // "Protected Class App": only the first line of code may declare it.
+        top.headerRead = true;
         const std::string_view name = ownerName(trimmedBytes(line));
         if (!name.empty()) {
             QString outer;
@@ -579,24 +699,6 @@ void StructureScanner::counted(std::string_view line, bool code)
             }
             top.owner = outer.isEmpty() ? text(name) : outer + u'.' + text(name);
         }
-    }
-}
-
-void StructureScanner::addLine(std::string_view bytes, LineClass cls)
-{
-    ++m_line;
-    switch (cls) {
-    case LineClass::Blank:
-        return;
-    case LineClass::Structural:
-        structural(trimmedBytes(bytes));
-        return;
-    case LineClass::Comment:
-        counted(bytes, false);
-        return;
-    case LineClass::Code:
-        counted(bytes, true);
-        return;
     }
 }
 

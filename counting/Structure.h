@@ -85,7 +85,14 @@ public:
     // The next line of the file: its bytes without the LF (perhaps only
     // the first part of a very long line) and the class the counting rule
     // gave it. Lines are numbered from 1 in the order they arrive.
-    void addLine(std::string_view bytes, LineClass cls);
+    void addLine(std::string_view bytes, LineClass cls)
+    {
+        ++m_line;
+        if (cls == LineClass::Code || cls == LineClass::Comment)
+            counted(bytes, cls == LineClass::Code);
+        else if (cls == LineClass::Structural)
+            structural(bytes);
+    }
 
     // Closes whatever is still open and hands over the result.
     FileStructure finish();
@@ -97,8 +104,8 @@ private:
     void popTo(std::size_t size);
     void openMember(MemberKind kind);
     void closeMember();
-    void structural(std::string_view trimmed);
-    void counted(std::string_view trimmed, bool code);
+    void structural(std::string_view line);
+    void counted(std::string_view line, bool code);
     QString ownerHere() const;
 
     std::vector<Block> m_stack;
