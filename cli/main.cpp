@@ -241,8 +241,8 @@ int main(int argc, char **argv)
             continue;
         exitCode = kExitUnreadableFiles;
         if (!opt.quiet)
-            std::fprintf(stderr, "tallywick-cli: cannot read '%s': %s\n", f.relativePath.toLocal8Bit().constData(),
-                         f.reason.toLocal8Bit().constData());
+            std::fprintf(stderr, "tallywick-cli: cannot %s '%s': %s\n", f.folder ? "list the folder" : "read",
+                         f.relativePath.toLocal8Bit().constData(), f.reason.toLocal8Bit().constData());
     }
 
     QStringList lines;

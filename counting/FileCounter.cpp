@@ -1,14 +1,15 @@
 #include "counting/FileCounter.h"
 
 #include "counting/FaultInjection.h"
+#include "counting/NativeFiles.h"
 #include "counting/Pacer.h"
-#include "counting/ProjectScanner.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
+#include <exception>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -34,10 +35,12 @@ QString systemMessage(int error)
     return QString::fromStdString(std::generic_category().message(error));
 }
 
+#if !defined(Q_OS_UNIX)
 bool isMissing(const std::error_code &ec)
 {
     return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
 }
+#endif
 
 // An open file that yields its bytes in order; one per platform.
 class Source {
@@ -58,7 +61,7 @@ public:
 #if defined(Q_OS_UNIX)
         // O_NONBLOCK keeps a FIFO that slipped in after the type check from
         // blocking the open; regular files ignore it.
-        m_fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        m_fd = openLongPath(m_path.native(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (m_fd < 0) {
             const int err = errno;
             m_missing = (err == ENOENT || err == ENOTDIR);
@@ -69,6 +72,8 @@ public:
             return systemMessage(errno);
         if (!S_ISREG(st.st_mode))
             return QStringLiteral("Not a regular file");
+        if (onPseudoFileSystem(m_fd))
+            return QStringLiteral("A kernel pseudo-file, not a project file");
         m_size = static_cast<qint64>(st.st_size);
         return {};
 #else
@@ -165,8 +170,23 @@ std::size_t initialBufferBytes(qint64 fileSize)
     return std::max<std::size_t>(kMinBufferBytes, static_cast<std::size_t>(fileSize) + 1);
 }
 
-FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer, bool withStructure)
+namespace {
+
+FileOutcome countOpenFile(const std::filesystem::path &file, Pacer *pacer, LineSink *sink)
 {
+    // The type is checked before the file is opened: opening a device can
+    // have effects of its own.
+#if defined(Q_OS_UNIX)
+    struct stat st {};
+    if (statLongPath(file.native(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR)
+            return vanished();
+        return failed(systemMessage(err));
+    }
+    if (!S_ISREG(st.st_mode))
+        return failed(S_ISDIR(st.st_mode) ? QStringLiteral("Is a folder") : QStringLiteral("Not a regular file"));
+#else
     std::error_code ec;
     const auto status = std::filesystem::status(file, ec);
     if (ec) {
@@ -179,69 +199,70 @@ FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer, bool with
     if (!std::filesystem::is_regular_file(status))
         return failed(std::filesystem::is_directory(status) ? QStringLiteral("Is a folder")
                                                             : QStringLiteral("Not a regular file"));
+#endif
 
     Source source(file);
     if (QString err = source.open(); !err.isEmpty())
         return source.missing() ? vanished() : failed(err);
 
-    // buffer[start, have) holds bytes not yet counted; it always begins at a
-    // line start. It grows only when one line is longer than the buffer.
-    // A small file gets a buffer of its own size (plus room to see the end)
-    // rather than a whole slice: clearing a slice per file would cost more
-    // than counting a project of many small files.
+    // The buffer holds one read; lines go to the scanner, which keeps only
+    // the start of a line that runs on past it. A small file gets a buffer
+    // of its own size (plus room to see the end) rather than a whole slice:
+    // clearing a slice per file would cost more than counting a project of
+    // many small files. A file that turns out longer than it said grows
+    // the buffer, up to one slice.
     std::string buffer(initialBufferBytes(source.size()), '\0');
-    std::size_t have = 0;
-    std::size_t start = 0;
-    bool markChecked = false;
+    LineScanner scanner(sink);
     FileOutcome out;
-    std::optional<StructureScanner> scanner;
-    if (withStructure) {
-        // Members of a file that names no class, module or window are the file's.
-        QString owner = nativePath(file.filename());
-        if (const auto dot = owner.lastIndexOf(u'.'); dot > 0)
-            owner.truncate(dot);
-        scanner.emplace(std::move(owner));
-    }
-    StructureScanner *const scan = scanner ? &*scanner : nullptr;
-
     for (;;) {
-        if (have == buffer.size())
-            buffer.resize(buffer.size() * 2);
         QString err;
-        const qint64 n = source.read(buffer.data() + have, buffer.size() - have, err);
+        const qint64 n = source.read(buffer.data(), buffer.size(), err);
         if (n < 0)
             return failed(err);
-        const bool atEnd = (n == 0);
-        have += static_cast<std::size_t>(n);
-
-        if (!markChecked) {
-            if (have < 3 && !atEnd)
-                continue;
-            start = byteOrderMarkLength(std::string_view(buffer.data(), have));
-            markChecked = true;
-        }
-        if (atEnd)
+        if (n == 0)
             break;
-
-        const std::string_view pending(buffer.data() + start, have - start);
-        const auto lastLf = pending.rfind('\n');
-        if (lastLf != std::string_view::npos) {
-            out.counts += countLineRange(pending.substr(0, lastLf + 1), false, scan);
-            const std::size_t rest = pending.size() - (lastLf + 1);
-            std::memmove(buffer.data(), pending.data() + lastLf + 1, rest);
-            have = rest;
-            start = 0;
-        }
+        scanner.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        if (static_cast<std::size_t>(n) == buffer.size() && buffer.size() < kReadSliceBytes)
+            buffer.resize(std::min(buffer.size() * 2, kReadSliceBytes));
         if (pacer && !pacer->tick()) {
             out.status = FileOutcome::Status::Cancelled;
             return out;
         }
     }
-
-    out.counts += countLineRange(std::string_view(buffer.data() + start, have - start), true, scan);
-    if (scan)
-        out.structure = std::make_shared<const FileStructure>(scan->finish());
+    out.counts = scanner.finish();
     return out;
+}
+
+} // namespace
+
+FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer, LineSink *sink)
+{
+    // Nothing may leave here as an exception: countFile runs on worker
+    // threads, where one would end the process.
+    try {
+        return countOpenFile(file, pacer, sink);
+    } catch (const std::bad_alloc &) {
+        return failed(QStringLiteral("Not enough memory"));
+    } catch (const std::exception &e) {
+        return failed(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return failed(QStringLiteral("Unexpected error"));
+    }
+}
+
+FileOutcome countFileWithStructure(const std::filesystem::path &file, const QString &owner, Pacer *pacer)
+{
+    try {
+        StructureScanner scanner(owner);
+        FileOutcome out = countFile(file, pacer, &scanner);
+        if (out.status == FileOutcome::Status::Counted)
+            out.structure = std::make_shared<const FileStructure>(scanner.finish());
+        return out;
+    } catch (const std::bad_alloc &) {
+        return failed(QStringLiteral("Not enough memory"));
+    } catch (...) {
+        return failed(QStringLiteral("Unexpected error"));
+    }
 }
 
 } // namespace counting

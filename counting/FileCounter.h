@@ -1,8 +1,10 @@
 #pragma once
 // Reads one project file and counts it with the rule of LineCounter.
-// The file is read in slices, so memory stays near one slice (or the longest
-// line) whatever the file's size, and the pacer is told after every slice.
-// Only regular files are read: a FIFO, socket or device fails at once.
+// The file is read in slices and only the start of a long line is kept, so
+// memory stays within one slice whatever the file's size or its longest
+// line, and the pacer is told after every slice. Only regular files are
+// read: a FIFO, socket or device fails at once. Any failure, running out of
+// memory included, becomes a Failed outcome; countFile never throws.
 
 #include "counting/LineCounter.h"
 #include "counting/Structure.h"
@@ -30,8 +32,11 @@ struct FileOutcome {
     std::shared_ptr<const FileStructure> structure;
 };
 
-// withStructure also runs the structure pass over the same lines.
-FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer = nullptr, bool withStructure = false);
+// A sink, if given, sees every line of the file with its class.
+FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer = nullptr, LineSink *sink = nullptr);
+// countFile with the structure pass over the same lines. owner names the
+// members of a file that declares no class, module or window of its own.
+FileOutcome countFileWithStructure(const std::filesystem::path &file, const QString &owner, Pacer *pacer = nullptr);
 
 // Bytes read per slice.
 inline constexpr std::size_t kReadSliceBytes = 1u << 20;

@@ -1,10 +1,9 @@
 #include "counting/LineCounter.h"
 
-#include "counting/Structure.h"
-
 #include <QString>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
 
 namespace counting {
@@ -147,6 +146,55 @@ inline void tally(LineCounts &counts, LineClass cls)
     }
 }
 
+// True when [p, e), one to two bytes, could be the start of a white-space
+// sequence that the next piece of text completes.
+inline bool maybeSpaceStart(const Byte *p, const Byte *e)
+{
+    const auto n = e - p;
+    if (n < 1 || n > 2)
+        return false;
+    if (p[0] == 0xc2)
+        return n == 1;
+    if (p[0] == 0xe1)
+        return n == 1 || p[1] == 0x9a;
+    if (p[0] == 0xe2)
+        return n == 1 || p[1] == 0x80 || p[1] == 0x81;
+    if (p[0] == 0xe3)
+        return n == 1 || p[1] == 0x80;
+    return false;
+}
+
+// Gives a line to the sink: the whole line, or its first keep bytes.
+inline void show(LineSink *sink, const Byte *b, const Byte *e, LineClass cls, std::size_t keep)
+{
+    const auto length = static_cast<std::size_t>(e - b);
+    const bool cut = length > keep;
+    sink->line(std::string_view(reinterpret_cast<const char *>(b), cut ? keep : length), cls, cut);
+}
+
+// Counts the lines of [p, end): complete lines ended by LF, then, with
+// lastPart, the part after the last LF as a line of its own.
+template <bool WithSink>
+void countLines(const Byte *p, const Byte *const end, bool lastPart, LineCounts &counts, LineSink *sink,
+                std::size_t keep)
+{
+    for (;;) {
+        const Byte *nl = p < end
+            ? static_cast<const Byte *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))
+            : nullptr;
+        const Byte *stop = nl ? nl : end;
+        if (!nl && !(lastPart || p != end))
+            break;
+        const LineClass cls = classifyBytes(p, stop);
+        tally(counts, cls);
+        if constexpr (WithSink)
+            show(sink, p, stop, cls, keep);
+        if (!nl)
+            break;
+        p = nl + 1;
+    }
+}
+
 } // namespace
 
 LineClass classifyLine(QStringView line)
@@ -168,48 +216,15 @@ std::size_t byteOrderMarkLength(std::string_view utf8)
     return (utf8.size() >= 3 && utf8.compare(0, 3, "\xEF\xBB\xBF") == 0) ? 3 : 0;
 }
 
-namespace {
-
-// The line loop; Scan is StructureScanner or NoScan, so the plain count
-// pays nothing for the structure pass.
-struct NoScan {
-    void addLine(std::string_view, LineClass) {}
-};
-
-template <class Scan>
-LineCounts countLines(std::string_view utf8, bool lastPart, Scan &scan)
+LineCounts countLineRange(std::string_view utf8, bool lastPart, LineSink *sink)
 {
     LineCounts counts;
     const Byte *p = reinterpret_cast<const Byte *>(utf8.data());
-    const Byte *const end = p + utf8.size();
-    auto line = [&](const Byte *b, const Byte *e) {
-        const LineClass cls = classifyBytes(b, e);
-        tally(counts, cls);
-        scan.addLine(std::string_view(reinterpret_cast<const char *>(b), std::size_t(e - b)), cls);
-    };
-    for (;;) {
-        const Byte *nl = p < end
-            ? static_cast<const Byte *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))
-            : nullptr;
-        if (!nl) {
-            if (lastPart || p != end)
-                line(p, end);
-            break;
-        }
-        line(p, nl);
-        p = nl + 1;
-    }
+    if (sink)
+        countLines<true>(p, p + utf8.size(), lastPart, counts, sink, kLineKeepBytes);
+    else
+        countLines<false>(p, p + utf8.size(), lastPart, counts, nullptr, kLineKeepBytes);
     return counts;
-}
-
-} // namespace
-
-LineCounts countLineRange(std::string_view utf8, bool lastPart, StructureScanner *structure)
-{
-    if (structure)
-        return countLines(utf8, lastPart, *structure);
-    NoScan none;
-    return countLines(utf8, lastPart, none);
 }
 
 std::string_view trimmedBytes(std::string_view line)
@@ -247,6 +262,191 @@ std::string_view trimmedBytes(std::string_view line)
 LineCounts countText(std::string_view utf8)
 {
     return countLineRange(utf8.substr(byteOrderMarkLength(utf8)));
+}
+
+LineScanner::LineScanner(LineSink *sink, std::size_t keepBytes)
+    : m_sink(sink), m_keep(std::max(keepBytes, kMinKeepBytes))
+{
+}
+
+void LineScanner::feed(std::string_view bytes)
+{
+    const Byte *p = reinterpret_cast<const Byte *>(bytes.data());
+    const Byte *const e = p + bytes.size();
+    if (!m_markChecked) {
+        // The first three bytes decide whether a byte-order mark leads.
+        while (p < e && m_head.size() < 3)
+            m_head.push_back(static_cast<char>(*p++));
+        if (m_head.size() < 3)
+            return;
+        m_markChecked = true;
+        const std::string start = std::move(m_head);
+        m_head.clear();
+        const std::size_t mark = byteOrderMarkLength(start);
+        const Byte *s = reinterpret_cast<const Byte *>(start.data());
+        feedBody(s + mark, s + start.size());
+    }
+    feedBody(p, e);
+}
+
+LineCounts LineScanner::finish()
+{
+    if (!m_markChecked) {
+        m_markChecked = true;
+        const std::string start = std::move(m_head);
+        m_head.clear();
+        const Byte *s = reinterpret_cast<const Byte *>(start.data());
+        feedBody(s, s + start.size());
+    }
+    endLine();
+    const LineCounts counts = m_counts;
+    m_counts = {};
+    m_markChecked = false;
+    return counts;
+}
+
+void LineScanner::feedBody(const Byte *p, const Byte *e)
+{
+    if (p == e)
+        return;
+    if (m_cut || !m_head.empty()) {
+        // The piece goes on with the line that the last one left open.
+        const Byte *nl = static_cast<const Byte *>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
+        extend(p, nl ? nl : e);
+        if (!nl)
+            return;
+        endLine();
+        p = nl + 1;
+    }
+    const std::string_view rest(reinterpret_cast<const char *>(p), static_cast<std::size_t>(e - p));
+    const auto lastLf = rest.rfind('\n');
+    if (lastLf != std::string_view::npos) {
+        const Byte *after = p + lastLf + 1;
+        if (m_sink)
+            countLines<true>(p, after, false, m_counts, m_sink, m_keep);
+        else
+            countLines<false>(p, after, false, m_counts, nullptr, m_keep);
+        p = after;
+    }
+    extend(p, e);
+}
+
+void LineScanner::extend(const Byte *p, const Byte *e)
+{
+    if (m_cut) {
+        scanTail(p, e);
+        return;
+    }
+    for (;;) {
+        const std::size_t n = std::min(m_keep - m_head.size(), static_cast<std::size_t>(e - p));
+        m_head.append(reinterpret_cast<const char *>(p), n);
+        p += n;
+        if (p == e)
+            return;
+        // Full, and the line goes on. Leading white space goes first: the
+        // trim would drop it anyway.
+        const Byte *b = reinterpret_cast<const Byte *>(m_head.data());
+        const Byte *const he = b + m_head.size();
+        const Byte *s = b;
+        while (s < he) {
+            const int len = *s < 0x80 ? (asciiSpace(*s) ? 1 : 0) : spaceSequenceLength(s, he);
+            if (len == 0)
+                break;
+            s += len;
+        }
+        if (s == b)
+            break;
+        m_head.erase(0, static_cast<std::size_t>(s - b));
+        m_dropped = true;
+    }
+    // The kept start ends before the lead byte of a character, so no
+    // character is split; the bytes after the cut are only scanned.
+    const auto continuation = [](Byte c) { return (c & 0xc0) == 0x80; };
+    std::size_t cut = m_head.size();
+    Byte next = *p;
+    for (int back = 0; back < 3 && continuation(next); ++back)
+        next = static_cast<Byte>(m_head[--cut]);
+    if (continuation(next))
+        cut = m_head.size(); // stray continuation bytes: no character to keep whole
+    const std::string moved = m_head.substr(cut);
+    m_head.resize(cut);
+    m_cut = true;
+    const Byte *mb = reinterpret_cast<const Byte *>(moved.data());
+    scanTail(mb, mb + moved.size());
+    scanTail(p, e);
+}
+
+void LineScanner::scanTail(const Byte *p, const Byte *e)
+{
+    while (p < e && !m_tailText) {
+        if (m_partialLength > 0) {
+            Byte seq[3];
+            int have = m_partialLength;
+            std::memcpy(seq, m_partial, static_cast<std::size_t>(have));
+            while (have < 3 && p + (have - m_partialLength) < e) {
+                seq[have] = p[have - m_partialLength];
+                ++have;
+            }
+            const int len = spaceSequenceLength(seq, seq + have);
+            if (len > 0) {
+                p += len - m_partialLength;
+                m_partialLength = 0;
+                continue;
+            }
+            if (have < 3 && maybeSpaceStart(seq, seq + have)) {
+                std::memcpy(m_partial, seq, static_cast<std::size_t>(have));
+                m_partialLength = have;
+                return;
+            }
+            m_tailText = true;
+            return;
+        }
+        if (*p < 0x80) {
+            if (!asciiSpace(*p))
+                m_tailText = true;
+            ++p;
+            continue;
+        }
+        const int len = spaceSequenceLength(p, e);
+        if (len > 0) {
+            p += len;
+        } else if (maybeSpaceStart(p, e)) {
+            m_partialLength = static_cast<int>(e - p);
+            std::memcpy(m_partial, p, static_cast<std::size_t>(m_partialLength));
+            return;
+        } else {
+            m_tailText = true;
+        }
+    }
+}
+
+void LineScanner::endLine()
+{
+    const Byte *b = reinterpret_cast<const Byte *>(m_head.data());
+    LineClass cls;
+    if (!m_cut) {
+        cls = classifyBytes(b, b + m_head.size());
+    } else {
+        // An unfinished sequence at the line's end is not white space.
+        if (m_partialLength > 0)
+            m_tailText = true;
+        // Whatever follows the kept start matters only as "something that
+        // is not white space"; one letter stands for it.
+        if (m_tailText)
+            m_head.push_back('x');
+        b = reinterpret_cast<const Byte *>(m_head.data());
+        cls = classifyBytes(b, b + m_head.size());
+        if (m_tailText)
+            m_head.pop_back();
+    }
+    tally(m_counts, cls);
+    if (m_sink)
+        m_sink->line(m_head, cls, m_cut || m_dropped);
+    m_head.clear();
+    m_cut = false;
+    m_dropped = false;
+    m_tailText = false;
+    m_partialLength = 0;
 }
 
 } // namespace counting

@@ -15,11 +15,10 @@
 #include <QStringView>
 #include <QtGlobal>
 
+#include <string>
 #include <string_view>
 
 namespace counting {
-
-class StructureScanner;
 
 enum class LineClass { Blank, Comment, Structural, Code };
 
@@ -44,6 +43,8 @@ struct LineCounts {
     friend bool operator==(const LineCounts &, const LineCounts &) = default;
 };
 
+class LineSink;
+
 // Classifies one line of decoded text (the line is trimmed here).
 LineClass classifyLine(QStringView line);
 
@@ -54,13 +55,63 @@ std::size_t byteOrderMarkLength(std::string_view utf8);
 // and the part after the last LF is a line of its own (an empty one when the
 // text ends with LF). With lastPart false the text is one slice of a longer
 // text that goes on after it: it must end with LF, and no line is counted
-// after that LF. No byte-order mark handling here. With a structure scanner,
-// every line is also handed to it with its class.
-LineCounts countLineRange(std::string_view utf8, bool lastPart = true, StructureScanner *structure = nullptr);
+// after that LF. No byte-order mark handling here.
+// A sink, if given, sees every line counted.
+LineCounts countLineRange(std::string_view utf8, bool lastPart = true, LineSink *sink = nullptr);
 
 // Counts a whole file's bytes: skips a leading byte-order mark, then counts.
 // Bytes that are not valid UTF-8 stand for U+FFFD and never fail.
 LineCounts countText(std::string_view utf8);
+
+// Bytes of a line that are kept: its class depends only on its start, so a
+// longer line is followed to its end without being stored.
+inline constexpr std::size_t kLineKeepBytes = 4096;
+
+// Sees each line of a text as it is counted, in order.
+class LineSink {
+public:
+    virtual ~LineSink() = default;
+    // bytes is the line without its LF (a CR before the LF stays). A line
+    // longer than the keep size comes as its start only, with cut set; its
+    // leading white space may then have been dropped.
+    virtual void line(std::string_view bytes, LineClass cls, bool cut) = 0;
+};
+
+// Counts a text handed over in pieces of any size, in memory bounded by the
+// keep size whatever the length of a line: a line's start is kept, the rest
+// is only scanned for its end and for whether anything but white space
+// follows. Skips a leading byte-order mark; the counts are those of
+// countText over the whole text.
+class LineScanner {
+public:
+    // keepBytes below kMinKeepBytes is raised to it.
+    explicit LineScanner(LineSink *sink = nullptr, std::size_t keepBytes = kLineKeepBytes);
+    void feed(std::string_view bytes);
+    // Ends the text (the part after its last LF is a line of its own) and
+    // returns the counts of the whole text.
+    LineCounts finish();
+
+    // Enough for the longest prefix (11 characters of up to 4 bytes) and a
+    // cut on a character boundary.
+    static constexpr std::size_t kMinKeepBytes = 64;
+
+private:
+    void feedBody(const unsigned char *p, const unsigned char *e);
+    void extend(const unsigned char *p, const unsigned char *e);
+    void scanTail(const unsigned char *p, const unsigned char *e);
+    void endLine();
+
+    LineSink *m_sink;
+    std::size_t m_keep;
+    std::string m_head;    // start of the line not yet ended
+    bool m_cut = false;     // the line went on past m_head
+    bool m_dropped = false; // leading white space was dropped from m_head
+    bool m_tailText = false; // past the cut, something other than white space
+    unsigned char m_partial[3] = {}; // an unfinished UTF-8 sequence past the cut
+    int m_partialLength = 0;
+    bool m_markChecked = false;
+    LineCounts m_counts;
+};
 
 // The line without the white space the trim removes at either end (the same
 // set as classifyLine's), as a view into the same bytes.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 namespace counting {
 
@@ -28,6 +29,25 @@ constexpr auto kWaitStep = std::chrono::milliseconds(5);
 
 } // namespace
 
+FileOutcome countEntry(const ProjectFile &entry, Pacer *pacer, LineSink *sink)
+{
+    if (!entry.error.isEmpty())
+        return {FileOutcome::Status::Failed, {}, entry.error, {}};
+    return countFile(entry.path, pacer, sink);
+}
+
+// countEntry with the structure pass; members of a file that names no
+// owner are the file's (its name without the extension).
+FileOutcome countEntryWithStructure(const ProjectFile &entry, Pacer *pacer)
+{
+    if (!entry.error.isEmpty())
+        return {FileOutcome::Status::Failed, {}, entry.error, {}};
+    QString owner = entry.name;
+    if (const auto dot = owner.lastIndexOf(u'.'); dot > 0)
+        owner.truncate(dot);
+    return countFileWithStructure(entry.path, owner, pacer);
+}
+
 OrderedCounter::OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads, bool withStructure)
     : m_files(files), m_outcomes(files.size()), m_ready(files.size(), 0), m_withStructure(withStructure)
 {
@@ -35,8 +55,13 @@ OrderedCounter::OrderedCounter(const std::vector<ProjectFile> &files, unsigned t
         threads = std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, files.size()));
     m_workers.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t)
-        m_workers.emplace_back([this] { work(); });
+    // With fewer threads than asked for (or none: the system may refuse
+    // them), the files still get counted; next() counts them itself then.
+    try {
+        for (unsigned t = 0; t < threads; ++t)
+            m_workers.emplace_back([this] { work(); });
+    } catch (const std::system_error &) {
+    }
 }
 
 OrderedCounter::~OrderedCounter()
@@ -60,7 +85,10 @@ void OrderedCounter::work()
                 return;
             index = m_nextToCount++;
         }
-        FileOutcome outcome = countFile(m_files[index].path, &stopCheck, m_withStructure);
+        // countFile turns every failure into an outcome; nothing thrown may
+        // end a worker, which would end the process.
+        FileOutcome outcome = m_withStructure ? countEntryWithStructure(m_files[index], &stopCheck)
+                                              : countEntry(m_files[index], &stopCheck);
         std::lock_guard lock(m_mutex);
         m_outcomes[index] = std::move(outcome);
         m_ready[index] = 1;
@@ -75,6 +103,12 @@ FileOutcome OrderedCounter::next(Pacer *pacer)
     const std::size_t index = m_nextToTake;
     if (index >= m_files.size())
         return {FileOutcome::Status::Cancelled, {}, {}, {}};
+    if (m_workers.empty()) {
+        ++m_nextToTake;
+        ++m_done;
+        lock.unlock();
+        return m_withStructure ? countEntryWithStructure(m_files[index], pacer) : countEntry(m_files[index], pacer);
+    }
     while (!m_ready[index]) {
         m_readyChanged.wait_for(lock, kWaitStep, [&] { return m_ready[index] != 0; });
         if (m_ready[index] || !pacer)

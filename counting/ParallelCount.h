@@ -16,6 +16,10 @@ class Pacer;
 
 namespace counting {
 
+// Counts one discovered entry; an entry that discovery could not examine
+// fails with the reason found then.
+FileOutcome countEntry(const ProjectFile &entry, Pacer *pacer = nullptr, LineSink *sink = nullptr);
+
 class OrderedCounter {
 public:
     // Starts counting files at once on threads workers (0: one per

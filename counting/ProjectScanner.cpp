@@ -1,6 +1,7 @@
 #include "counting/ProjectScanner.h"
 
 #include "counting/FaultInjection.h"
+#include "counting/NativeFiles.h"
 #include "counting/Pacer.h"
 
 #include <QDir>
@@ -8,18 +9,21 @@
 #include <algorithm>
 #include <array>
 #include <system_error>
+#include <unordered_set>
+
+#if defined(Q_OS_UNIX)
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
 namespace counting {
 
 namespace {
-
-bool isMissing(const std::error_code &ec)
-{
-    return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory
-        || ec == std::errc::too_many_symbolic_link_levels;
-}
 
 // Paths inside the walk are kept as plain native strings: a std::filesystem
 // path also holds a list of its components, and with one path per open
@@ -33,18 +37,13 @@ struct Entry {
     QString name;
     bool folder = false;
     bool link = false;
+    QString error; // the entry could not be examined
 };
 
 struct Frame {
-    NativeString canonical;
     QString relative; // relative folder with a trailing '/', empty at the root
     std::vector<Entry> entries;
     std::size_t next = 0;
-};
-
-struct ListError {
-    QString folder;
-    QString reason;
 };
 
 QString nameFromNative(const NativeString &name)
@@ -54,6 +53,11 @@ QString nameFromNative(const NativeString &name)
 #else
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 #endif
+}
+
+QString systemMessage(int error)
+{
+    return QString::fromStdString(std::generic_category().message(error));
 }
 
 // Name order ignoring case (QString's case-insensitive order), with a quick
@@ -105,65 +109,186 @@ void sortInSteps(std::vector<Entry> &entries, Pacer *pacer)
     }
 }
 
-// Lists one folder: sub-folders and project files only, in walk order.
-// Returns false with err set when the folder cannot be listed; a folder that
-// has disappeared lists as empty. The pacer is told after every entry.
-bool listFolder(const fs::path &dir, std::vector<Entry> &out, ListError &err, Pacer *pacer)
-{
-    if (const auto &hook = faultHooks().listFolder) {
-        if (QString why = hook(dir); !why.isEmpty()) {
-            err = {nativePath(dir), why};
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::directory_iterator it(dir, fs::directory_options::none, ec);
-    if (ec) {
-        if (isMissing(ec))
-            return true;
-        err = {nativePath(dir), QString::fromStdString(ec.message())};
-        return false;
-    }
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (pacer)
-            pacer->tick();
-        const fs::directory_entry &de = *it;
-        Entry e;
-        std::error_code tec;
-        // The entry's type comes with the listing; only links need a look
-        // at what they lead to.
-        e.link = de.is_symlink(tec);
-        if (!tec) {
-            if (e.link) {
-                const fs::file_status st = fs::status(de.path(), tec);
-                e.folder = !tec && fs::is_directory(st);
-                if (!tec && !fs::exists(st))
-                    continue;
-            } else {
-                e.folder = de.is_directory(tec);
+// One folder being listed. open() says whether the folder can be read and
+// which folder it is; read() takes its sub-folders, its project files and
+// any entry that cannot be examined, in walk order.
+class FolderReader {
+public:
+    FolderReader() = default;
+    ~FolderReader() { close(); }
+    FolderReader(const FolderReader &) = delete;
+    FolderReader &operator=(const FolderReader &) = delete;
+
+    // False with reason set when the folder cannot be opened; missing tells
+    // a folder that is gone (or never was one) from one that cannot be read.
+    bool open(const NativeString &dir, QString &reason, bool &missing)
+    {
+        m_dir = dir;
+        missing = false;
+        if (const auto &hook = faultHooks().listFolder) {
+            if (QString why = hook(fs::path(dir)); !why.isEmpty()) {
+                reason = why;
+                return false;
             }
         }
-        if (tec) {
-            if (isMissing(tec))
-                continue; // a link that leads nowhere, or an entry that just went away
-            err = {nativePath(de.path()), QString::fromStdString(tec.message())};
+#if defined(Q_OS_UNIX)
+        m_fd = openLongPath(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+        if (m_fd < 0) {
+            const int err = errno;
+            missing = (err == ENOENT || err == ENOTDIR || err == ELOOP);
+            reason = systemMessage(err);
             return false;
         }
-        const NativeString &full = de.path().native();
-        const auto cut = full.find_last_of(fs::path::preferred_separator);
-        e.fileName = (cut == NativeString::npos) ? full : full.substr(cut + 1);
-        e.name = nameFromNative(e.fileName);
-        if (!e.folder && !isProjectFileName(e.name))
-            continue;
-        e.path = full;
-        out.push_back(std::move(e));
+        m_hasId = identityOf(m_fd, m_id);
+        m_pseudo = onPseudoFileSystem(m_fd);
+#else
+        std::error_code ec;
+        if (!fs::is_directory(fs::path(dir), ec)) {
+            missing = !ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+            reason = ec ? QString::fromStdString(ec.message()) : QStringLiteral("Not a folder");
+            return false;
+        }
+        m_hasId = identityOf(fs::path(dir), m_id);
+#endif
+        return true;
     }
-    if (ec) {
-        err = {nativePath(dir), QString::fromStdString(ec.message())};
+
+    // The folder's identity, when the platform gives one.
+    const FolderId *id() const { return m_hasId ? &m_id : nullptr; }
+    // On a kernel pseudo file system (/proc, /sys).
+    bool pseudo() const { return m_pseudo; }
+
+    // False with reason set when listing fails part-way. The pacer is told
+    // after every entry.
+    bool read(std::vector<Entry> &out, QString &reason, Pacer *pacer)
+    {
+#if defined(Q_OS_UNIX)
+        DIR *d = ::fdopendir(m_fd);
+        if (!d) {
+            reason = systemMessage(errno);
+            return false;
+        }
+        m_dirStream = d;
+        m_fd = -1;
+        const int dfd = ::dirfd(d);
+        for (;;) {
+            errno = 0;
+            const dirent *de = ::readdir(d);
+            if (!de)
+                break;
+            if (pacer)
+                pacer->tick();
+            const char *n = de->d_name;
+            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+                continue;
+            Entry e;
+            e.fileName = n;
+            unsigned char type = de->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat ls {};
+                if (::fstatat(dfd, n, &ls, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue; // went away
+                type = S_ISLNK(ls.st_mode) ? DT_LNK : S_ISDIR(ls.st_mode) ? DT_DIR : DT_REG;
+            }
+            e.link = (type == DT_LNK);
+            e.folder = (type == DT_DIR);
+            if (e.link) {
+                // Only links need a look at what they lead to.
+                struct stat ts {};
+                if (::fstatat(dfd, n, &ts, 0) == 0) {
+                    e.folder = S_ISDIR(ts.st_mode);
+                } else {
+                    const int err = errno;
+                    if (err == ENOENT || err == ENOTDIR || err == ELOOP)
+                        continue; // a link that leads nowhere
+                    e.error = systemMessage(err);
+                }
+            }
+            e.name = nameFromNative(e.fileName);
+            if (!e.folder && e.error.isEmpty() && !isProjectFileName(e.name))
+                continue;
+            e.path = m_dir;
+            if (e.path.empty() || e.path.back() != '/')
+                e.path += '/';
+            e.path += e.fileName;
+            out.push_back(std::move(e));
+        }
+        if (errno != 0) {
+            reason = systemMessage(errno);
+            return false;
+        }
+#else
+        std::error_code ec;
+        fs::directory_iterator it(fs::path(m_dir), fs::directory_options::none, ec);
+        if (ec) {
+            reason = QString::fromStdString(ec.message());
+            return false;
+        }
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            if (pacer)
+                pacer->tick();
+            const fs::directory_entry &de = *it;
+            Entry e;
+            std::error_code tec;
+            e.link = de.is_symlink(tec);
+            if (!tec) {
+                const fs::file_status st = e.link ? fs::status(de.path(), tec) : de.status(tec);
+                if (!tec && !fs::exists(st))
+                    continue;
+                e.folder = !tec && fs::is_directory(st);
+            }
+            if (tec) {
+                if (tec == std::errc::no_such_file_or_directory || tec == std::errc::not_a_directory
+                    || tec == std::errc::too_many_symbolic_link_levels)
+                    continue;
+                e.error = QString::fromStdString(tec.message());
+            }
+            e.path = de.path().native();
+            e.fileName = de.path().filename().native();
+            e.name = nameFromNative(e.fileName);
+            if (!e.folder && e.error.isEmpty() && !isProjectFileName(e.name))
+                continue;
+            out.push_back(std::move(e));
+        }
+        if (ec) {
+            reason = QString::fromStdString(ec.message());
+            return false;
+        }
+#endif
+        sortInSteps(out, pacer);
+        return true;
+    }
+
+private:
+    void close()
+    {
+#if defined(Q_OS_UNIX)
+        if (m_dirStream)
+            ::closedir(m_dirStream);
+        else if (m_fd >= 0)
+            ::close(m_fd);
+        m_dirStream = nullptr;
+        m_fd = -1;
+#endif
+    }
+
+    NativeString m_dir;
+    FolderId m_id;
+    bool m_hasId = false;
+    bool m_pseudo = false;
+#if defined(Q_OS_UNIX)
+    int m_fd = -1;
+    DIR *m_dirStream = nullptr;
+#endif
+};
+
+// True when path is folder or lies inside it (both canonical).
+bool isInside(const NativeString &path, const NativeString &folder)
+{
+    if (path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0)
         return false;
-    }
-    sortInSteps(out, pacer);
-    return true;
+    return path.size() == folder.size() || path[folder.size()] == fs::path::preferred_separator
+        || (!folder.empty() && folder.back() == fs::path::preferred_separator);
 }
 
 } // namespace
@@ -212,31 +337,34 @@ fs::path pathFromDisplay(const QString &path)
 ScanResult findProjectFiles(const fs::path &root, Pacer *pacer)
 {
     ScanResult result;
-    std::error_code ec;
-    if (!fs::is_directory(root, ec))
+    // Only the chosen folder itself failing ends the walk; below it, a
+    // folder that cannot be listed, or a link that cannot be followed,
+    // becomes an entry with its reason, in the place where it stands.
+    const auto fail = [&](const NativeString &where, const QString &reason) {
+        result.status = ScanResult::Status::FolderError;
+        result.failedFolder = nativePath(fs::path(where));
+        result.reason = reason;
         return result;
-
-    std::vector<Frame> stack;
-    auto enter = [&](const fs::path &dir, NativeString canonical, QString relative) {
-        Frame frame;
-        frame.canonical = std::move(canonical);
-        frame.relative = std::move(relative);
-        ListError err;
-        if (!listFolder(dir, frame.entries, err, pacer)) {
-            result.status = ScanResult::Status::FolderError;
-            result.failedFolder = err.folder;
-            result.reason = err.reason;
-            return false;
-        }
-        stack.push_back(std::move(frame));
-        return true;
     };
-
-    fs::path rootCanonical = fs::canonical(root, ec);
-    if (ec)
-        rootCanonical = fs::absolute(root, ec);
-    if (!enter(root, rootCanonical.native(), QString()))
-        return result;
+    std::unordered_set<FolderId, FolderIdHash> walked;
+    std::vector<Frame> stack;
+    {
+        FolderReader reader;
+        QString reason;
+        bool missing = false;
+        if (!reader.open(root.native(), reason, missing))
+            return fail(root.native(), reason);
+        if (const FolderId *id = reader.id())
+            walked.insert(*id);
+        Frame frame;
+        if (!reader.read(frame.entries, reason, pacer))
+            return fail(root.native(), reason);
+        stack.push_back(std::move(frame));
+    }
+    // Links into the chosen folder are not followed: what they lead to is
+    // walked where it stands.
+    std::error_code ec;
+    const NativeString rootCanonical = fs::canonical(root, ec).native();
 
     while (!stack.empty()) {
         Frame &frame = stack.back();
@@ -251,31 +379,42 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer)
             result.status = ScanResult::Status::Cancelled;
             return result;
         }
-        if (!entry.folder) {
+        const auto addEntry = [&](QString error) {
             QString relative = frame.relative + entry.name;
-            result.files.push_back({std::move(entry.path), std::move(entry.name), std::move(relative)});
+            result.files.push_back(
+                {std::move(entry.path), std::move(entry.name), std::move(relative), std::move(error), entry.folder});
             NativeString().swap(entry.fileName);
+        };
+        if (!entry.error.isEmpty() || !entry.folder) {
+            addEntry(std::move(entry.error));
             continue;
         }
-        NativeString canonical;
-        if (entry.link) {
-            canonical = fs::canonical(entry.path, ec).native();
-            if (ec)
-                continue; // the link stopped leading anywhere
-            const bool ancestor = std::any_of(stack.begin(), stack.end(),
-                                              [&](const Frame &f) { return f.canonical == canonical; });
-            if (ancestor)
+        if (entry.link && !rootCanonical.empty()) {
+            const NativeString target = fs::canonical(fs::path(entry.path), ec).native();
+            if (!ec && isInside(target, rootCanonical))
                 continue;
-        } else {
-            canonical = frame.canonical;
-            if (canonical.empty() || canonical.back() != fs::path::preferred_separator)
-                canonical += fs::path::preferred_separator;
-            canonical += entry.fileName;
         }
-        const fs::path dir(entry.path);
-        QString relative = frame.relative + entry.name + u'/';
-        if (!enter(dir, std::move(canonical), std::move(relative)))
-            return result;
+        FolderReader reader;
+        QString reason;
+        bool missing = false;
+        if (!reader.open(entry.path, reason, missing)) {
+            if (!missing)
+                addEntry(reason);
+            continue;
+        }
+        // Each folder is walked once, however many links lead to it; kernel
+        // pseudo file systems hold no projects and /proc leads everywhere.
+        if (reader.pseudo())
+            continue;
+        if (const FolderId *id = reader.id(); id && !walked.insert(*id).second)
+            continue;
+        Frame next;
+        if (!reader.read(next.entries, reason, pacer)) {
+            addEntry(reason);
+            continue;
+        }
+        next.relative = frame.relative + entry.name + u'/';
+        stack.push_back(std::move(next)); // frame is not used after this
     }
     return result;
 }

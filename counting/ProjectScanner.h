@@ -4,8 +4,17 @@
 // The walk is depth-first: within a folder, entries are taken in name order
 // ignoring case (ties broken by the exact name), and a sub-folder's files
 // stand where the sub-folder stands among its siblings. Links are followed;
-// a link that leads nowhere is skipped, and a folder link that leads back to
-// a folder the walk is already inside is not entered, so link cycles end.
+// a link that leads nowhere is skipped. Every folder (by device and inode,
+// or the platform's file id) is walked at most once per run: a folder link
+// into the chosen folder is not entered (what it leads to is walked where it
+// stands), and a later link to a folder already walked is skipped, so link
+// cycles and link graphs end. Folders on kernel pseudo file systems (/proc,
+// /sys) are not entered.
+//
+// Only the chosen folder failing to open ends the walk. Below it, a folder
+// that cannot be listed or a link that cannot be followed is an entry of
+// the result with the reason (ProjectFile::error). Paths longer than the
+// system's limit are opened relative to a folder on the way.
 
 #include <QString>
 #include <QStringView>
@@ -25,12 +34,17 @@ struct ProjectFile {
     std::filesystem::path::string_type path;
     QString name;         // the file's own name, as the file system reports it
     QString relativePath; // from the scanned folder, with '/' separators
+    // Set for an entry that could not be examined: a folder that cannot be
+    // listed or a link that cannot be followed. It is not counted; it
+    // stands in the results as an error row with this reason.
+    QString error;
+    bool folder = false; // the entry is a folder (error set)
 };
 
 struct ScanResult {
     enum class Status {
         Completed,
-        FolderError, // a folder could not be listed; failedFolder and reason say which and why
+        FolderError, // the chosen folder could not be listed (or is gone); failedFolder and reason say why
         Cancelled,   // the pacer asked to stop
     };
     Status status = Status::Completed;
@@ -49,7 +63,8 @@ QString nativePath(const std::filesystem::path &path);
 // The file-system path for a folder the user chose by its displayed path.
 std::filesystem::path pathFromDisplay(const QString &path);
 
-// A folder that does not exist gives an empty, completed result.
+// A chosen folder that does not exist, is not a folder or cannot be listed
+// gives FolderError.
 ScanResult findProjectFiles(const std::filesystem::path &root, Pacer *pacer = nullptr);
 
 } // namespace counting

@@ -73,12 +73,12 @@ struct FileStructure {
     std::vector<Member> members;
 };
 
-class StructureScanner {
+class StructureScanner final : public LineSink {
 public:
     // fallbackOwner names members whose class, module or window is not
     // declared in the file (usually the file's base name).
     explicit StructureScanner(QString fallbackOwner = {});
-    ~StructureScanner();
+    ~StructureScanner() override;
     StructureScanner(const StructureScanner &) = delete;
     StructureScanner &operator=(const StructureScanner &) = delete;
 
@@ -93,6 +93,9 @@ public:
         else if (cls == LineClass::Structural)
             structural(bytes);
     }
+
+    // As a sink of the counting loop (a cut line comes as its start).
+    void line(std::string_view bytes, LineClass cls, bool) override { addLine(bytes, cls); }
 
     // Closes whatever is still open and hands over the result.
     FileStructure finish();

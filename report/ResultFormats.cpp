@@ -22,6 +22,7 @@ RunResults collectResults(const QString &folder, const std::vector<counting::Pro
         entry.relativePath = files[i].relativePath;
         if (out.status == counting::FileOutcome::Status::Failed) {
             entry.error = true;
+            entry.folder = files[i].folder;
             entry.reason = out.error;
         } else {
             entry.counts = out.counts;

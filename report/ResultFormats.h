@@ -23,6 +23,7 @@ struct FileEntry {
     QString reason; // why the file could not be read
     // Where its lines sit, when the run asked for the structure pass.
     std::shared_ptr<const counting::FileStructure> structure;
+    bool folder = false; // an error entry for a folder that could not be listed
 };
 
 struct RunResults {

@@ -379,7 +379,7 @@ counting::ScanResult WinMain::GetXOJOFiles(const std::filesystem::path &folder)
 void WinMain::AnalyzeFile(const ProjectFile &file, qint64 &codeTotal, qint64 &commentTotal, qint64 &lineTotal)
 {
     // Files are read ahead on worker threads; outcomes arrive in list order.
-    const FileOutcome outcome = m_counter ? m_counter->next(m_pacer) : counting::countFile(file.path, m_pacer);
+    const FileOutcome outcome = m_counter ? m_counter->next(m_pacer) : counting::countEntry(file, m_pacer);
     switch (outcome.status) {
     case FileOutcome::Status::Vanished:
     case FileOutcome::Status::Cancelled:

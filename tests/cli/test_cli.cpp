@@ -15,7 +15,11 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,6 +75,8 @@ private Q_SLOTS:
     void exitCodes();
     void unreadableFilesGiveExitOneAndAreListed();
     void outputFileIsReplacedOnlyWhenComplete();
+    void endlessLinesAndPseudoFilesStayInBoundedMemory();
+    void unreadableCornersGetErrorRowsAndTheRestIsCounted();
 };
 
 void TestCli::textReportMatchesCoreLayout_data()
@@ -227,6 +233,77 @@ void TestCli::outputFileIsReplacedOnlyWhenComplete()
     QVERIFY(QString::fromUtf8(bad.err).contains(QStringLiteral("cannot write")));
     QVERIFY(!QFile::exists(missing));
     QCOMPARE(QDir(outDir.rootPath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.txt")});
+}
+
+void TestCli::endlessLinesAndPseudoFilesStayInBoundedMemory()
+{
+    // One comment line of a gigabyte (a hole in a sparse file, so no disk
+    // is used) and a link to a pseudo-file that never ends, counted with
+    // half a gigabyte of address space: each gets its row, nothing aborts.
+    TempTree tree;
+    const auto huge = tree.write(QStringLiteral("huge.xojo_code"), "x = 1\n// ");
+    {
+        const int fd = ::open(huge.c_str(), O_WRONLY);
+        QVERIFY(fd >= 0);
+        const bool sparse = ::lseek(fd, off_t(1) << 30, SEEK_SET) > 0 && ::write(fd, "\nEnd\n", 5) == 5;
+        ::close(fd);
+        if (!sparse)
+            QSKIP("the temporary folder's file system cannot hold a sparse file");
+    }
+    QVERIFY(tree.link(QStringLiteral("/proc/self/pagemap"), QStringLiteral("pagemap.xojo_code")));
+
+    const Run r = runCli({QStringLiteral("-f"), QStringLiteral("csv"), tree.rootPath()}, rlim_t(512) << 20);
+    QCOMPARE(r.exitCode, 1);
+    const QStringList lines = outputLines(r.out, QStringLiteral("\n"));
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(1), QStringLiteral("huge.xojo_code,huge.xojo_code,1,1,2,"));
+    QVERIFY2(lines.at(2).startsWith(QStringLiteral("pagemap.xojo_code,pagemap.xojo_code,0,0,0,")), qPrintable(lines.at(2)));
+    QVERIFY(lines.at(2).contains(QStringLiteral("pseudo-file")));
+    QCOMPARE(lines.at(3), QStringLiteral("TOTAL,,1,1,2,"));
+    QVERIFY(QString::fromUtf8(r.err).contains(QStringLiteral("pagemap.xojo_code")));
+}
+
+void TestCli::unreadableCornersGetErrorRowsAndTheRestIsCounted()
+{
+    // Run as an unprivileged user: a sub-folder it may not list and a link
+    // into a folder it may not search each get an error row in their
+    // place, the rest is counted, and the exit status is 1.
+    if (::geteuid() != 0)
+        QSKIP("needs root to run the command line as another user");
+    TempTree tree;
+    QVERIFY(::chmod(tree.root().c_str(), 0755) == 0);
+    tree.write(QStringLiteral("proj/a.xojo_code"), "x = 1\n");
+    tree.write(QStringLiteral("proj/locked/b.xojo_code"), "x = 1\n");
+    tree.write(QStringLiteral("proj/m/c.xojo_code"), "' c\n");
+    tree.write(QStringLiteral("shut/inner/d.xojo_code"), "x = 1\n");
+    QVERIFY(tree.link(tree.rootPath() + QStringLiteral("/shut/inner"), QStringLiteral("proj/n-link")));
+    tree.write(QStringLiteral("proj/z.xojo_code"), "x = 1\n");
+    for (const char *dir : {"proj", "proj/m"})
+        QVERIFY(::chmod(tree.path(QString::fromLatin1(dir)).c_str(), 0755) == 0);
+    for (const char *file : {"proj/a.xojo_code", "proj/m/c.xojo_code", "proj/z.xojo_code"})
+        QVERIFY(::chmod(tree.path(QString::fromLatin1(file)).c_str(), 0644) == 0);
+    QVERIFY(::chmod(tree.path(QStringLiteral("proj/locked")).c_str(), 0700) == 0);
+    QVERIFY(::chmod(tree.path(QStringLiteral("shut")).c_str(), 0700) == 0);
+    const QString project = tree.rootPath() + QStringLiteral("/proj");
+
+    const Run csv = runCli({QStringLiteral("-f"), QStringLiteral("csv"), project}, 0, true);
+    QCOMPARE(csv.exitCode, 1);
+    QCOMPARE(outputLines(csv.out, QStringLiteral("\n")),
+             (QStringList{QStringLiteral("File Name,Relative Path,Code Lines,Comment Lines,Total Lines,Error"),
+                          QStringLiteral("a.xojo_code,a.xojo_code,1,0,1,"),
+                          QStringLiteral("locked,locked,0,0,0,Permission denied"),
+                          QStringLiteral("c.xojo_code,m/c.xojo_code,0,1,1,"),
+                          QStringLiteral("n-link,n-link,0,0,0,Permission denied"),
+                          QStringLiteral("z.xojo_code,z.xojo_code,1,0,1,"), QStringLiteral("TOTAL,,2,1,3,")}));
+    const QString err = QString::fromUtf8(csv.err);
+    QVERIFY2(err.contains(QStringLiteral("cannot list the folder 'locked': Permission denied")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("cannot read 'n-link': Permission denied")), qPrintable(err));
+
+    const Run text = runCli({project}, 0, true);
+    QCOMPARE(text.exitCode, 1);
+    const QString out = QString::fromUtf8(text.out);
+    QVERIFY(out.contains(QStringLiteral("\nlocked (Error)        0           0              0\n")));
+    QVERIFY(out.contains(QStringLiteral("Files Processed: 5")));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -9,6 +9,9 @@
 #include <QStringDecoder>
 #include <QTest>
 
+#include <algorithm>
+#include <vector>
+
 using counting::LineClass;
 using counting::LineCounts;
 
@@ -81,6 +84,9 @@ private Q_SLOTS:
     void slicedCountingAddsUp();
     void fastPathAgreesWithReference_data();
     void fastPathAgreesWithReference();
+    void longLinesCountInBoundedMemory_data();
+    void longLinesCountInBoundedMemory();
+    void scannerAgreesWithReferenceInAnyPieces();
 };
 
 void TestLineCounter::classifiesLines_data()
@@ -264,6 +270,129 @@ void TestLineCounter::fastPathAgreesWithReference()
         if (!(fast == slow))
             QFAIL(qPrintable(QStringLiteral("text %1: fast %2, reference %3")
                                  .arg(QString::fromLatin1(text.toHex(' ')), describe(fast), describe(slow))));
+    }
+}
+
+namespace {
+
+// Records what a scanner shows of each line.
+class RecordingSink final : public counting::LineSink {
+public:
+    void line(std::string_view bytes, LineClass cls, bool cut) override
+    {
+        classes.push_back(cls);
+        cuts.push_back(cut);
+        longest = std::max(longest, bytes.size());
+        firstBytes.push_back(QByteArray(bytes.data(), qsizetype(std::min<std::size_t>(bytes.size(), 16))));
+    }
+    std::vector<LineClass> classes;
+    std::vector<bool> cuts;
+    std::vector<QByteArray> firstBytes;
+    std::size_t longest = 0;
+};
+
+// Feeds text to a scanner in pieces of the given size.
+LineCounts scanInPieces(const QByteArray &text, std::size_t keep, qsizetype piece, counting::LineSink *sink = nullptr)
+{
+    counting::LineScanner scanner(sink, keep);
+    for (qsizetype at = 0; at < text.size(); at += piece)
+        scanner.feed(view(text.mid(at, piece)));
+    return scanner.finish();
+}
+
+} // namespace
+
+void TestLineCounter::longLinesCountInBoundedMemory_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<LineClass>("expected");
+    const auto K = LineClass::Code;
+    const auto C = LineClass::Comment;
+    const auto S = LineClass::Structural;
+    const auto B = LineClass::Blank;
+    const QByteArray spaces(300, ' ');
+    const QByteArray nbsp = QByteArray("\xC2\xA0").repeated(150);
+    const QByteArray ideographic = QByteArray("\xE3\x80\x80").repeated(100);
+    const QByteArray text = QByteArray("abc ").repeated(80);
+
+    QTest::newRow("long code") << "x = " + text << K;
+    QTest::newRow("long comment") << "// " + text << C;
+    QTest::newRow("long tag line") << "#tag " + text << S;
+    QTest::newRow("spaces only") << spaces << B;
+    QTest::newRow("NBSP only") << nbsp << B;
+    QTest::newRow("ideographic spaces then CR") << ideographic + "\r" << B;
+    QTest::newRow("long indent then comment") << spaces + nbsp + "' note" << C;
+    QTest::newRow("long indent then End") << ideographic + spaces + "End If" << S;
+    QTest::newRow("long indent then code") << spaces + spaces + "x" << K;
+    QTest::newRow("Begin, long gap, name") << "Begin " + spaces + nbsp + "Window1" << S;
+    QTest::newRow("Begin, long gap, nothing") << "Begin " + spaces + nbsp + ideographic + "\r" << K;
+    QTest::newRow("Begin, long gap, zero width space") << "Begin " + spaces + "\xE2\x80\x8B" << S;
+    QTest::newRow("Begin, long gap, unfinished sequence") << "Begin " + spaces + "\xE2\x80" << S;
+    QTest::newRow("Inherits, long gap, NBSP at end") << "Inherits " + spaces + "\xC2\xA0" << K;
+    QTest::newRow("Implements, long gap, lone lead byte") << "Implements " + spaces + "\xC2" << S;
+    QTest::newRow("multi-byte letters across the cut") << "x" + QByteArray("\xF0\x9F\x92\xAC\xC3\xA9").repeated(90) << K;
+    QTest::newRow("invalid bytes across the cut") << "x" + QByteArray("\x80\xBF\xFF\xE2\x80").repeated(90) << K;
+    QTest::newRow("long U+FFFD run") << QByteArray("\xEF\xBF\xBD").repeated(200) << K;
+}
+
+void TestLineCounter::longLinesCountInBoundedMemory()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(LineClass, expected);
+    constexpr std::size_t keep = counting::LineScanner::kMinKeepBytes;
+    QVERIFY(std::size_t(line.size()) > keep);
+    // The long line between two short ones, so a cut line hands its state
+    // back cleanly to the next.
+    const QByteArray text = "// before\n" + line + "\nx = 1\n";
+    const LineCounts whole = counting::countText(view(text));
+    QCOMPARE(describe(whole), describe(reference(text)));
+    LineCounts expectedCounts = counts(1, 1, 1, 0);
+    switch (expected) {
+    case LineClass::Code: ++expectedCounts.code; break;
+    case LineClass::Comment: ++expectedCounts.comment; break;
+    case LineClass::Structural: ++expectedCounts.structural; break;
+    case LineClass::Blank: ++expectedCounts.blank; break;
+    }
+    QCOMPARE(describe(whole), describe(expectedCounts));
+
+    for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), qsizetype(64),
+                                  qsizetype(65), qsizetype(1000)}) {
+        RecordingSink sink;
+        const LineCounts scanned = scanInPieces(text, keep, piece, &sink);
+        QVERIFY2(scanned == whole, qPrintable(QStringLiteral("pieces of %1: %2").arg(piece).arg(describe(scanned))));
+        QCOMPARE(sink.classes.size(), std::size_t(4));
+        QCOMPARE(sink.classes[1], expected);
+        QVERIFY(sink.longest <= keep);
+        QCOMPARE(sink.cuts, (std::vector<bool>{false, true, false, false}));
+        QCOMPARE(sink.firstBytes[2], QByteArray("x = 1"));
+    }
+}
+
+void TestLineCounter::scannerAgreesWithReferenceInAnyPieces()
+{
+    // Random texts of long lines made from the pieces that sit near the
+    // rule's decisions, fed in random pieces with the smallest keep size.
+    static const char *const pieces[] = {
+        " ", "\t", "\r", "\n", "\r\n", "//", "'", "#tag", "Begin ", "End", "Inherits ", "Implements ", "x",
+        "\xC2\xA0", "\xC2\x85", "\xE2\x80\x80", "\xE3\x80\x80", "\xE1\x9A\x80", "\xE2\x81\x9F", "\xE2\x80\x8B",
+        "\xC5\xBF", "\xF0\x9F\x92\xAC", "\xFF", "\xC2", "\xE2\x80", "\x80",
+    };
+    QRandomGenerator rng(7);
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray text;
+        if (rng.bounded(4) == 0)
+            text += "\xEF\xBB\xBF";
+        const int n = rng.bounded(1, 80);
+        for (int i = 0; i < n; ++i) {
+            const char *piece = pieces[rng.bounded(int(std::size(pieces)))];
+            // Runs of one piece make lines longer than the keep size.
+            text += QByteArray(piece).repeated(rng.bounded(4) == 0 ? rng.bounded(1, 60) : 1);
+        }
+        const LineCounts expected = reference(text);
+        const LineCounts scanned = scanInPieces(text, counting::LineScanner::kMinKeepBytes, rng.bounded(1, 100));
+        if (!(scanned == expected))
+            QFAIL(qPrintable(QStringLiteral("text %1: scanner %2, reference %3")
+                                 .arg(QString::fromLatin1(text.toHex(' ')), describe(scanned), describe(expected))));
     }
 }
 

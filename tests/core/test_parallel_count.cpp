@@ -1,6 +1,7 @@
 // Counting on worker threads: the outcomes must be those of counting one
 // file after the other, in list order, and stopping must not hang.
 
+#include "counting/FaultInjection.h"
 #include "counting/FileCounter.h"
 #include "counting/Pacer.h"
 #include "counting/ParallelCount.h"
@@ -8,6 +9,9 @@
 #include "support/TempTree.h"
 
 #include <QTest>
+
+#include <new>
+#include <stdexcept>
 
 #include <sys/stat.h>
 
@@ -42,6 +46,8 @@ private Q_SLOTS:
     void outcomesMatchOneByOneCounting_data();
     void outcomesMatchOneByOneCounting();
     void stoppingReturnsAtOnce();
+    void failuresOnWorkerThreadsBecomeErrorRows_data();
+    void failuresOnWorkerThreadsBecomeErrorRows();
 };
 
 void TestParallelCount::outcomesMatchOneByOneCounting_data()
@@ -102,6 +108,45 @@ void TestParallelCount::stoppingReturnsAtOnce()
     for (std::size_t i = 0; i < scan.files.size(); ++i)
         QCOMPARE(drained.next().counts.blank, qint64(40 * counting::kReadSliceBytes + 1));
     QCOMPARE(drained.next().status, FileOutcome::Status::Cancelled); // past the end
+}
+
+void TestParallelCount::failuresOnWorkerThreadsBecomeErrorRows_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("out of memory") << 0 << QStringLiteral("Not enough memory");
+    QTest::newRow("standard exception") << 1 << QStringLiteral("bad index");
+    QTest::newRow("anything thrown") << 2 << QStringLiteral("Unexpected error");
+}
+
+void TestParallelCount::failuresOnWorkerThreadsBecomeErrorRows()
+{
+    // The read of one file throws on a worker thread, as an allocation
+    // failure would; an exception escaping a thread would end the process.
+    QFETCH(int, kind);
+    QFETCH(QString, reason);
+    TempTree tree;
+    tree.write(QStringLiteral("a.xojo_code"), "x = 1\n");
+    tree.write(QStringLiteral("b.xojo_code"), "x = 1\n");
+    tree.write(QStringLiteral("c.xojo_code"), "x = 1\n");
+    const auto scan = counting::findProjectFiles(tree.root());
+    counting::FaultHooks hooks;
+    hooks.readFile = [kind](const std::filesystem::path &path, qint64) -> QString {
+        if (path.filename() != "b.xojo_code")
+            return {};
+        if (kind == 0)
+            throw std::bad_alloc();
+        if (kind == 1)
+            throw std::out_of_range("bad index");
+        throw 42;
+    };
+    counting::ScopedFaults faults(std::move(hooks));
+    const auto outcomes = counting::countFiles(scan.files, 2);
+    QCOMPARE(outcomes.size(), std::size_t(3));
+    QCOMPARE(outcomes[0].counts.code, 1);
+    QCOMPARE(outcomes[1].status, FileOutcome::Status::Failed);
+    QCOMPARE(outcomes[1].error, reason);
+    QCOMPARE(outcomes[2].counts.code, 1);
 }
 
 QTEST_GUILESS_MAIN(TestParallelCount)

@@ -7,7 +7,14 @@
 #include "support/ScanHelpers.h"
 #include "support/TempTree.h"
 
+#include <QProcess>
 #include <QTest>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using counting::ScanResult;
 
@@ -20,8 +27,10 @@ private Q_SLOTS:
     void largeFolderKeepsPlainCaseInsensitiveOrder();
     void followsFolderLinksButNotCycles();
     void deepNestingKeepsPathsAndStopsCycles();
-    void missingOrPlainRootGivesNothing();
-    void unreadableFolderStopsTheWalk();
+    void missingOrPlainRootIsAnError();
+    void unreadableCornersBecomeErrorEntries();
+    void linkGraphsWalkEachFolderOnce();
+    void pathsBeyondTheSystemLimitAreWalkedAndCounted();
     void nameThatIsNotUtf8StillCounts();
 };
 
@@ -136,31 +145,127 @@ void TestProjectScanner::deepNestingKeepsPathsAndStopsCycles()
         QCOMPARE(counting::countFile(f.path).counts.code, 1);
 }
 
-void TestProjectScanner::missingOrPlainRootGivesNothing()
+void TestProjectScanner::missingOrPlainRootIsAnError()
 {
+    // A chosen folder that is gone (deleted after it was chosen) or is a
+    // file is an error, not an empty project.
     TempTree tree;
     tree.write(QStringLiteral("file.xojo_code"), "x\n");
+    const QStringList reasons = {QStringLiteral("No such file or directory"), QStringLiteral("Not a directory")};
+    int i = 0;
     for (const char *root : {"missing", "file.xojo_code"}) {
-        const ScanResult r = counting::findProjectFiles(tree.path(QString::fromLatin1(root)));
-        QCOMPARE(r.status, ScanResult::Status::Completed);
+        const auto path = tree.path(QString::fromLatin1(root));
+        const ScanResult r = counting::findProjectFiles(path);
+        QCOMPARE(r.status, ScanResult::Status::FolderError);
+        QCOMPARE(r.failedFolder, counting::nativePath(path));
+        QCOMPARE(r.reason, reasons.at(i++));
         QVERIFY(r.files.empty());
     }
 }
 
-void TestProjectScanner::unreadableFolderStopsTheWalk()
+void TestProjectScanner::unreadableCornersBecomeErrorEntries()
 {
+    // A sub-folder that cannot be listed is an entry with its reason where
+    // it stands, and the rest is walked; only the chosen folder failing ends
+    // the walk. (Real permissions, which stop only an unprivileged user, are
+    // tried through the command line run as "nobody".)
     TempTree tree;
     tree.write(QStringLiteral("a.xojo_code"), "x\n");
     tree.write(QStringLiteral("locked/b.xojo_code"), "x\n");
-    tree.write(QStringLiteral("z.xojo_code"), "x\n");
+    tree.write(QStringLiteral("m/c.xojo_code"), "x\n");
     const auto locked = tree.path(QStringLiteral("locked"));
-    counting::ScopedFaults faults({{}, {}, [locked](const std::filesystem::path &dir) {
-                                       return dir == locked ? QStringLiteral("Permission denied") : QString();
+    QString failing = counting::nativePath(locked);
+    counting::ScopedFaults faults({{}, {}, [&](const std::filesystem::path &dir) {
+                                       return counting::nativePath(dir) == failing ? QStringLiteral("Permission denied")
+                                                                                   : QString();
                                    }});
-    const ScanResult r = counting::findProjectFiles(tree.root());
+    ScanResult r = counting::findProjectFiles(tree.root());
+    QCOMPARE(r.status, ScanResult::Status::Completed);
+    QCOMPARE(relativePaths(r), (QStringList{"a.xojo_code", "locked", "m/c.xojo_code"}));
+    QCOMPARE(r.files[1].error, QStringLiteral("Permission denied"));
+    QVERIFY(r.files[1].folder);
+    QCOMPARE(r.files[0].error, QString());
+    QVERIFY(!r.files[0].folder);
+
+    failing = counting::nativePath(tree.root());
+    r = counting::findProjectFiles(tree.root());
     QCOMPARE(r.status, ScanResult::Status::FolderError);
-    QCOMPARE(r.failedFolder, counting::nativePath(locked));
+    QCOMPARE(r.failedFolder, failing);
     QCOMPARE(r.reason, QStringLiteral("Permission denied"));
+}
+
+void TestProjectScanner::linkGraphsWalkEachFolderOnce()
+{
+    // Forty levels, each holding two links to the next: walked naively that
+    // is 2^40 paths. Every folder is walked once, each file listed once.
+    TempTree tree;
+    constexpr int kLevels = 40;
+    for (int level = 0; level < kLevels; ++level) {
+        const QString dir = QStringLiteral("L%1").arg(level, 2, 10, QChar(u'0'));
+        tree.write(dir + QStringLiteral("/f.xojo_code"), "x\n");
+        if (level + 1 < kLevels) {
+            const QString next = tree.rootPath() + QStringLiteral("/L%1").arg(level + 1, 2, 10, QChar(u'0'));
+            QVERIFY(tree.link(next, dir + QStringLiteral("/a")));
+            QVERIFY(tree.link(next, dir + QStringLiteral("/b")));
+        }
+    }
+    // The project is L00; the other levels lie outside it.
+    QVERIFY(tree.link(tree.rootPath() + QStringLiteral("/L01"), QStringLiteral("L00/c")));
+    const ScanResult r = counting::findProjectFiles(tree.path(QStringLiteral("L00")));
+    QCOMPARE(r.status, ScanResult::Status::Completed);
+    QCOMPARE(r.files.size(), std::size_t(kLevels));
+    QString expected;
+    QStringList paths;
+    for (int level = 0; level < kLevels; ++level) {
+        paths << expected + QStringLiteral("f.xojo_code");
+        expected += QStringLiteral("a/");
+    }
+    QStringList got = relativePaths(r);
+    std::sort(paths.begin(), paths.end());
+    std::sort(got.begin(), got.end());
+    QCOMPARE(got, paths);
+
+    // A link inside the project to one of its own folders is not followed:
+    // the folder is walked where it stands, whatever the name order.
+    TempTree inner;
+    inner.write(QStringLiteral("src/s.xojo_code"), "x\n");
+    QVERIFY(inner.link(inner.rootPath() + QStringLiteral("/src"), QStringLiteral("alias")));
+    QCOMPARE(relativePaths(counting::findProjectFiles(inner.root())), QStringList{"src/s.xojo_code"});
+}
+
+void TestProjectScanner::pathsBeyondTheSystemLimitAreWalkedAndCounted()
+{
+    // Folders nested until the path is twice the system's limit (4096 on
+    // Linux), a project file at the bottom.
+    TempTree tree;
+    const std::string name(200, 'd');
+    int dir = ::open(tree.root().c_str(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(dir >= 0);
+    std::string relative;
+    for (int depth = 0; depth < 45; ++depth) {
+        QCOMPARE(::mkdirat(dir, name.c_str(), 0755), 0);
+        const int next = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(dir);
+        QVERIFY(next >= 0);
+        dir = next;
+        relative += name + '/';
+    }
+    const int file = ::openat(dir, "deep.xojo_code", O_WRONLY | O_CREAT, 0644);
+    QVERIFY(file >= 0);
+    QCOMPARE(::write(file, "x = 1\n// c\n", 11), ssize_t(11));
+    ::close(file);
+    ::close(dir);
+
+    const ScanResult r = counting::findProjectFiles(tree.root());
+    QCOMPARE(r.status, ScanResult::Status::Completed);
+    QCOMPARE(r.files.size(), std::size_t(1));
+    QVERIFY(r.files[0].path.size() > 8192);
+    QCOMPARE(r.files[0].relativePath, QString::fromStdString(relative) + QStringLiteral("deep.xojo_code"));
+    const counting::FileOutcome out = counting::countFile(r.files[0].path);
+    QCOMPARE(out.status, counting::FileOutcome::Status::Counted);
+    QCOMPARE(out.counts.total(), 2);
+    // QTemporaryDir cannot remove a tree this deep; rm can.
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), counting::nativePath(tree.path(QString::fromStdString(name)))});
 }
 
 void TestProjectScanner::nameThatIsNotUtf8StillCounts()

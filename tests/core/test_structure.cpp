@@ -157,7 +157,7 @@ void TestStructure::fixtures_data()
 void TestStructure::fixtures()
 {
     QFETCH(QString, path);
-    const auto out = counting::countFile(std::filesystem::path(path.toStdString()), nullptr, true);
+    const auto out = counting::countFileWithStructure(std::filesystem::path(path.toStdString()), QFileInfo(path).completeBaseName());
     QCOMPARE(out.status, counting::FileOutcome::Status::Counted);
     QVERIFY(out.structure);
     checkSums(*out.structure, out.counts.code, out.counts.comment);

@@ -84,7 +84,7 @@ private Q_SLOTS:
     void analysisFillsListAndSummary();
     void errorRowsAndCountsInSummary();
     void runWithNoProjectFiles();
-    void unreadableFolderEndsRunWithMessage();
+    void unreadableSubFolderRowAndVanishedFolderMessage();
     void returnPressesAnalyzeOnlyWhileEnabled();
     void windowStaysLiveDuringRun();
     void closingQuitsWithExitCodeZero();
@@ -311,7 +311,7 @@ void TestMainWindow::runWithNoProjectFiles()
     QVERIFY(fake.messages.isEmpty());
 }
 
-void TestMainWindow::unreadableFolderEndsRunWithMessage()
+void TestMainWindow::unreadableSubFolderRowAndVanishedFolderMessage()
 {
     FakeDialogs fake;
     TempTree tree;
@@ -324,11 +324,30 @@ void TestMainWindow::unreadableFolderEndsRunWithMessage()
     chooseFolder(fake, w.win.get(), tree.rootPath());
     QTest::mouseClick(w->btnAnalyze(), Qt::LeftButton);
 
+    // A sub-folder that cannot be listed is an error row where it stands;
+    // the rest is counted and the run completes without a message box.
+    QVERIFY(fake.messages.isEmpty());
+    QCOMPARE(w->results()->rowCount(), 5);
+    QCOMPARE(w->results()->row(0).name, QStringLiteral("App.xojo_code"));
+    QCOMPARE(w->results()->row(1).cells(), (QStringList{"Sub (Error)", "0", "0", "0"}));
+    QCOMPARE(w->results()->row(2).name, QStringLiteral("Window1.xojo_window"));
+    QCOMPARE(w->results()->row(4).cells(), (QStringList{"TOTAL", "3", "1", "4"}));
+    QVERIFY(w->lblSummary()->text().startsWith(QStringLiteral("Analysis Complete!")));
+    QVERIFY(w->lblSummary()->text().contains(QStringLiteral("Files Processed: 3")));
+
+    // The chosen folder deleted before Analyze: a message naming it and the
+    // reason, not "no project files".
+    TempTree gone;
+    const QString gonePath = gone.rootPath() + QStringLiteral("/project");
+    gone.mkdir(QStringLiteral("project"));
+    chooseFolder(fake, w.win.get(), gonePath);
+    QVERIFY(std::filesystem::remove(gone.path(QStringLiteral("project"))));
+    QTest::mouseClick(w->btnAnalyze(), Qt::LeftButton);
     QCOMPARE(fake.messages.size(), 1);
-    QVERIFY(fake.messages.at(0).contains(counting::nativePath(sub)));
-    QVERIFY(fake.messages.at(0).contains(QStringLiteral("Permission denied")));
-    QVERIFY(!w->lblSummary()->text().contains(QStringLiteral("Analysis Complete")));
-    QVERIFY(w->lblSummary()->text().contains(counting::nativePath(sub)));
+    QVERIFY(fake.messages.at(0).contains(QDir::toNativeSeparators(gonePath)));
+    QVERIFY(fake.messages.at(0).contains(QStringLiteral("No such file or directory")));
+    QVERIFY(w->lblSummary()->text() != QStringLiteral("No XOJO files found in the selected directory."));
+    QVERIFY(w->lblSummary()->text().contains(QStringLiteral("No such file or directory")));
     QCOMPARE(w->results()->rowCount(), 0);
     for (int i = 0; i < w->controlCount(); ++i)
         QVERIFY(w->control(i)->isEnabled());

@@ -1,0 +1,54 @@
+#pragma once
+// The few file-system calls that differ by platform, each behind one small
+// function: opening by a path longer than the system's limit, a folder's
+// identity, and kernel pseudo file systems.
+
+#include <QtGlobal>
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+
+#if defined(Q_OS_UNIX)
+struct stat;
+#endif
+
+namespace counting {
+
+// What makes a folder the same folder however it was reached: device and
+// inode, or on Windows the volume serial number and file index.
+struct FolderId {
+    quint64 device = 0;
+    quint64 inode = 0;
+    friend bool operator==(const FolderId &, const FolderId &) = default;
+};
+
+struct FolderIdHash {
+    std::size_t operator()(const FolderId &id) const noexcept
+    {
+        return std::hash<quint64>()(id.inode * 0x9e3779b97f4a7c15ULL ^ id.device);
+    }
+};
+
+#if defined(Q_OS_UNIX)
+// open(2) for a path of any length: a path longer than the system allows is
+// reached in steps, each relative to the folder the step before opened.
+// Returns the descriptor, or -1 with errno set.
+int openLongPath(const std::filesystem::path::string_type &path, int flags);
+// stat(2) (links followed) for a path of any length; 0 or -1 with errno set.
+int statLongPath(const std::filesystem::path::string_type &path, struct stat *st);
+#endif
+
+// The identity of an open folder or file (a descriptor on Unix).
+#if defined(Q_OS_UNIX)
+bool identityOf(int fd, FolderId &id);
+#else
+bool identityOf(const std::filesystem::path &path, FolderId &id);
+#endif
+
+// True for a descriptor on a kernel pseudo file system (/proc, /sys and
+// the like), whose files say they are empty and may never end. Always
+// false where there is no such thing.
+bool onPseudoFileSystem(int fd);
+
+} // namespace counting
