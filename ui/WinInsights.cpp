@@ -71,7 +71,9 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
         if (f.structure)
             counts = f.structure->categories;
         if (f.error)
-            state = QStringLiteral("This file could not be read: %1").arg(f.reason);
+            state = (f.folder ? QStringLiteral("This folder could not be read: %1")
+                              : QStringLiteral("This file could not be read: %1"))
+                        .arg(f.reason);
         else
             state = QStringLiteral("%1 · %2 lines counted").arg(f.relativePath).arg(f.counts.total());
     } else if (m_results) {

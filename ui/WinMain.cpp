@@ -399,6 +399,7 @@ void WinMain::AnalyzeFile(const ProjectFile &file, qint64 &codeTotal, qint64 &co
         entry.name = file.name;
         entry.relativePath = file.relativePath;
         entry.error = outcome.status == FileOutcome::Status::Failed;
+        entry.folder = file.folder;
         entry.reason = outcome.error;
         entry.counts = outcome.counts;
         entry.structure = outcome.structure;
