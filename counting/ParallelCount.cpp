@@ -92,7 +92,8 @@ void OrderedCounter::work()
         std::lock_guard lock(m_mutex);
         m_outcomes[index] = std::move(outcome);
         m_ready[index] = 1;
-        ++m_done;
+        if (++m_done == m_files.size())
+            m_allDone.notify_all();
         m_readyChanged.notify_all();
     }
 }
@@ -121,6 +122,19 @@ FileOutcome OrderedCounter::next(Pacer *pacer)
     }
     ++m_nextToTake;
     return std::move(m_outcomes[index]);
+}
+
+void OrderedCounter::waitUntilDone(Pacer *pacer)
+{
+    std::unique_lock lock(m_mutex);
+    while (m_done < m_files.size() && !m_workers.empty()) {
+        m_allDone.wait_for(lock, 4 * kWaitStep, [&] { return m_done >= m_files.size(); });
+        if (pacer && m_done < m_files.size()) {
+            lock.unlock();
+            pacer->tick();
+            lock.lock();
+        }
+    }
 }
 
 std::size_t OrderedCounter::done() const
@@ -159,6 +173,7 @@ std::vector<FileOutcome> countFiles(const std::vector<ProjectFile> &files, unsig
     outcomes.reserve(files.size());
     OrderedCounter counter(files, threads, withStructure);
     ProgressPacer pacer(counter, onProgress);
+    counter.waitUntilDone(&pacer);
     for (std::size_t i = 0; i < files.size(); ++i) {
         outcomes.push_back(counter.next(&pacer));
         pacer.tick();

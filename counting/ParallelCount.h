@@ -37,6 +37,10 @@ public:
     FileOutcome next(Pacer *pacer = nullptr);
     // Files whose outcome is known, taken or not.
     std::size_t done() const;
+    // Waits until every file's outcome is known, telling the pacer every few
+    // milliseconds; next() then returns at once. Cheaper than waiting file
+    // by file when the outcomes are wanted only all together.
+    void waitUntilDone(Pacer *pacer);
 
 private:
     void work();
@@ -51,6 +55,7 @@ private:
     bool m_withStructure = false;
     mutable std::mutex m_mutex;
     std::condition_variable m_readyChanged;
+    std::condition_variable m_allDone;
     std::vector<std::thread> m_workers;
 };
 
