@@ -355,7 +355,12 @@ bool mayDecide(std::string_view line)
     while (p < e && isWordByte(*p))
         ++p;
     const std::size_t n = std::size_t(p - w);
-    if (const Keyword *k = (n > 0 && kByteKinds[*w] == KeywordStart) ? keyword(w, n) : nullptr) {
+    // Only these letters begin a word that can open a decision: If, ElseIf,
+    // Else If, Exception, For, While, Until, Case, Catch, Do, Loop.
+    const Byte first = n > 0 ? lower(*w) : 0;
+    const bool opener = first == 'i' || first == 'e' || first == 'f' || first == 'w' || first == 'u'
+        || first == 'c' || first == 'd' || first == 'l';
+    if (const Keyword *k = opener ? keyword(w, n) : nullptr) {
         switch (k->effect) {
         case Effect::Decision:
         case Effect::Case:
@@ -375,8 +380,8 @@ bool mayDecide(std::string_view line)
             break; // only an If( further on can make a decision
         }
     }
-    const std::string_view first(reinterpret_cast<const char *>(w), n);
-    if (equalsNoCase(first, "do") || equalsNoCase(first, "loop"))
+    if ((first == 'd' && n == 2 && lower(w[1]) == 'o')
+        || (first == 'l' && n == 4 && equalsNoCase(std::string_view(reinterpret_cast<const char *>(w), n), "loop")))
         return true;
     const Byte *const begin = reinterpret_cast<const Byte *>(line.data());
     for (const Byte *q = p; q < e;) {
