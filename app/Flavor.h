@@ -69,9 +69,11 @@ struct Flavor {
     // Joins lines with this build's terminator, without one after the last.
     QString joinLines(const QStringList &lines) const { return lines.join(lineTerminator); }
 
-    // Shortcut text of an editing command: the modifier, "+" and the key
-    // ("Cmd+Z" on macOS, "Ctrl+Z" on Windows and Linux).
-    QString editShortcut(QChar key) const { return modifier + QLatin1Char('+') + key; }
+    // Shortcut text of a command key: the modifier, "+" and the key ("Cmd+O"
+    // on macOS, "Ctrl+O" on Windows and Linux).
+    QString commandShortcut(QChar key) const { return modifier + QLatin1Char('+') + key; }
+    // Shortcut text of an editing command ("Cmd+Z", "Ctrl+Z").
+    QString editShortcut(QChar key) const { return commandShortcut(key); }
 
     // The program title shown in the About window and the licence text.
     // macOS (and Linux) always show the product name. Windows shows the

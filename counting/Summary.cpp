@@ -9,20 +9,22 @@ QStringList ResultRow::cells() const
     return {name, QString::number(code), QString::number(comment), QString::number(total)};
 }
 
-ResultRow countRow(const QString &fileName, const LineCounts &counts)
+ResultRow countRow(const QString &fileName, const LineCounts &counts, const QString &relativePath)
 {
     ResultRow row;
     row.name = fileName;
+    row.relativePath = relativePath;
     row.code = counts.code;
     row.comment = counts.comment;
     row.total = counts.total();
     return row;
 }
 
-ResultRow errorRow(const QString &fileName)
+ResultRow errorRow(const QString &fileName, const QString &relativePath)
 {
     ResultRow row;
     row.name = fileName + kErrorSuffix;
+    row.relativePath = relativePath;
     row.error = true;
     return row;
 }
@@ -44,15 +46,27 @@ ResultRow totalRow(const RunTotals &totals)
     return row;
 }
 
-QString completedSummary(qint64 filesProcessed, const RunTotals &totals, const QString &eol)
+namespace {
+QString runSummary(const QString &heading, qint64 filesProcessed, const RunTotals &totals, const QString &eol)
 {
     return QStringList{
-        QStringLiteral("Analysis Complete!"),
+        heading,
         QStringLiteral("Files Processed: ") + QString::number(filesProcessed),
         QStringLiteral("Total Code Lines: ") + QString::number(totals.code),
         QStringLiteral("Total Comment Lines: ") + QString::number(totals.comment),
         QStringLiteral("Total Lines: ") + QString::number(totals.lines),
     }.join(eol);
+}
+} // namespace
+
+QString completedSummary(qint64 filesProcessed, const RunTotals &totals, const QString &eol)
+{
+    return runSummary(QStringLiteral("Analysis Complete!"), filesProcessed, totals, eol);
+}
+
+QString stoppedSummary(qint64 filesProcessed, const RunTotals &totals, const QString &eol)
+{
+    return runSummary(QStringLiteral("Analysis Stopped"), filesProcessed, totals, eol);
 }
 
 QString folderErrorSummary(const QString &folder, const QString &reason)

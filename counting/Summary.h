@@ -19,6 +19,10 @@ inline const QString kTotalLabel = QStringLiteral("TOTAL");
 
 struct ResultRow {
     QString name;
+    // Where the file lies under the chosen folder, with '/' separators; empty
+    // for the separator and TOTAL rows. Names repeat in real projects; the
+    // path tells equal names apart.
+    QString relativePath;
     qint64 code = 0;
     qint64 comment = 0;
     qint64 total = 0;
@@ -44,13 +48,17 @@ struct RunTotals {
     friend bool operator==(const RunTotals &, const RunTotals &) = default;
 };
 
-ResultRow countRow(const QString &fileName, const LineCounts &counts);
-ResultRow errorRow(const QString &fileName);
+ResultRow countRow(const QString &fileName, const LineCounts &counts, const QString &relativePath = {});
+ResultRow errorRow(const QString &fileName, const QString &relativePath = {});
 ResultRow separatorRow();
 ResultRow totalRow(const RunTotals &totals);
 
 // The five-line summary after a run that found files, joined by eol.
 QString completedSummary(qint64 filesProcessed, const RunTotals &totals, const QString &eol);
+
+// The same five lines after a run the user stopped part-way, headed
+// "Analysis Stopped": they describe the files counted until then.
+QString stoppedSummary(qint64 filesProcessed, const RunTotals &totals, const QString &eol);
 
 // The summary after a run that stopped because a folder could not be listed.
 QString folderErrorSummary(const QString &folder, const QString &reason);

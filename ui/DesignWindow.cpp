@@ -1,9 +1,11 @@
 #include "ui/DesignWindow.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
 
 class DesignWindow::Surface final : public QWidget {
 public:
@@ -131,4 +133,19 @@ bool DesignWindow::handleMenuCommand(const QString &itemName)
     // A copy: the handler may replace the registration while it runs.
     const MenuHandler handler = *it;
     return handler();
+}
+
+void DesignWindow::addWindowShortcut(const QKeySequence &keys, std::function<void()> action)
+{
+    auto *shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, std::move(action));
+}
+
+void DesignWindow::addButtonShortcut(const QKeySequence &keys, QAbstractButton *button)
+{
+    addWindowShortcut(keys, [button] {
+        if (button->isEnabled() && button->isVisible())
+            button->click();
+    });
 }

@@ -10,6 +10,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
@@ -33,6 +34,8 @@ QFont designFont(int size, bool bold, const QString &family = QString(),
 // Window flags of a window with a title bar but no close, minimise,
 // maximise or full-screen button.
 Qt::WindowFlags titleOnlyWindowFlags();
+
+class QAbstractButton;
 
 class DesignWindow : public QMainWindow {
     Q_OBJECT
@@ -60,6 +63,12 @@ public:
     bool hasMenuHandler(const QString &itemName) const { return m_menuHandlers.contains(itemName); }
     // Runs the handler registered under the name; false when there is none.
     bool handleMenuCommand(const QString &itemName);
+
+    // A key that acts anywhere in this window, whichever control has the
+    // focus (and while none has, as during an analysis).
+    void addWindowShortcut(const QKeySequence &keys, std::function<void()> action);
+    // A key that presses a button while the button is enabled and shown.
+    void addButtonShortcut(const QKeySequence &keys, QAbstractButton *button);
 
 protected:
     // Adds a control under a name at its design rectangle.

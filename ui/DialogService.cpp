@@ -54,45 +54,68 @@ void addPrompt(QFileDialog &dialog, const QString &prompt)
 
 } // namespace
 
-QString QtDialogService::chooseFolder(const QString &title, const QString &prompt)
+std::unique_ptr<QFileDialog> QtDialogService::makeFolderDialog(const QString &title, const QString &prompt)
 {
-    QFileDialog dialog(nullptr, title);
+    auto dialog = std::make_unique<QFileDialog>(nullptr, title);
 #if !defined(Q_OS_MACOS) && !defined(Q_OS_WIN)
     // Qt's own dialog, which can show the prompt and reads well to screen
     // readers, rather than whichever toolkit's dialog a theme would pick.
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
 #endif
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    addPrompt(dialog, prompt);
-    dialog.setAccessibleDescription(prompt);
-    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    addPrompt(*dialog, prompt);
+    dialog->setAccessibleDescription(prompt);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    return dialog;
+}
+
+std::unique_ptr<QFileDialog> QtDialogService::makeSaveDialog(const QString &title, const QString &suggestedName,
+                                                             const QString &filter)
+{
+    auto dialog = std::make_unique<QFileDialog>(nullptr, title);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->selectFile(suggestedName);
+    // A registered file type's name filters by the type's extensions.
+    if (!filter.isEmpty())
+        dialog->setNameFilter(report::dialogNameFilter(filter));
+    dialog->setWindowModality(Qt::ApplicationModal);
+    return dialog;
+}
+
+std::unique_ptr<QMessageBox> QtDialogService::makeMessageBox(const QString &text)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
+                                             QMessageBox::Ok);
+    box->setWindowModality(Qt::ApplicationModal);
+    return box;
+}
+
+namespace {
+// Runs a file dialog modally: the chosen path, or an empty string.
+QString chosenPath(QFileDialog &dialog)
+{
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
+}
+} // namespace
+
+QString QtDialogService::chooseFolder(const QString &title, const QString &prompt)
+{
+    return chosenPath(*makeFolderDialog(title, prompt));
 }
 
 QString QtDialogService::chooseSaveFile(const QString &title, const QString &suggestedName, const QString &filter)
 {
-    QFileDialog dialog(nullptr, title);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.selectFile(suggestedName);
-    // A registered file type's name filters by the type's extensions.
-    if (!filter.isEmpty())
-        dialog.setNameFilter(report::dialogNameFilter(filter));
-    dialog.setWindowModality(Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    return chosenPath(*makeSaveDialog(title, suggestedName, filter));
 }
 
 void QtDialogService::showMessage(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    makeMessageBox(text)->exec();
 }
 
 void QtDialogService::openUrl(const QUrl &url)

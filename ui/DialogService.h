@@ -7,6 +7,11 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
+class QFileDialog;
+class QMessageBox;
+
 class DialogService {
 public:
     virtual ~DialogService() = default;
@@ -32,4 +37,11 @@ public:
     QString chooseSaveFile(const QString &title, const QString &suggestedName, const QString &filter) override;
     void showMessage(const QString &text) override;
     void openUrl(const QUrl &url) override;
+
+    // The dialogs exactly as the methods above show them, built but not yet
+    // shown, so they can be looked at without waiting on a modal dialog.
+    static std::unique_ptr<QFileDialog> makeFolderDialog(const QString &title, const QString &prompt);
+    static std::unique_ptr<QFileDialog> makeSaveDialog(const QString &title, const QString &suggestedName,
+                                                       const QString &filter);
+    static std::unique_ptr<QMessageBox> makeMessageBox(const QString &text);
 };

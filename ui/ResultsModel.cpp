@@ -1,5 +1,7 @@
 #include "ui/ResultsModel.h"
 
+#include <QDir>
+
 QStringList ResultsModel::headings()
 {
     return {QStringLiteral("File Name"), QStringLiteral("Code Lines"), QStringLiteral("Comment Lines"),
@@ -41,6 +43,13 @@ QVariant ResultsModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return cell(index.row(), index.column());
+    // The list shows names only, and real projects repeat them: a file row
+    // tells its path in the chosen folder on hover and to screen readers.
+    if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
+        const QString &path = m_rows.at(static_cast<std::size_t>(index.row())).relativePath;
+        if (!path.isEmpty())
+            return QDir::toNativeSeparators(path);
+    }
     return {};
 }
 

@@ -1,16 +1,21 @@
 #include "ui/WinAbout.h"
 
 #include "app/App.h"
+#include "ui/Appearance.h"
 #include "ui/DialogService.h"
 #include "ui/Links.h"
 #include "ui/Pictures.h"
 #include "ui/WinLicense.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 namespace {
 
@@ -18,13 +23,55 @@ constexpr QSize kContentSize(234, 398);
 
 QPointer<WinAbout> g_winAbout;
 
+// What a screen reader sees of a PressLabel: a link, named by its text or
+// its accessible name, with a press action that does what a click does.
+class AccessiblePressLabel final : public QAccessibleWidget {
+public:
+    explicit AccessiblePressLabel(PressLabel *label) : QAccessibleWidget(label, QAccessible::Link) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<PressLabel *>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction())
+            static_cast<PressLabel *>(widget())->activate();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+    QStringList keyBindingsForAction(const QString &actionName) const override
+    {
+        return actionName == pressAction() ? QStringList{QStringLiteral("Space"), QStringLiteral("Return")}
+                                           : QStringList{};
+    }
+};
+
+QAccessibleInterface *pressLabelAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("PressLabel"))
+        if (auto *label = qobject_cast<PressLabel *>(object))
+            return new AccessiblePressLabel(label);
+    return nullptr;
+}
+
+bool isActivationKey(const QKeyEvent *event)
+{
+    return event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier
+               ? event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+               : false;
+}
+
 template <class Label = QLabel>
-Label *makeLabel(const QString &text, int fontSize, const QColor &colour)
+Label *makeLabel(const QString &text, int fontSize, const QColor &colour,
+                 QPalette::ColorRole darkRole = QPalette::WindowText)
 {
     auto *label = new Label;
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
+    // The design colour; the palette's own on a dark window.
+    Appearance::keepReadable(label, colour, darkRole);
     label->setText(text);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
@@ -50,6 +97,17 @@ QPushButton *makeButton(const QString &caption)
 
 } // namespace
 
+bool PressLabel::event(QEvent *event)
+{
+    // With the focus here, the activation keys belong to this label, not to
+    // the window's Return shortcut.
+    if (event->type() == QEvent::ShortcutOverride && isActivationKey(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QLabel::event(event);
+}
+
 void PressLabel::mousePressEvent(QMouseEvent *event)
 {
     const QPoint at = event->position().toPoint();
@@ -57,10 +115,38 @@ void PressLabel::mousePressEvent(QMouseEvent *event)
     QLabel::mousePressEvent(event);
 }
 
+void PressLabel::keyPressEvent(QKeyEvent *event)
+{
+    if (isActivationKey(event) && !event->isAutoRepeat()) {
+        activate();
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void PressLabel::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.backgroundColor = palette().color(QPalette::Window);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+}
+
 WinAbout::WinAbout(const Flavor &flavor, QWidget *parent) : DesignWindow(kContentSize, parent), m_flavor(flavor)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(pressLabelAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     Layout();
     CreateControls();
+    DescribeControls();
     Event_Opening();
 }
 
@@ -88,12 +174,15 @@ void WinAbout::CreateControls()
                            AnchorLeft | AnchorTop);
     connect(m_button1, &QPushButton::clicked, this, [this] { Button1_Pressed(); });
 
-    auto *link = makeLabel<PressLabel>(Links::makerDomain(), 0, QColor(0, 0, 255));
+    auto *link = makeLabel<PressLabel>(Links::makerDomain(), 0, QColor(0, 0, 255), QPalette::Link);
     QFont linkFont = link->font();
     linkFont.setUnderline(true);
     link->setFont(linkFont);
     m_lblLink = addControl(link, "lblLink", QRect(20, 198, 200, 20), AnchorLeft | AnchorTop);
     connect(link, &PressLabel::mouseDown, this, [this](qint64 x, qint64 y) { lblLink_MouseDown(x, y); });
+    // Reachable with Tab and pressed with Space or Return, as a click does.
+    link->setFocusPolicy(Qt::StrongFocus);
+    connect(link, &PressLabel::keyActivated, this, [this] { lblLink_MouseDown(0, 0); });
 
     auto *donate = new PressLabel;
     donate->setPixmap(DonatePayPal());
@@ -102,17 +191,28 @@ void WinAbout::CreateControls()
     donate->setFocusPolicy(Qt::StrongFocus);
     m_imgDonate = addControl(donate, "imgDonate", QRect(24, 239, 190, 105), AnchorLeft | AnchorTop);
     connect(donate, &PressLabel::mouseDown, this, [this](qint64 x, qint64 y) { imgDonate_MouseDown(x, y); });
+    connect(donate, &PressLabel::keyActivated, this, [this] { imgDonate_MouseDown(0, 0); });
 
     m_btnLicense = addControl(makeButton(QStringLiteral("License Agreement")), "btnLicense", QRect(52, 164, 130, 22),
                               AnchorLeft | AnchorTop);
     connect(m_btnLicense, &QPushButton::clicked, this, [this] { btnLicense_Pressed(); });
 
-    // Of the two buttons marked default, OK answers Return and Enter.
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto *shortcut = new QShortcut(QKeySequence(key), this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, m_button1, &QPushButton::click);
-    }
+    // Of the two buttons marked default, OK answers Return and Enter; Esc
+    // presses it too.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+        addButtonShortcut(QKeySequence(key), m_button1);
+}
+
+void WinAbout::DescribeControls()
+{
+    m_lblProgramName->setAccessibleDescription(QStringLiteral("Program name"));
+    m_lblVersionNumber->setAccessibleDescription(QStringLiteral("Version"));
+    m_lblCopywrite->setAccessibleDescription(QStringLiteral("Author and copyright"));
+    m_button1->setAccessibleDescription(QStringLiteral("Close the About window. Shortcut: Esc"));
+    m_lblLink->setAccessibleDescription(QStringLiteral("Open the maker's web site in the browser"));
+    m_imgDonate->setAccessibleName(QStringLiteral("Donate with PayPal"));
+    m_imgDonate->setAccessibleDescription(QStringLiteral("Open the donation page in the browser"));
+    m_btnLicense->setAccessibleDescription(QStringLiteral("Show the licence agreement"));
 }
 
 QString WinAbout::authorBlock(const Flavor &flavor)

@@ -14,16 +14,24 @@
 
 class QPushButton;
 
-// A label that reports the mouse button going down (not its release).
+// A label that acts like a link: it reports the mouse button going down
+// (not its release), and, while it has the keyboard focus, Space, Return or
+// Enter, or a screen reader's press action. It shows a focus frame.
 class PressLabel final : public QLabel {
     Q_OBJECT
 public:
     using QLabel::QLabel;
+    // Does what a press with the keyboard does.
+    void activate() { Q_EMIT keyActivated(); }
 Q_SIGNALS:
     void mouseDown(qint64 x, qint64 y);
+    void keyActivated();
 
 protected:
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 };
 
 class WinAbout final : public DesignWindow {
@@ -53,6 +61,7 @@ public:
 private:
     void Layout();
     void CreateControls();
+    void DescribeControls();
 
     Flavor m_flavor;
     QLabel *m_lblProgramName = nullptr;

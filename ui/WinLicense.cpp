@@ -83,6 +83,11 @@ void WinLicense::CreateControls()
     ok->setFont(designFont(15, true, QStringLiteral("Consolas"), QFont::Monospace));
     ok->setFocusPolicy(Qt::ClickFocus);
     connect(ok, &QPushButton::clicked, this, [this] { btnOK_Pressed(); });
+    addButtonShortcut(QKeySequence(Qt::Key_Escape), ok);
+
+    text->setAccessibleName(QStringLiteral("License Agreement text"));
+    text->setAccessibleDescription(QStringLiteral("The terms of the donationware licence"));
+    ok->setAccessibleDescription(QStringLiteral("Close the License Agreement window. Shortcut: Esc"));
 }
 
 QStringList WinLicense::licenseLines(const QString &programTitle)

@@ -5,6 +5,8 @@
 #include "counting/ParallelCount.h"
 #include "report/FileTypes.h"
 #include "report/ReportFile.h"
+#include "ui/Announce.h"
+#include "ui/Appearance.h"
 #include "ui/DialogService.h"
 #include "ui/MainMenuBar.h"
 #include "ui/ReadCommandLine.h"
@@ -25,7 +27,6 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableView>
 
 using counting::FileOutcome;
@@ -71,6 +72,8 @@ WinMain::WinMain(const Flavor &flavor, QWidget *parent) : DesignWindow(kContentS
     Layout();
     AddMenuHandlers();
     CreateControls();
+    AddKeyboardShortcuts();
+    DescribeControls();
     Event_Opening();
 }
 
@@ -123,15 +126,6 @@ void WinMain::CreateControls()
     m_btnAnalyze = addControl(makeButton(QStringLiteral("Analyze Code"), true, false), "btnAnalyze",
                               QRect(20, 70, 120, 30), AnchorLeft | AnchorTop);
     connect(m_btnAnalyze, &QPushButton::clicked, this, [this] { btnAnalyze_Pressed(); });
-    // The default button: Return and Enter press it while it is enabled.
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto *shortcut = new QShortcut(QKeySequence(key), this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (m_btnAnalyze->isEnabled() && m_btnAnalyze->isVisible())
-                m_btnAnalyze->click();
-        });
-    }
 
     m_btnSaveResults = addControl(makeButton(QStringLiteral("Save Results"), false, false), "btnSaveResults",
                                   QRect(160, 70, 120, 30), AnchorLeft | AnchorTop);
@@ -180,21 +174,12 @@ void WinMain::CreateControls()
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->setFrameShape(QFrame::StyledPanel);
     list->setAlternatingRowColors(false);
-    // Double-click or Ctrl+I on a row: where that file's lines sit.
+    // Double-click on a row (or Ctrl+I, below): where that file's lines sit.
     connect(list, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) { openInsights(index.row()); });
-    auto *insights = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this);
-    insights->setContext(Qt::WindowShortcut);
-    connect(insights, &QShortcut::activated, this, [this] {
-        const QModelIndex current = m_lstResults->currentIndex();
-        openInsights(current.isValid() ? current.row() : m_results->lastRowIndex());
-    });
 
     auto *summary = new QLabel;
-    {
-        QPalette pal = summary->palette();
-        pal.setColor(QPalette::WindowText, Qt::black);
-        summary->setPalette(pal);
-    }
+    // Black as designed; the palette's text colour on a dark window.
+    Appearance::keepReadable(summary, Qt::black);
     m_lblSummary = addControl(summary, "lblSummary", QRect(20, 490, 760, 80), AnchorLeft | AnchorRight | AnchorBottom);
     summary->setText(counting::kReadySummary);
     summary->setWordWrap(true);
@@ -203,6 +188,43 @@ void WinMain::CreateControls()
     summary->setTextInteractionFlags(Qt::NoTextInteraction);
     applyCommonDesign(summary, true);
     summary->setFocusPolicy(Qt::NoFocus);
+}
+
+void WinMain::AddKeyboardShortcuts()
+{
+    // Every control is a click-focus control by design, so the window's
+    // own keys are the keyboard's way in.
+    // The default button: Return and Enter press it while it is enabled.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter})
+        addButtonShortcut(QKeySequence(key), m_btnAnalyze);
+    addButtonShortcut(MainMenuBar::keySequenceFor(m_flavor.commandShortcut(QLatin1Char('O'))), m_btnSelectFolder);
+    addButtonShortcut(MainMenuBar::keySequenceFor(m_flavor.commandShortcut(QLatin1Char('S'))), m_btnSaveResults);
+    addWindowShortcut(QKeySequence(Qt::Key_Escape), [this] { stopAnalysis(); });
+    addWindowShortcut(MainMenuBar::keySequenceFor(m_flavor.commandShortcut(QLatin1Char('I'))), [this] {
+        const QModelIndex current = m_lstResults->currentIndex();
+        openInsights(current.isValid() ? current.row() : m_results->lastRowIndex());
+    });
+}
+
+void WinMain::DescribeControls()
+{
+    const QString open = m_flavor.commandShortcut(QLatin1Char('O'));
+    const QString save = m_flavor.commandShortcut(QLatin1Char('S'));
+    m_btnSelectFolder->setAccessibleDescription(
+        QStringLiteral("Choose the project folder to count. Shortcut: %1").arg(open));
+    m_txtSelectedPath->setAccessibleName(QStringLiteral("Project folder"));
+    m_txtSelectedPath->setAccessibleDescription(QStringLiteral("The folder chosen for counting. Choose it with %1").arg(open));
+    m_btnAnalyze->setAccessibleDescription(QStringLiteral(
+        "Count the lines of every project file in the chosen folder. Shortcut: Return; Esc stops a running analysis"));
+    m_btnSaveResults->setAccessibleDescription(QStringLiteral("Save the results as a text report. Shortcut: %1").arg(save));
+    m_progressBar->setAccessibleName(QStringLiteral("Analysis progress"));
+    m_progressBar->setAccessibleDescription(QStringLiteral("Share of the project files counted. Esc stops the analysis"));
+    m_lstResults->setAccessibleName(QStringLiteral("Results"));
+    m_lstResults->setAccessibleDescription(QStringLiteral(
+        "Code, comment and total lines of each project file, then the TOTAL row. Each file row describes its path "
+        "in the folder"));
+    // The summary's name stays its text, so a change of text is announced.
+    m_lblSummary->setAccessibleDescription(QStringLiteral("Summary of the analysis"));
 }
 
 void WinMain::Event_Opening()
@@ -308,6 +330,14 @@ void WinMain::btnSelectFolder_Pressed()
     m_lblSummary->setText(counting::kFolderChosenSummary);
 }
 
+void WinMain::stopAnalysis()
+{
+    if (!m_running || !m_pacer)
+        return;
+    m_stopRequested = true;
+    m_pacer->stop();
+}
+
 void WinMain::btnAnalyze_Pressed()
 {
     AnalyzeProject();
@@ -316,6 +346,8 @@ void WinMain::btnAnalyze_Pressed()
 void WinMain::btnSaveResults_Pressed()
 {
     SaveResultsToFile();
+    // The dialog and message box had no parent; the keyboard comes back here.
+    activateWindow();
 }
 
 QString WinMain::PadRight(const QString &text, qint64 width) const
@@ -339,16 +371,17 @@ void WinMain::SaveResultsToFile()
     if (chosen.isEmpty())
         return;
 
-    // The report shows the list, summary and folder as they are now; the
-    // event loop runs while it is written, and nothing done meanwhile (a new
-    // analysis, say) can change what goes into this file.
+    // The report shows the rows with the folder and summary of the run that
+    // made them; choosing another folder since changes neither. They are
+    // taken now: the event loop runs while the file is written, and nothing
+    // done meanwhile (a new analysis, say) can change what goes into it.
     report::ReportInput input;
     const qsizetype rowCount = m_results->totalRows();
     input.rows.reserve(static_cast<std::size_t>(rowCount));
     for (qsizetype i = 0; i < rowCount; ++i)
         input.rows.push_back(m_results->row(i));
-    input.summary = m_lblSummary->text();
-    input.projectFolder = m_selectedFolder;
+    input.summary = m_reportSummary;
+    input.projectFolder = m_reportFolder;
     input.generated = report::generatedText(QDateTime::currentDateTime());
     input.lineTerminator = m_flavor.lineTerminator;
 
@@ -376,22 +409,23 @@ counting::ScanResult WinMain::GetXOJOFiles(const std::filesystem::path &folder)
     return counting::findProjectFiles(folder, m_pacer);
 }
 
-void WinMain::AnalyzeFile(const ProjectFile &file, qint64 &codeTotal, qint64 &commentTotal, qint64 &lineTotal)
+bool WinMain::AnalyzeFile(const ProjectFile &file, qint64 &codeTotal, qint64 &commentTotal, qint64 &lineTotal)
 {
     // Files are read ahead on worker threads; outcomes arrive in list order.
     const FileOutcome outcome = m_counter ? m_counter->next(m_pacer) : counting::countEntry(file, m_pacer);
     switch (outcome.status) {
-    case FileOutcome::Status::Vanished:
     case FileOutcome::Status::Cancelled:
-        return;
+        return false;
+    case FileOutcome::Status::Vanished:
+        return true;
     case FileOutcome::Status::Failed:
-        m_results->appendRow(counting::errorRow(file.name));
+        m_results->appendRow(counting::errorRow(file.name, file.relativePath));
         break;
     case FileOutcome::Status::Counted:
         codeTotal += outcome.counts.code;
         commentTotal += outcome.counts.comment;
         lineTotal += outcome.counts.total();
-        m_results->appendRow(counting::countRow(file.name, outcome.counts));
+        m_results->appendRow(counting::countRow(file.name, outcome.counts, file.relativePath));
         break;
     }
     if (m_run) {
@@ -405,6 +439,7 @@ void WinMain::AnalyzeFile(const ProjectFile &file, qint64 &codeTotal, qint64 &co
         entry.structure = outcome.structure;
         m_run->files.push_back(std::move(entry));
     }
+    return true;
 }
 
 std::shared_ptr<const report::RunResults> WinMain::lastRun() const
@@ -434,10 +469,13 @@ void WinMain::AnalyzeProject()
     if (!m_selectedFolder || m_running)
         return;
     m_running = true;
+    m_stopRequested = false;
+    m_runFolder = *m_selectedFolder;
     UiPacer pacer([this] { m_results->flush(); }, m_pumpIntervalMs);
     m_pacer = &pacer;
     // Everything below may let the event loop run; the window may be closed
-    // meanwhile, which stops the pacer and ends the run early.
+    // meanwhile, which stops the pacer and ends the run early, or Esc may
+    // stop the run, which then ends with what it has counted.
     QPointer<WinMain> self(this);
 
     ReadCommandLine::DisableAllControls(this);
@@ -447,13 +485,16 @@ void WinMain::AnalyzeProject()
     m_progressBar->setRealValue(0);
     m_results->removeAllRows();
     m_run = std::make_shared<report::RunResults>();
-    m_run->folder = counting::nativePath(*m_selectedFolder);
+    m_run->folder = counting::nativePath(m_runFolder);
 
-    const ScanResult scan = GetXOJOFiles(*m_selectedFolder);
+    const ScanResult scan = GetXOJOFiles(m_runFolder);
     if (!self)
         return;
     if (scan.status == ScanResult::Status::Cancelled) {
-        finishRun();
+        if (m_stopRequested)
+            endRun(0, {}, true);
+        else
+            finishRun();
         return;
     }
     if (scan.status == ScanResult::Status::FolderError) {
@@ -479,26 +520,43 @@ void WinMain::AnalyzeProject()
     qint64 processed = 0;
     const auto fileCount = static_cast<double>(scan.files.size());
     for (const ProjectFile &file : scan.files) {
-        AnalyzeFile(file, totals.code, totals.comment, totals.lines);
+        if (pacer.stopped())
+            break;
+        const bool taken = AnalyzeFile(file, totals.code, totals.comment, totals.lines);
         if (!self)
             return;
-        if (pacer.stopped()) {
-            finishRun();
-            return;
-        }
+        if (!taken)
+            break;
         ++processed;
         m_progressBar->setRealValue(static_cast<double>(processed) / fileCount * 100.0);
         pacer.tick();
     }
+    m_counter = nullptr;
+    if (pacer.stopped() && !m_stopRequested) {
+        // The window is closing.
+        finishRun();
+        return;
+    }
+    endRun(processed, totals, processed < static_cast<qint64>(scan.files.size()));
+}
 
-    m_results->appendRow(counting::separatorRow());
-    m_results->appendRow(counting::totalRow(totals));
-    m_run->totals = totals;
-    m_results->flush();
-    const int last = m_results->lastRowIndex();
-    m_lstResults->selectRow(last);
-    m_lstResults->scrollTo(m_results->index(last, 0));
-    m_lblSummary->setText(counting::completedSummary(processed, totals, m_flavor.lineTerminator));
+void WinMain::endRun(qint64 processed, const counting::RunTotals &totals, bool stopped)
+{
+    // A stopped run keeps the rows it made; one stopped before its first
+    // row leaves the list empty, with nothing to total.
+    if (!stopped || m_results->totalRows() > 0) {
+        m_results->appendRow(counting::separatorRow());
+        m_results->appendRow(counting::totalRow(totals));
+        if (m_run)
+            m_run->totals = totals;
+        m_results->flush();
+        const int last = m_results->lastRowIndex();
+        m_lstResults->selectRow(last);
+        m_lstResults->scrollTo(m_results->index(last, 0));
+    }
+    m_lblSummary->setText(stopped ? counting::stoppedSummary(processed, totals, m_flavor.lineTerminator)
+                                  : counting::completedSummary(processed, totals, m_flavor.lineTerminator));
+    QPointer<WinMain> self(this);
     ReadCommandLine::EnableAllControls(this);
     if (!self)
         return;
@@ -512,9 +570,14 @@ void WinMain::finishRun()
     if (m_pacer)
         m_lastRunLongestGapMs = m_pacer->longestGapMs();
     m_results->flush();
+    m_reportFolder = m_runFolder;
+    m_reportSummary = m_lblSummary->text();
+    // The summary's name is its text: screen readers hear how the run ended.
+    Announce::nameChanged(m_lblSummary);
     m_pacer = nullptr;
     m_counter = nullptr;
     m_running = false;
+    m_stopRequested = false;
     Q_EMIT analysisFinished();
 }
 

@@ -76,6 +76,9 @@ public:
     // The folder the user chose, if any.
     const std::optional<std::filesystem::path> &selectedFolder() const { return m_selectedFolder; }
     bool isAnalyzing() const { return m_running; }
+    // Stops a running analysis (the Esc key): the rows counted so far stay,
+    // with a TOTAL row and a summary that say the run was stopped.
+    void stopAnalysis();
     // Longest stretch without an event-loop pump in the last run, in ms.
     double lastRunLongestGapMs() const { return m_lastRunLongestGapMs; }
     // Time between event-loop pumps during a run.
@@ -87,7 +90,9 @@ public:
 
     void AnalyzeProject();
     counting::ScanResult GetXOJOFiles(const std::filesystem::path &folder);
-    void AnalyzeFile(const counting::ProjectFile &file, qint64 &codeTotal, qint64 &commentTotal, qint64 &lineTotal);
+    // Counts the next file into the list and the totals. False when the run
+    // was stopped before the file's outcome came in.
+    bool AnalyzeFile(const counting::ProjectFile &file, qint64 &codeTotal, qint64 &commentTotal, qint64 &lineTotal);
 
     // Opens the Insights window for a row of the list: a file's row shows
     // that file, the TOTAL row the whole run. Nothing (nullptr) for the
@@ -96,8 +101,9 @@ public:
     // The finished run's results with each file's structure, if any.
     std::shared_ptr<const report::RunResults> lastRun() const;
 
-    // Writes the rows of the list, the summary and the folder to a report
-    // file the user names, and tells the outcome in a message box.
+    // Writes the rows of the list, with the folder and summary of the run
+    // that made them, to a report file the user names, and tells the outcome
+    // in a message box.
     void SaveResultsToFile();
     // Column helpers of the report (see report/ReportLayout.h).
     QString PadRight(const QString &text, qint64 width) const;
@@ -138,6 +144,11 @@ protected:
 private:
     void Layout();
     void CreateControls();
+    void AddKeyboardShortcuts();
+    void DescribeControls();
+    // Separator and TOTAL rows, summary, controls back on: the end of a run
+    // that counted files, to its end or until the user stopped it.
+    void endRun(qint64 processed, const counting::RunTotals &totals, bool stopped);
     void finishRun();
     QMenuBar *currentMenuBar() const;
     QMenu *menuNamed(const char *name) const;
@@ -154,7 +165,14 @@ private:
     ResultsModel *m_results = nullptr;
 
     std::optional<std::filesystem::path> m_selectedFolder;
+    // The folder of the run under way, and the folder and summary of the
+    // last run that ended: the report pairs those with the run's rows, even
+    // after another folder has been chosen.
+    std::filesystem::path m_runFolder;
+    std::optional<std::filesystem::path> m_reportFolder;
+    QString m_reportSummary;
     bool m_running = false;
+    bool m_stopRequested = false;
     UiPacer *m_pacer = nullptr;
     counting::OrderedCounter *m_counter = nullptr;
     // Every counted file of the current or last run, in row order.

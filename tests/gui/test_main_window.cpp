@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QFile>
 #include <QTimer>
 
 #include <memory>
@@ -44,6 +45,12 @@ struct Window {
         win->show();
     }
     WinMain *operator->() const { return win.get(); }
+    // Makes it the active window, so that its keys reach it.
+    bool activate() const
+    {
+        win->activateWindow();
+        return QTest::qWaitForWindowActive(win.get());
+    }
 };
 
 void addFlavours()
@@ -87,6 +94,11 @@ private Q_SLOTS:
     void unreadableSubFolderRowAndVanishedFolderMessage();
     void returnPressesAnalyzeOnlyWhileEnabled();
     void windowStaysLiveDuringRun();
+    void shortcutsPressTheirButtons_data();
+    void shortcutsPressTheirButtons();
+    void escapeStopsRunKeepingCountedRows_data();
+    void escapeStopsRunKeepingCountedRows();
+    void fileRowsTellTheirPath();
     void closingQuitsWithExitCodeZero();
     void closingDuringRunStopsItAndQuits();
 };
@@ -361,8 +373,7 @@ void TestMainWindow::returnPressesAnalyzeOnlyWhileEnabled()
     TempTree tree;
     makeProject(tree);
     Window w;
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w.win.get()));
+    QVERIFY(w.activate());
     QSignalSpy pressed(w->btnAnalyze(), &QPushButton::clicked);
 
     QTest::keyClick(w.win.get(), Qt::Key_Return);
@@ -405,6 +416,160 @@ void TestMainWindow::windowStaysLiveDuringRun()
     QVERIFY(insertsWhileRunning > 1);
     QVERIFY(controlsOff);
     QCOMPARE(w->results()->rowCount(), 42);
+}
+
+void TestMainWindow::shortcutsPressTheirButtons_data()
+{
+    QTest::addColumn<bool>("analysedFirst");
+    QTest::addColumn<QKeyCombination>("keys");
+    QTest::addColumn<int>("folderDialogs");
+    QTest::addColumn<int>("saveDialogs");
+    QTest::newRow("Ctrl+O on a fresh window: the folder dialog")
+        << false << QKeyCombination(Qt::ControlModifier, Qt::Key_O) << 1 << 0;
+    QTest::newRow("Ctrl+O after a run: the folder dialog")
+        << true << QKeyCombination(Qt::ControlModifier, Qt::Key_O) << 1 << 0;
+    QTest::newRow("Ctrl+S before any run: Save Results is off")
+        << false << QKeyCombination(Qt::ControlModifier, Qt::Key_S) << 0 << 0;
+    QTest::newRow("Ctrl+S after a run: the save dialog")
+        << true << QKeyCombination(Qt::ControlModifier, Qt::Key_S) << 0 << 1;
+    QTest::newRow("Esc with no run: nothing") << true << QKeyCombination(Qt::Key_Escape) << 0 << 0;
+}
+
+void TestMainWindow::shortcutsPressTheirButtons()
+{
+    QFETCH(bool, analysedFirst);
+    QFETCH(QKeyCombination, keys);
+    QFETCH(int, folderDialogs);
+    QFETCH(int, saveDialogs);
+    FakeDialogs fake;
+    TempTree tree;
+    makeProject(tree);
+    Window w;
+    QVERIFY(w.activate());
+    if (analysedFirst) {
+        chooseFolder(fake, w.win.get(), tree.rootPath());
+        QTest::mouseClick(w->btnAnalyze(), Qt::LeftButton);
+        fake.folderDialogs.clear();
+    }
+    const QString summary = w->lblSummary()->text();
+    const QList<QStringList> rows = rowsOf(*w.win);
+
+    // Every dialog is cancelled: only the dialogs asked for tell the key's effect.
+    QTest::keyClick(w.win.get(), keys.key(), keys.keyboardModifiers());
+    QCOMPARE(fake.folderDialogs.size(), folderDialogs);
+    QCOMPARE(fake.saveDialogs.size(), saveDialogs);
+    QVERIFY(fake.messages.isEmpty());
+    QCOMPARE(w->lblSummary()->text(), summary);
+    QCOMPARE(rowsOf(*w.win), rows);
+}
+
+void TestMainWindow::escapeStopsRunKeepingCountedRows_data()
+{
+    QTest::addColumn<bool>("beforeFirstFile");
+    QTest::newRow("at the first rows shown") << false;
+    QTest::newRow("before the first file is counted") << true;
+}
+
+void TestMainWindow::escapeStopsRunKeepingCountedRows()
+{
+    QFETCH(bool, beforeFirstFile);
+    FakeDialogs fake;
+    TempTree tree;
+    const int fileCount = 300;
+    // Every file: one code line and one comment line, after many blank ones.
+    for (int i = 0; i < fileCount; ++i)
+        tree.write(QStringLiteral("f%1.xojo_code").arg(i, 3, 10, QChar(u'0')), QByteArray(20000, '\n') + "x = 1\n// c\n");
+    Window w;
+    w->setPumpInterval(0);
+    QVERIFY(w.activate());
+    chooseFolder(fake, w.win.get(), tree.rootPath());
+
+    int shownAtEsc = -1;
+    auto pressEsc = [&] {
+        if (w->isAnalyzing() && shownAtEsc < 0) {
+            shownAtEsc = w->results()->rowCount();
+            QTest::keyClick(w.win.get(), Qt::Key_Escape);
+        }
+    };
+    if (beforeFirstFile)
+        QTimer::singleShot(0, w.win.get(), pressEsc); // runs at the run's first pump, before discovery
+    else
+        connect(w->results(), &QAbstractItemModel::rowsInserted, this, pressEsc);
+    QSignalSpy finished(w.win.get(), &WinMain::analysisFinished);
+    QTest::keyClick(w.win.get(), Qt::Key_Return);
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!w->isAnalyzing());
+
+    if (beforeFirstFile)
+        QCOMPARE(shownAtEsc, 0);
+    else
+        QVERIFY(shownAtEsc > 0 && shownAtEsc < fileCount);
+    // The rows counted until Esc, nothing after; TOTAL and summary sum them.
+    const qint64 kept = shownAtEsc;
+    QList<QStringList> expected;
+    for (int i = 0; i < kept; ++i)
+        expected << QStringList{QStringLiteral("f%1.xojo_code").arg(i, 3, 10, QChar(u'0')), "1", "1", "2"};
+    if (kept > 0) {
+        expected << QStringList{"", "", "", ""};
+        expected << QStringList{"TOTAL", QString::number(kept), QString::number(kept), QString::number(2 * kept)};
+        QCOMPARE(w->lstResults()->selectionModel()->selectedRows().value(0).row(), kept + 1);
+    }
+    QCOMPARE(rowsOf(*w.win), expected);
+    const QString eol = w->flavor().lineTerminator;
+    const QString stopped = QStringList{
+        QStringLiteral("Analysis Stopped"),
+        QStringLiteral("Files Processed: %1").arg(kept),
+        QStringLiteral("Total Code Lines: %1").arg(kept),
+        QStringLiteral("Total Comment Lines: %1").arg(kept),
+        QStringLiteral("Total Lines: %1").arg(2 * kept),
+    }.join(eol);
+    QCOMPARE(w->lblSummary()->text(), stopped);
+
+    // All controls come back, as after a completed run.
+    for (int i = 0; i < w->controlCount(); ++i)
+        QVERIFY2(w->control(i)->isEnabled(), qPrintable(w->control(i)->objectName()));
+    QVERIFY(w->progressBar()->isHidden());
+    QVERIFY(fake.messages.isEmpty());
+
+    // The saved report is that of the stopped run.
+    if (kept > 0) {
+        const QString target = tree.rootPath() + QStringLiteral("/stopped.txt");
+        fake.saveAnswers.enqueue(target);
+        QTest::keyClick(w.win.get(), Qt::Key_S, Qt::ControlModifier);
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString report = QString::fromUtf8(file.readAll());
+        QVERIFY(report.endsWith(stopped + eol));
+        QVERIFY(report.contains(QStringLiteral("Project Path: ") + counting::nativePath(*w->selectedFolder()) + eol));
+    }
+}
+
+void TestMainWindow::fileRowsTellTheirPath()
+{
+    FakeDialogs fake;
+    TempTree tree;
+    // The same name in three places.
+    tree.write(QStringLiteral("App.xojo_code"), "x = 1\n");
+    tree.write(QStringLiteral("Old/App.xojo_code"), "x = 1\n");
+    tree.write(QStringLiteral("Old/Deeper/App.xojo_code"), "x = 1\n");
+    Window w;
+    chooseFolder(fake, w.win.get(), tree.rootPath());
+    QTest::mouseClick(w->btnAnalyze(), Qt::LeftButton);
+
+    const ResultsModel *m = w->results();
+    QCOMPARE(m->rowCount(), 5);
+    for (int r = 0; r < 3; ++r)
+        QCOMPARE(m->data(m->index(r, 0)).toString(), QStringLiteral("App.xojo_code"));
+    const QStringList paths = {QStringLiteral("App.xojo_code"), QDir::toNativeSeparators("Old/App.xojo_code"),
+                               QDir::toNativeSeparators("Old/Deeper/App.xojo_code")};
+    for (int r = 0; r < 5; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            const QModelIndex cell = m->index(r, c);
+            const QVariant expected = r < 3 ? QVariant(paths.at(r)) : QVariant();
+            QCOMPARE(m->data(cell, Qt::ToolTipRole), expected);
+            QCOMPARE(m->data(cell, Qt::AccessibleDescriptionRole), expected);
+        }
+    }
 }
 
 void TestMainWindow::closingQuitsWithExitCodeZero()

@@ -58,7 +58,8 @@ private Q_SLOTS:
     void cleanup();
     void savesReport_data();
     void savesReport();
-    void reportWithoutProjectPath();
+    void reportDescribesTheAnalysedRun_data();
+    void reportDescribesTheAnalysedRun();
     void noRowsShowsMessageOnly();
     void cancelWritesNothing();
     void failureKeepsEarlierFile_data();
@@ -181,26 +182,47 @@ void TestSaveResults::savesReport()
     QCOMPARE(readAll(target).size(), bytes.size());
 }
 
-void TestSaveResults::reportWithoutProjectPath()
+void TestSaveResults::reportDescribesTheAnalysedRun_data()
 {
+    QTest::addColumn<bool>("chooseAnother"); // or cancel the folder dialog
+    QTest::newRow("another folder chosen, not analysed") << true;
+    QTest::newRow("folder dialog cancelled") << false;
+}
+
+void TestSaveResults::reportDescribesTheAnalysedRun()
+{
+    QFETCH(bool, chooseAnother);
     WinMain *win = analysedWindow();
-    // Cancelling the folder dialog forgets the folder; the rows stay.
-    m_dialogs->folderAnswers.enqueue(QString());
+    const QString analysed = counting::nativePath(*win->selectedFolder());
+    const QString eol = win->flavor().lineTerminator;
+    const QStringList runSummary = win->lblSummary()->text().split(eol);
+    QCOMPARE(runSummary.value(0), QStringLiteral("Analysis Complete!"));
+
+    // The rows stay on screen; the folder and summary shown move on (or, on
+    // cancel, the folder is forgotten).
+    m_dialogs->folderAnswers.enqueue(chooseAnother ? counting::nativePath(m_tree->mkdir(QStringLiteral("other")))
+                                                   : QString());
     win->btnSelectFolder()->click();
-    QVERIFY(!win->selectedFolder());
+    QCOMPARE(bool(win->selectedFolder()), chooseAnother);
+    if (chooseAnother)
+        QCOMPARE(win->lblSummary()->text(), QStringLiteral("Folder selected. Click 'Analyze Code' to begin counting lines."));
     QCOMPARE(win->results()->lastRowIndex(), 4);
 
     const QString target = m_tree->rootPath() + QStringLiteral("/out/report.text");
     m_dialogs->saveAnswers.enqueue(target);
     win->btnSaveResults()->click();
-    const QString eol = win->flavor().lineTerminator;
-    const QStringList lines = QString::fromUtf8(readAll(target)).split(eol);
-    QVERIFY(lines.size() > 6);
-    QVERIFY(lines[2].startsWith(QLatin1String("Generated: ")));
-    QCOMPARE(lines[3], QString());
-    QVERIFY(lines[4].startsWith(QLatin1String("File Name")));
-    for (const QString &l : lines)
-        QVERIFY(!l.startsWith(QLatin1String("Project Path")));
+    QStringList lines = QString::fromUtf8(readAll(target)).split(eol);
+    QCOMPARE(lines.takeLast(), QString());
+    // One run throughout: its folder, its rows and its summary.
+    QCOMPARE(lines.value(3), QStringLiteral("Project Path: ") + analysed);
+    QCOMPARE(lines.mid(7, 5), (QStringList{
+                                  "App.xojo_code         2           1              3",
+                                  "Window😀.xojo_window   1           1              2",
+                                  "Zed.xojo_code         3           0              3",
+                                  QString(49, u' '),
+                                  "TOTAL                 6           2              8",
+                              }));
+    QCOMPARE(lines.mid(lines.size() - 5), runSummary);
 }
 
 void TestSaveResults::noRowsShowsMessageOnly()
