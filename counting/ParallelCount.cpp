@@ -3,6 +3,9 @@
 #include "counting/Pacer.h"
 
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <chrono>
 #include <system_error>
 
@@ -51,6 +54,15 @@ FileOutcome countEntryWithStructure(const ProjectFile &entry, Pacer *pacer)
 OrderedCounter::OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads, bool withStructure)
     : m_files(files), m_outcomes(files.size()), m_ready(files.size(), 0), m_withStructure(withStructure)
 {
+#if defined(__GLIBC__)
+    // What the workers allocate (members and their names) lives until the
+    // run's end. In a heap of its own per thread, glibc grows each one a few
+    // pages at a time with a system call every time; in one shared heap it
+    // grows in large steps. The workers allocate rarely, so sharing costs
+    // nothing in contention.
+    static const int oneArena = mallopt(M_ARENA_MAX, 1);
+    Q_UNUSED(oneArena);
+#endif
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, files.size()));
