@@ -24,12 +24,21 @@ QStringList alignedTable(const std::vector<QStringList> &rows)
         for (qsizetype c = 0; c < row.size(); ++c)
             widths[std::size_t(c)] = std::max<qint64>(widths[std::size_t(c)], characterCount(row[c]));
     }
+    qint64 lineWidth = 0;
+    for (const qint64 w : widths)
+        lineWidth += w + kColumnGap;
     QStringList lines;
     lines.reserve(qsizetype(rows.size()));
     for (const QStringList &row : rows) {
+        // As PadRight lays a cell out (at least one space after it), built
+        // in place.
         QString line;
-        for (qsizetype c = 0; c + 1 < row.size(); ++c)
-            line += PadRight(row[c], widths[std::size_t(c)] + kColumnGap);
+        line.reserve(qsizetype(lineWidth));
+        for (qsizetype c = 0; c + 1 < row.size(); ++c) {
+            line += row[c];
+            const qint64 pad = std::max<qint64>(1, widths[std::size_t(c)] + kColumnGap - characterCount(row[c]));
+            line.resize(line.size() + qsizetype(pad), u' ');
+        }
         if (!row.isEmpty())
             line += row.constLast();
         lines << line;
