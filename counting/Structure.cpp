@@ -236,8 +236,11 @@ constexpr TagRule kTagRules[] = {
 
 const TagRule *tagRule(std::string_view word)
 {
+    if (word.empty())
+        return nullptr;
+    const char first = char(lower(Byte(word[0])));
     for (const TagRule &r : kTagRules) {
-        if (equalsNoCase(word, r.word))
+        if (r.word.size() == word.size() && r.word[0] == first && equalsNoCase(word, r.word))
             return &r;
     }
     return nullptr;
