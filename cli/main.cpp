@@ -5,14 +5,15 @@
 // Finds the project files under FOLDER exactly as the window does, counts
 // them (on all processor cores; the output is that of a one-by-one run) and
 // prints the report in the layout of the saved report file, or as CSV or
-// JSON. Exit status: 0 every file counted; 1 some files could not be read
-// (listed on standard error); 2 usage error, a folder that does not exist or
-// cannot be listed, or an output file that cannot be written.
+// JSON. Exit status: 0 every file counted; 1 some files or sub-folders could
+// not be read (listed on standard error); 2 usage error, a folder that does
+// not exist or cannot be listed, or output that cannot be written.
 
 #include "app/Flavor.h"
 #include "cli/InsightOptions.h"
 #include "counting/ParallelCount.h"
 #include "counting/ProjectScanner.h"
+#include "counting/Summary.h"
 #include "report/ReportFile.h"
 #include "report/ReportLayout.h"
 #include "report/ResultFormats.h"
@@ -29,6 +30,7 @@
 #include <string>
 
 #if defined(Q_OS_UNIX)
+#include <fcntl.h>
 #include <unistd.h>
 #elif defined(Q_OS_WIN)
 #include <io.h>
@@ -50,8 +52,9 @@ const char *const kUsage =
     ".xojo_report) under FOLDER, as the Tallywick window does.\n"
     "\n"
     "Options:\n"
-    "  -o, --output FILE      write to FILE (replaced atomically) instead of\n"
-    "                         standard output\n"
+    "  -o, --output FILE      write to FILE instead of standard output (a\n"
+    "                         regular file is replaced atomically, a device\n"
+    "                         or FIFO is written to)\n"
     "  -f, --format FORMAT    text (the report layout, default), csv or json\n"
     "      --eol EOL          line ends: lf or crlf (default: the platform's)\n"
     "  -q, --quiet            no progress and no list of unreadable files\n"
@@ -59,25 +62,32 @@ const char *const kUsage =
     "  -V, --version          show the version and exit\n"
     "%s"
     "\n"
-    "Exit status: 0 every file counted; 1 some files could not be read (listed\n"
-    "on standard error); 2 usage error, a folder that does not exist or cannot\n"
-    "be listed, or an output file that cannot be written.\n";
+    "Exit status: 0 every file counted; 1 some files or sub-folders could not\n"
+    "be read (listed on standard error); 2 usage error, a FOLDER that does not\n"
+    "exist or cannot be listed, or output that cannot be written.\n";
 
 enum class Format { Text, Csv, Json };
 
 struct Options {
     std::optional<std::string> folder;
-    std::optional<QString> output;
+    std::optional<std::string> output; // the bytes as given: a name need not be valid in the locale
     Format format = Format::Text;
     QString eol = Flavor::current().lineTerminator;
     bool quiet = false;
     cli::InsightOptions insight;
 };
 
+// A text for standard error: control characters in names made visible, so
+// no name can split a message or reach the terminal as an escape sequence.
+QByteArray shown(const QString &text)
+{
+    return counting::visibleText(text).toLocal8Bit();
+}
+
 int usageError(const QString &message)
 {
     std::fprintf(stderr, "tallywick-cli: %s\nTry 'tallywick-cli --help' for more information.\n",
-                 message.toLocal8Bit().constData());
+                 shown(message).constData());
     return kExitUsage;
 }
 
@@ -130,7 +140,7 @@ std::optional<int> parse(int argc, char **argv, Options &opt)
         } else if (arg == "-o" || arg == "--output" || arg.rfind("--output=", 0) == 0) {
             if (!value("--output", v) || v.empty())
                 return usageError(QStringLiteral("--output needs a file name"));
-            opt.output = QString::fromLocal8Bit(v.c_str());
+            opt.output = v;
         } else if (arg == "-f" || arg == "--format" || arg.rfind("--format=", 0) == 0) {
             if (!value("--format", v))
                 return usageError(QStringLiteral("--format needs text, csv or json"));
@@ -189,21 +199,48 @@ private:
     bool m_shown = false;
 };
 
-bool writeAll(std::FILE *out, const QStringList &lines, const QString &eol)
+// Writes the lines to standard output; an empty string or the reason.
+QString writeToStandardOutput(const QStringList &lines, const QString &eol)
 {
-    for (const QString &line : lines) {
-        const QByteArray bytes = report::encodeLine(line, eol);
-        if (std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out)
-            != static_cast<std::size_t>(bytes.size()))
-            return false;
+    const report::SaveOutcome out = report::writeReportToStandardOutput(lines, eol);
+    return out.status == report::SaveOutcome::Status::Saved ? QString() : out.error;
+}
+
+// Standard streams the program was started without. Each gets /dev/null so
+// that no file opened later takes its number and receives the report.
+struct ClosedStreams {
+    bool output = false;
+    bool error = false;
+};
+
+ClosedStreams reserveClosedStreams()
+{
+    ClosedStreams closed;
+#if defined(Q_OS_UNIX)
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1)
+            continue;
+        (fd == 1 ? closed.output : closed.error) = (fd != 0);
+        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
     }
-    return std::fflush(out) == 0;
+#endif
+    return closed;
+}
+
+bool namesStandardOutput(const std::string &path)
+{
+    return path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const ClosedStreams closed = reserveClosedStreams();
     QCoreApplication app(argc, argv);
     Options opt;
     if (const auto exitCode = parse(argc, argv, opt))
@@ -214,7 +251,7 @@ int main(int argc, char **argv)
     const fs::path folder = fs::absolute(given, ec);
     const QString folderText = counting::nativePath(ec ? given : folder);
     if (!fs::is_directory(folder, ec)) {
-        std::fprintf(stderr, "tallywick-cli: '%s' is not a folder that exists\n", folderText.toLocal8Bit().constData());
+        std::fprintf(stderr, "tallywick-cli: '%s' is not a folder that exists\n", shown(folderText).constData());
         return kExitUsage;
     }
 
@@ -224,7 +261,7 @@ int main(int argc, char **argv)
     if (scan.status == counting::ScanResult::Status::FolderError) {
         progress.clear();
         std::fprintf(stderr, "tallywick-cli: cannot list the folder '%s': %s\n",
-                     scan.failedFolder.toLocal8Bit().constData(), scan.reason.toLocal8Bit().constData());
+                     shown(scan.failedFolder).constData(), shown(scan.reason).constData());
         return kExitUsage;
     }
 
@@ -242,7 +279,7 @@ int main(int argc, char **argv)
         exitCode = kExitUnreadableFiles;
         if (!opt.quiet)
             std::fprintf(stderr, "tallywick-cli: cannot %s '%s': %s\n", f.folder ? "list the folder" : "read",
-                         f.relativePath.toLocal8Bit().constData(), f.reason.toLocal8Bit().constData());
+                         shown(f.relativePath).constData(), shown(f.reason).constData());
     }
 
     QStringList lines;
@@ -272,15 +309,20 @@ int main(int argc, char **argv)
         lines = cli::insightOutput(format, results, opt.insight, std::move(lines));
     }
 
+    if (closed.output && (!opt.output || namesStandardOutput(*opt.output))) {
+        std::fprintf(stderr, "tallywick-cli: cannot write to standard output: it is closed\n");
+        return kExitUsage;
+    }
     if (opt.output) {
-        const report::SaveOutcome saved = report::writeReportLines(*opt.output, lines, opt.eol);
+        const fs::path target(*opt.output);
+        const report::SaveOutcome saved = report::writeReportLines(target, lines, opt.eol);
         if (saved.status != report::SaveOutcome::Status::Saved) {
-            std::fprintf(stderr, "tallywick-cli: cannot write '%s': %s\n", opt.output->toLocal8Bit().constData(),
-                         saved.error.toLocal8Bit().constData());
+            std::fprintf(stderr, "tallywick-cli: cannot write '%s': %s\n",
+                         shown(counting::nativePath(target)).constData(), shown(saved.error).constData());
             return kExitUsage;
         }
-    } else if (!writeAll(stdout, lines, opt.eol)) {
-        std::fprintf(stderr, "tallywick-cli: cannot write to standard output: %s\n", std::strerror(errno));
+    } else if (const QString err = writeToStandardOutput(lines, opt.eol); !err.isEmpty()) {
+        std::fprintf(stderr, "tallywick-cli: cannot write to standard output: %s\n", shown(err).constData());
         return kExitUsage;
     }
     return exitCode;

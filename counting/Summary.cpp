@@ -1,5 +1,7 @@
 #include "counting/Summary.h"
 
+#include <algorithm>
+
 namespace counting {
 
 QStringList ResultRow::cells() const
@@ -7,6 +9,40 @@ QStringList ResultRow::cells() const
     if (separator)
         return {QString(), QString(), QString(), QString()};
     return {name, QString::number(code), QString::number(comment), QString::number(total)};
+}
+
+namespace {
+
+bool needsEscape(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e)
+        || (c >= 0x2066 && c <= 0x2069) || c == 0x200e || c == 0x200f || c == 0x061c;
+}
+
+} // namespace
+
+QString visibleText(const QString &text)
+{
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return needsEscape(c.unicode()); }))
+        return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (!needsEscape(c))
+            out += ch;
+        else if (c == u'\n')
+            out += QLatin1String("\\n");
+        else if (c == u'\r')
+            out += QLatin1String("\\r");
+        else if (c == u'\t')
+            out += QLatin1String("\\t");
+        else if (c <= 0xff)
+            out += QStringLiteral("\\x%1").arg(unsigned(c), 2, 16, QChar(u'0'));
+        else
+            out += QStringLiteral("\\u{%1}").arg(unsigned(c), 4, 16, QChar(u'0'));
+    }
+    return out;
 }
 
 ResultRow countRow(const QString &fileName, const LineCounts &counts, const QString &relativePath)
@@ -71,14 +107,14 @@ QString stoppedSummary(qint64 filesProcessed, const RunTotals &totals, const QSt
 
 QString folderErrorSummary(const QString &folder, const QString &reason)
 {
-    return QStringLiteral("Analysis stopped: the folder \"%1\" could not be read (%2).").arg(folder, reason);
+    return QStringLiteral("Analysis stopped: the folder \"%1\" could not be read (%2).").arg(visibleText(folder), reason);
 }
 
 QString folderErrorMessage(const QString &folder, const QString &reason, const QString &eol)
 {
     return QStringList{
         QStringLiteral("The analysis stopped because a folder could not be read:"),
-        folder,
+        visibleText(folder),
         reason,
     }.join(eol);
 }

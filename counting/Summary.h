@@ -48,6 +48,13 @@ struct RunTotals {
     friend bool operator==(const RunTotals &, const RunTotals &) = default;
 };
 
+// The text with every control character made visible, for the text report
+// and messages, where a raw LF could fake a row and ESC could drive the
+// terminal: "\n", "\r", "\t", "\xHH" for the other C0 and C1 controls and
+// DEL, "\u{XXXX}" for line and paragraph separators and the bidirectional
+// controls. Everything else stays as it is.
+QString visibleText(const QString &text);
+
 ResultRow countRow(const QString &fileName, const LineCounts &counts, const QString &relativePath = {});
 ResultRow errorRow(const QString &fileName, const QString &relativePath = {});
 ResultRow separatorRow();

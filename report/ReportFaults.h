@@ -1,8 +1,8 @@
 #pragma once
 // Test seams for failures of the report file that cannot be provoked
-// reliably on a real disk (tests may run as root, where permissions stop
-// nothing). Production code never installs a hook; each hook returns a
-// non-empty error message to make the operation fail with that message.
+// reliably on a real disk. Production code never installs a hook; each
+// hook returns a non-empty error message to make the operation fail with
+// that message, at the point where the real operation would fail.
 
 #include "counting/FaultInjection.h"
 
@@ -13,12 +13,11 @@
 namespace report {
 
 struct ReportFaultHooks {
-    // Creating the file. The flag is true on the attempt that may write in
-    // place because no temporary file could be made next to the target.
-    std::function<QString(const QString &path, bool inPlace)> createFile;
+    // Creating the temporary file (or opening a device or FIFO).
+    std::function<QString(const QString &path)> createFile;
     // Writing line number `line` (0-based) of the report.
     std::function<QString(const QString &path, qint64 line)> writeLine;
-    // Finishing the file (flushing it and moving it into place).
+    // Moving the complete, flushed temporary file into place.
     std::function<QString(const QString &path)> commitFile;
 };
 

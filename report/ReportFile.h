@@ -1,15 +1,22 @@
 #pragma once
 // Writing the results report to a file, and the texts the user is shown.
 //
-// The report is written next to its target and moved into place when it is
-// complete, so a save that fails part-way leaves whatever file was there
-// before exactly as it was, and no half-written report behind. Where the
-// folder does not allow a temporary file, the file is written in place; the
-// earlier contents are kept in memory meanwhile and put back on failure.
+// A regular file (or a new one) is written to a temporary file next to it,
+// every write checked, flushed to the disk, and then renamed over the
+// target, so a save that fails at any step (a full disk included) leaves
+// whatever file was there before byte for byte, and removes the temporary
+// file. Where the folder allows no new file, nothing is written: an
+// in-place write could not keep the earlier report safe.
+// A target that exists and is not a regular file is never replaced: a
+// character device or a FIFO (and the program's own standard output or
+// error, /dev/fd/N) is written to directly, every write checked; anything
+// else, and files of kernel pseudo file systems, are refused.
 
 #include "report/ReportLayout.h"
 
 #include <QString>
+
+#include <filesystem>
 
 class Pacer;
 
@@ -31,16 +38,25 @@ struct SaveOutcome {
     QString error;
 };
 
-// Lays out the report and writes it to filePath, replacing any file there.
-SaveOutcome saveReport(const QString &filePath, const ReportInput &input, Pacer *pacer = nullptr);
-// Writes already laid-out lines (see reportLines) to filePath. The pacer is
+// Lays out the report and writes it to file, replacing a regular file there.
+SaveOutcome saveReport(const std::filesystem::path &file, const ReportInput &input, Pacer *pacer = nullptr);
+// Writes already laid-out lines (see reportLines) to file. The pacer is
 // told after every line; when it asks to stop, nothing is left changed.
+SaveOutcome writeReportLines(const std::filesystem::path &file, const QStringList &lines,
+                             const QString &lineTerminator, Pacer *pacer = nullptr);
+
+// Writes the lines to the program's standard output, every write checked.
+SaveOutcome writeReportToStandardOutput(const QStringList &lines, const QString &lineTerminator);
+
+// The same for a path as the user sees it.
+SaveOutcome saveReport(const QString &filePath, const ReportInput &input, Pacer *pacer = nullptr);
 SaveOutcome writeReportLines(const QString &filePath, const QStringList &lines, const QString &lineTerminator,
                              Pacer *pacer = nullptr);
 
 // "Results saved successfully to:", the terminator, the native path.
 QString savedMessage(const QString &nativeFilePath, const QString &lineTerminator);
-// "Error saving file: " and the system's reason.
-QString saveErrorMessage(const QString &reason);
+// "Error saving file: " and the system's reason, then the terminator and
+// the native path of the file that was not saved.
+QString saveErrorMessage(const QString &reason, const QString &nativeFilePath, const QString &lineTerminator);
 
 } // namespace report

@@ -35,6 +35,13 @@ qsizetype characterCount(QStringView text)
     return count;
 }
 
+QStringList reportCells(const counting::ResultRow &row)
+{
+    QStringList cells = row.cells();
+    cells[0] = counting::visibleText(cells[0]);
+    return cells;
+}
+
 QString PadRight(const QString &text, qint64 width)
 {
     const qint64 length = characterCount(text);
@@ -54,7 +61,7 @@ ColumnWidths columnWidths(const std::vector<counting::ResultRow> &rows, Pacer *p
 {
     ColumnWidths widths = kStartWidths;
     for (const counting::ResultRow &row : rows) {
-        const QStringList cells = row.cells();
+        const QStringList cells = reportCells(row);
         for (int c = 0; c < 4; ++c)
             widths[c] = std::max<qint64>(widths[c], characterCount(cells.at(c)));
         if (!keepGoing(pacer))
@@ -95,7 +102,7 @@ std::optional<QStringList> reportLines(const ReportInput &input, Pacer *pacer)
     lines.reserve(static_cast<qsizetype>(input.rows.size()) + 12);
     lines << kReportTitle << kTitleRule << kGeneratedPrefix + input.generated;
     if (input.projectFolder)
-        lines << kProjectPathPrefix + counting::nativePath(*input.projectFolder);
+        lines << kProjectPathPrefix + counting::visibleText(counting::nativePath(*input.projectFolder));
     lines << QString();
 
     const ColumnWidths widths = columnWidths(input.rows, pacer);
@@ -103,7 +110,7 @@ std::optional<QStringList> reportLines(const ReportInput &input, Pacer *pacer)
         return std::nullopt;
     lines << headerLine(widths) << dashRule(widths);
     for (const counting::ResultRow &row : input.rows) {
-        lines << rowLine(row.cells(), widths);
+        lines << rowLine(reportCells(row), widths);
         if (!keepGoing(pacer))
             return std::nullopt;
     }

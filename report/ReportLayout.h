@@ -45,6 +45,11 @@ QString PadRight(const QString &text, qint64 width);
 // text repeated count times; empty for a count of zero or below.
 QString RepeatChar(const QString &text, qint64 count);
 
+// A row's four cells as the report writes them: control characters in the
+// file name made visible (see counting::visibleText), so no name can break
+// a line of the report.
+QStringList reportCells(const counting::ResultRow &row);
+
 // W1..W4: each column's start value raised to its longest cell, plus the gap.
 using ColumnWidths = std::array<qint64, 4>;
 ColumnWidths columnWidths(const std::vector<counting::ResultRow> &rows, Pacer *pacer = nullptr);

@@ -41,14 +41,17 @@ QVariant ResultsModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_shown)
         return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return cell(index.row(), index.column());
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        // A name's control characters are shown, not obeyed.
+        const QString text = cell(index.row(), index.column());
+        return index.column() == 0 ? counting::visibleText(text) : text;
+    }
     // The list shows names only, and real projects repeat them: a file row
     // tells its path in the chosen folder on hover and to screen readers.
     if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
         const QString &path = m_rows.at(static_cast<std::size_t>(index.row())).relativePath;
         if (!path.isEmpty())
-            return QDir::toNativeSeparators(path);
+            return counting::visibleText(QDir::toNativeSeparators(path));
     }
     return {};
 }

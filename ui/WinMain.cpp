@@ -390,14 +390,17 @@ void WinMain::SaveResultsToFile()
         if (self)
             self->m_results->flush();
     });
-    const report::SaveOutcome outcome = report::saveReport(chosen, input, &pacer);
+    const std::filesystem::path target = counting::pathFromDisplay(chosen);
+    const report::SaveOutcome outcome = report::saveReport(target, input, &pacer);
     switch (outcome.status) {
     case report::SaveOutcome::Status::Saved:
-        dialogs().showMessage(report::savedMessage(counting::nativePath(counting::pathFromDisplay(chosen)),
-                                                   input.lineTerminator));
+        dialogs().showMessage(
+            report::savedMessage(counting::visibleText(counting::nativePath(target)), input.lineTerminator));
         return;
     case report::SaveOutcome::Status::Failed:
-        dialogs().showMessage(report::saveErrorMessage(outcome.error));
+        dialogs().showMessage(
+            report::saveErrorMessage(outcome.error, counting::visibleText(counting::nativePath(target)),
+                                     input.lineTerminator));
         return;
     case report::SaveOutcome::Status::Cancelled:
         return;

@@ -6,14 +6,20 @@
 #include "counting/ProjectScanner.h"
 #include "report/ReportLayout.h"
 #include "report/ResultFormats.h"
-#include "support/RunCli.h"
+#include "support/SmallDisk.h"
 #include "support/TempTree.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTest>
+
+#include <cstdio>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -23,7 +29,45 @@
 
 namespace {
 
-using Run = CliRun;
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Starts a prepared process and collects its exit code and output.
+Run finish(QProcess &p)
+{
+    p.start();
+    Run r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+// Runs the command line; with addressSpace, the child may map no more
+// than that many bytes, so unbounded memory use ends in a failed allocation.
+// With asNobody, it runs as the unprivileged user 65534.
+Run runCli(const QStringList &args, rlim_t addressSpace = 0, bool asNobody = false)
+{
+    QProcess p;
+    p.setProgram(QStringLiteral(TALLYWICK_CLI));
+    p.setArguments(args);
+    if (addressSpace || asNobody) {
+        p.setChildProcessModifier([addressSpace, asNobody] {
+            if (addressSpace) {
+                const rlimit limit{addressSpace, addressSpace};
+                ::setrlimit(RLIMIT_AS, &limit);
+            }
+            if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(99);
+        });
+    }
+    return finish(p);
+}
 
 // A small project whose names need care in CSV and JSON.
 void makeProject(const TempTree &tree)
@@ -77,6 +121,11 @@ private Q_SLOTS:
     void outputFileIsReplacedOnlyWhenComplete();
     void endlessLinesAndPseudoFilesStayInBoundedMemory();
     void unreadableCornersGetErrorRowsAndTheRestIsCounted();
+    void outputTargets_data();
+    void outputTargets();
+    void fullDiskKeepsEarlierOutputFile();
+    void outputNameKeepsItsBytes();
+    void hostileNamesAreShownNotObeyed();
 };
 
 void TestCli::textReportMatchesCoreLayout_data()
@@ -252,7 +301,20 @@ void TestCli::endlessLinesAndPseudoFilesStayInBoundedMemory()
     }
     QVERIFY(tree.link(QStringLiteral("/proc/self/pagemap"), QStringLiteral("pagemap.xojo_code")));
 
-    const Run r = runCli({QStringLiteral("-f"), QStringLiteral("csv"), tree.rootPath()}, rlim_t(512) << 20);
+    // AddressSanitizer maps terabytes of shadow memory; its builds run
+    // without the limit (and prove only that the counts hold).
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr rlim_t kAddressSpace = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    constexpr rlim_t kAddressSpace = 0;
+#else
+    constexpr rlim_t kAddressSpace = rlim_t(512) << 20;
+#endif
+#else
+    constexpr rlim_t kAddressSpace = rlim_t(512) << 20;
+#endif
+    const Run r = runCli({QStringLiteral("-f"), QStringLiteral("csv"), tree.rootPath()}, kAddressSpace);
     QCOMPARE(r.exitCode, 1);
     const QStringList lines = outputLines(r.out, QStringLiteral("\n"));
     QCOMPARE(lines.size(), 4);
@@ -304,6 +366,135 @@ void TestCli::unreadableCornersGetErrorRowsAndTheRestIsCounted()
     const QString out = QString::fromUtf8(text.out);
     QVERIFY(out.contains(QStringLiteral("\nlocked (Error)        0           0              0\n")));
     QVERIFY(out.contains(QStringLiteral("Files Processed: 5")));
+}
+
+// Runs the command line through the shell, for what QProcess cannot set up:
+// closed streams and arguments that are not valid UTF-8. $0 is the program.
+Run runShell(const QString &script, const QStringList &args, const QString &workingFolder = QString())
+{
+    QProcess p;
+    p.setProgram(QStringLiteral("/bin/sh"));
+    p.setArguments(QStringList{QStringLiteral("-c"), script, QStringLiteral(TALLYWICK_CLI)} + args);
+    if (!workingFolder.isEmpty())
+        p.setWorkingDirectory(workingFolder);
+    return finish(p);
+}
+
+void TestCli::outputTargets_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("reportOnStdout");
+    QTest::addColumn<QString>("stderrHas");
+    QTest::newRow("-o /dev/stdout") << QStringLiteral("exec \"$0\" -o /dev/stdout \"$1\"") << 0 << true << QString();
+    QTest::newRow("-o /dev/fd/1") << QStringLiteral("exec \"$0\" -o /dev/fd/1 \"$1\"") << 0 << true << QString();
+    QTest::newRow("-o /dev/null") << QStringLiteral("exec \"$0\" -o /dev/null \"$1\"") << 0 << false << QString();
+    QTest::newRow("-o /dev/full") << QStringLiteral("exec \"$0\" -o /dev/full \"$1\"") << 2 << false
+                                  << QStringLiteral("cannot write '/dev/full': No space left on device");
+    QTest::newRow("standard output on /dev/full") << QStringLiteral("exec \"$0\" \"$1\" >/dev/full") << 2 << false
+                                                  << QStringLiteral("cannot write to standard output: No space left on device");
+    QTest::newRow("standard output closed") << QStringLiteral("exec \"$0\" \"$1\" >&-") << 2 << false
+                                            << QStringLiteral("cannot write to standard output: it is closed");
+    QTest::newRow("-o /proc/version") << QStringLiteral("exec \"$0\" -o /proc/version \"$1\"") << 2 << false
+                                      << QStringLiteral("cannot write '/proc/version': it is a file of a kernel pseudo file system");
+}
+
+void TestCli::outputTargets()
+{
+    QFETCH(QString, script);
+    QFETCH(int, exitCode);
+    QFETCH(bool, reportOnStdout);
+    QFETCH(QString, stderrHas);
+    TempTree tree;
+    makeProject(tree);
+    const Run r = runShell(script, {tree.rootPath()});
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(r.out.startsWith("Tallywick - Code Line Counter Results\n"), reportOnStdout);
+    if (reportOnStdout)
+        QVERIFY(r.out.endsWith("Total Lines: 6\n"));
+    if (stderrHas.isEmpty())
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+    else
+        QVERIFY2(QString::fromUtf8(r.err).contains(stderrHas), r.err.constData());
+    // Nothing replaced the devices.
+    for (const char *device : {"/dev/null", "/dev/full"}) {
+        struct stat st {};
+        QCOMPARE(::stat(device, &st), 0);
+        QVERIFY(S_ISCHR(st.st_mode));
+    }
+}
+
+void TestCli::fullDiskKeepsEarlierOutputFile()
+{
+    SmallDisk disk(256);
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.why()));
+    TempTree tree;
+    makeProject(tree);
+    const QString target = disk.path() + QStringLiteral("/report.txt");
+    {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("earlier report\n");
+    }
+    QVERIFY(disk.fill());
+    const Run r = runCli({QStringLiteral("-o"), target, tree.rootPath()});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(QString::fromUtf8(r.err).contains(QStringLiteral("cannot write '%1': No space left on device").arg(target)),
+             r.err.constData());
+    QFile saved(target);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("earlier report\n"));
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             (QStringList{QStringLiteral("filler"), QStringLiteral("report.txt")}));
+}
+
+void TestCli::outputNameKeepsItsBytes()
+{
+    // "r\xE9.txt" is not valid UTF-8; decoded it would be "r\uFFFD.txt",
+    // which here is another user's file that must stay as it is.
+    TempTree tree;
+    makeProject(tree);
+    TempTree out;
+    const auto other = out.write(QStringLiteral("r\uFFFD.txt"), "someone else's file\n");
+    const Run r = runShell(QStringLiteral("exec \"$0\" -o \"$(printf 'r\\351.txt')\" \"$1\""), {tree.rootPath()},
+                           out.rootPath());
+    QCOMPARE(r.exitCode, 0);
+    QFile kept(QString::fromStdString(other.string()));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("someone else's file\n"));
+    const auto raw = out.root() / std::string("r\xE9.txt");
+    QVERIFY(std::filesystem::is_regular_file(raw));
+    std::FILE *f = std::fopen(raw.c_str(), "rb");
+    QVERIFY(f);
+    char head[38] = {};
+    QCOMPARE(std::fread(head, 1, 37, f), std::size_t(37));
+    std::fclose(f);
+    QCOMPARE(QByteArray(head), QByteArray("Tallywick - Code Line Counter Results"));
+    std::filesystem::remove(raw); // QTemporaryDir cannot remove a name that is not UTF-8
+}
+
+void TestCli::hostileNamesAreShownNotObeyed()
+{
+    // A file whose name holds LF and an escape sequence, and a FIFO named
+    // alike so the name also reaches standard error.
+    TempTree tree;
+    tree.write(QStringLiteral("a\nTOTAL 999 0 999\x1b[2J.xojo_code"), "x = 1\n");
+    const auto fifo = tree.root() / "p\x1b]0;owned\x07\r.xojo_code";
+    QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+
+    const Run text = runCli({tree.rootPath()});
+    QCOMPARE(text.exitCode, 1);
+    QVERIFY(!text.out.contains('\x1b') && !text.out.contains('\x07') && !text.out.contains('\r'));
+    QVERIFY(text.out.contains("\na\\nTOTAL 999 0 999\\x1b[2J.xojo_code   "));
+    QVERIFY(text.out.contains("\np\\x1b]0;owned\\x07\\r.xojo_code (Error)  "));
+    QCOMPARE(text.out.count("\nTOTAL "), 1);
+    QVERIFY(!text.err.contains('\x1b') && !text.err.contains('\x07'));
+    QVERIFY2(text.err.contains("cannot read 'p\\x1b]0;owned\\x07\\r.xojo_code': Not a regular file\n"), text.err.constData());
+
+    // CSV keeps the names as they are, quoted.
+    const Run csv = runCli({QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("-q"), tree.rootPath()});
+    QVERIFY(csv.out.contains("\"a\nTOTAL 999 0 999\x1b[2J.xojo_code\""));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

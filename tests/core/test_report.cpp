@@ -11,15 +11,24 @@
 #include "report/ReportFaults.h"
 #include "report/ReportFile.h"
 #include "report/ReportLayout.h"
+#include "support/SmallDisk.h"
 #include "support/TempTree.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 
 #if defined(Q_OS_UNIX)
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -116,7 +125,13 @@ private Q_SLOTS:
     void failedSaveKeepsEarlierFile();
     void systemErrorIsReported();
     void stoppedSaveWritesNothing();
-    void inPlaceWriteFailurePutsBackEarlierFile();
+    void controlCharactersAreShownVisibly_data();
+    void controlCharactersAreShownVisibly();
+    void hostileNamesCannotRewriteTheReport();
+    void folderThatTakesNoNewFileKeepsEarlierFile();
+    void fullDiskKeepsEarlierFile();
+    void specialTargetsAreWrittenOrRefusedNeverReplaced_data();
+    void specialTargetsAreWrittenOrRefusedNeverReplaced();
 };
 
 void TestReport::characterCount_data()
@@ -379,23 +394,18 @@ void TestReport::failedSaveKeepsEarlierFile_data()
     QTest::addColumn<Hooks>("hooks");
     const QString message = QStringLiteral("Injected failure");
 
-    Hooks create; // neither a temporary file nor the file in place can be made
-    create.createFile = [message](const QString &, bool) { return message; };
+    Hooks create; // no temporary file can be made
+    create.createFile = [message](const QString &) { return message; };
     Hooks writeAtLine6;
     writeAtLine6.writeLine = [message](const QString &, qint64 line) { return line == 6 ? message : QString(); };
     Hooks commit;
     commit.commitFile = [message](const QString &) { return message; };
-    // No temporary file: written in place, and the write fails part-way.
-    Hooks inPlaceWrite;
-    inPlaceWrite.createFile = [message](const QString &, bool inPlace) { return inPlace ? QString() : message; };
-    inPlaceWrite.writeLine = [message](const QString &, qint64 line) { return line == 9 ? message : QString(); };
 
     for (const bool earlier : {true, false}) {
         const char *tag = earlier ? "earlier file" : "no earlier file";
         QTest::addRow("create fails, %s", tag) << earlier << create;
         QTest::addRow("write fails part-way, %s", tag) << earlier << writeAtLine6;
         QTest::addRow("finishing fails, %s", tag) << earlier << commit;
-        QTest::addRow("in-place write fails part-way, %s", tag) << earlier << inPlaceWrite;
     }
 }
 
@@ -421,7 +431,8 @@ void TestReport::failedSaveKeepsEarlierFile()
     }
     QCOMPARE(outcome.status, report::SaveOutcome::Status::Failed);
     QCOMPARE(outcome.error, QStringLiteral("Injected failure"));
-    QCOMPARE(report::saveErrorMessage(outcome.error), QStringLiteral("Error saving file: Injected failure"));
+    QCOMPARE(report::saveErrorMessage(outcome.error, QStringLiteral("/x/r.txt"), QStringLiteral("\r\n")),
+             QStringLiteral("Error saving file: Injected failure\r\n/x/r.txt"));
     if (earlierFile) {
         QCOMPARE(readAll(path), before);
         QCOMPARE(entries(tree.rootPath()), QStringList{"Lines of Code.txt"});
@@ -459,23 +470,72 @@ void TestReport::stoppedSaveWritesNothing()
     QCOMPARE(entries(tree.rootPath()), QStringList{"r.txt"});
 }
 
+void TestReport::controlCharactersAreShownVisibly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QStringLiteral("App.xojo_code") << QStringLiteral("App.xojo_code");
+    QTest::newRow("LF and CR") << QStringLiteral("a\nb\rc") << QStringLiteral("a\\nb\\rc");
+    QTest::newRow("tab") << QStringLiteral("a\tb") << QStringLiteral("a\\tb");
+    QTest::newRow("ESC sequence") << QStringLiteral("\x1b[2Jx") << QStringLiteral("\\x1b[2Jx");
+    QTest::newRow("NUL, DEL and C1") << QString::fromUtf16(u"a\u0000b\u007fc\u0085d", 7)
+                                     << QStringLiteral("a\\x00b\\x7fc\\x85d");
+    QTest::newRow("line separator and bidi override") << QString::fromUtf16(u"a\u2028b\u202Ec")
+                                                      << QStringLiteral("a\\u{2028}b\\u{202e}c");
+    QTest::newRow("printable non-ASCII stays") << QStringLiteral("Größe 💬 \\ x") << QStringLiteral("Größe 💬 \\ x");
+}
+
+void TestReport::controlCharactersAreShownVisibly()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(counting::visibleText(text), shown);
+}
+
+void TestReport::hostileNamesCannotRewriteTheReport()
+{
+    // A name crafted to end its row and fake a TOTAL line and the summary.
+    const QString fake = QStringLiteral("x.xojo_code\nTOTAL                   999999      0              999999\r\n"
+                                        "\x1b[2JSUMMARY");
+    report::ReportInput input;
+    input.rows = {row(fake, 1, 0), row(QStringLiteral("b.xojo_code"), 2, 0)};
+    input.rows.push_back(counting::separatorRow());
+    input.rows.push_back(counting::totalRow({3, 0, 3}));
+    input.summary = QStringLiteral("one\ntwo");
+    input.generated = QStringLiteral("now");
+    const QByteArray bytes = *report::reportBytes(input);
+    QVERIFY(!bytes.contains('\x1b'));
+    QVERIFY(!bytes.contains('\r'));
+    const QList<QByteArray> lines = bytes.split('\n');
+    // Title, rule, generated, empty, header, dashes, 4 rows, empty,
+    // SUMMARY, rule, two summary lines, and the empty rest after the end.
+    QCOMPARE(lines.size(), 16);
+    const QByteArray shownName = "x.xojo_code\\nTOTAL                   999999      0              999999\\r\\n\\x1b[2JSUMMARY";
+    QVERIFY(lines.at(6).startsWith(shownName + "  1"));
+    QCOMPARE(std::count_if(lines.begin(), lines.end(), [](const QByteArray &l) { return l.contains("TOTAL"); }),
+             2); // the shown name and the real row
+    QVERIFY(lines.at(9).startsWith("TOTAL "));
+    // Every row keeps the column layout: the counts start where the header's do.
+    const qsizetype codeColumn = lines.at(4).indexOf("Code Lines");
+    for (int i = 6; i <= 9; ++i)
+        QVERIFY2(i == 8 || (lines.at(i).at(codeColumn - 1) == ' ' && lines.at(i).at(codeColumn) != ' '),
+                 lines.at(i).constData());
+}
+
 namespace {
 
-// A folder whose files may be changed but where no file may be added: the
-// report is written in place. A write that fails part-way must put the
-// earlier contents back. Returns what went wrong, or an empty string.
-QString inPlaceScenario(const QString &root)
+// A folder whose files may be changed but where no file may be added: no
+// temporary file can be made, and writing in place could lose the earlier
+// report, so the save is refused. Returns what went wrong, or an empty
+// string.
+QString noNewFileScenario(const QString &root)
 {
     const QString folder = root + QStringLiteral("/locked");
     if (!QDir().mkpath(folder))
         return QStringLiteral("cannot make the folder");
     const QString path = folder + QStringLiteral("/Lines of Code.txt");
     const QByteArray before = QByteArray("earlier\n").repeated(3000);
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(before) != before.size())
-            return QStringLiteral("cannot write the earlier file");
-    }
+    writeFile(path, before);
     if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner))
         return QStringLiteral("cannot lock the folder");
     QFile probe(folder + QStringLiteral("/probe"));
@@ -484,40 +544,41 @@ QString inPlaceScenario(const QString &root)
 
     report::ReportInput input;
     input.rows = smallTable();
-    report::SaveOutcome outcome;
-    {
-        report::ReportFaultHooks hooks;
-        hooks.writeLine = [](const QString &, qint64 line) {
-            return line == 8 ? QStringLiteral("disk full") : QString();
-        };
-        report::ScopedReportFaults faults(hooks);
-        outcome = report::saveReport(path, input);
-    }
+    const report::SaveOutcome outcome = report::saveReport(path, input);
     QString problem;
-    if (outcome.status != report::SaveOutcome::Status::Failed || outcome.error != QLatin1String("disk full"))
-        problem = QStringLiteral("the failed write was not reported");
+    if (outcome.status != report::SaveOutcome::Status::Failed)
+        problem = QStringLiteral("the save was not refused");
+    else if (!outcome.error.contains(QLatin1String("allows no new file"))
+             || !outcome.error.contains(QLatin1String("Permission denied")))
+        problem = QStringLiteral("unclear reason: ") + outcome.error;
     else if (readAll(path) != before)
-        problem = QStringLiteral("the earlier file was not put back");
-    else if (report::saveReport(path, input).status != report::SaveOutcome::Status::Saved)
-        problem = QStringLiteral("the in-place write did not succeed without a fault");
-    else if (readAll(path) != *report::reportBytes(input))
-        problem = QStringLiteral("the in-place write wrote the wrong bytes");
+        problem = QStringLiteral("the earlier file changed");
     else if (entries(folder) != QStringList{"Lines of Code.txt"})
         problem = QStringLiteral("other files were left in the folder");
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return problem;
 }
 
+// A report of many rows, larger than the room left on a full small disk.
+report::ReportInput largeInput()
+{
+    report::ReportInput input;
+    for (int i = 0; i < 2000; ++i)
+        input.rows.push_back(row(QStringLiteral("File%1.xojo_code").arg(i), i, 1));
+    input.summary = QStringLiteral("summary");
+    return input;
+}
+
 } // namespace
 
-void TestReport::inPlaceWriteFailurePutsBackEarlierFile()
+void TestReport::folderThatTakesNoNewFileKeepsEarlierFile()
 {
 #if !defined(Q_OS_UNIX)
     QSKIP("folder permissions that forbid new files are a POSIX setting");
 #else
     TempTree tree;
     if (::geteuid() != 0) {
-        const QString problem = inPlaceScenario(tree.rootPath());
+        const QString problem = noNewFileScenario(tree.rootPath());
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         return;
     }
@@ -530,7 +591,7 @@ void TestReport::inPlaceWriteFailurePutsBackEarlierFile()
     if (child == 0) {
         if (::chown(root.constData(), kNobody, kNobody) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
             ::_exit(2);
-        const QString problem = inPlaceScenario(tree.rootPath());
+        const QString problem = noNewFileScenario(tree.rootPath());
         if (!problem.isEmpty())
             ::fprintf(stderr, "%s\n", qPrintable(problem));
         ::_exit(problem.isEmpty() ? 0 : 1);
@@ -542,6 +603,116 @@ void TestReport::inPlaceWriteFailurePutsBackEarlierFile()
         QSKIP("cannot switch to an unprivileged user");
     QCOMPARE(WEXITSTATUS(status), 0);
 #endif
+}
+
+void TestReport::fullDiskKeepsEarlierFile()
+{
+    // A real file system with no room left: the earlier report stays byte
+    // for byte, no temporary file is left, and the reason is the system's.
+    SmallDisk disk(512);
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.why()));
+    const QString path = disk.path() + QStringLiteral("/Lines of Code.txt");
+    const QByteArray before = "an earlier report\n";
+    writeFile(path, before);
+    QVERIFY(disk.fill());
+
+    const report::SaveOutcome outcome = report::saveReport(path, largeInput());
+    QCOMPARE(outcome.status, report::SaveOutcome::Status::Failed);
+    QCOMPARE(outcome.error, QStringLiteral("No space left on device"));
+    QCOMPARE(readAll(path), before);
+    QCOMPARE(entries(disk.path()), (QStringList{"filler", "Lines of Code.txt"}));
+
+    // With room again, the same save replaces the file.
+    QVERIFY(QFile::remove(disk.path() + QStringLiteral("/filler")));
+    QCOMPARE(report::saveReport(path, largeInput()).status, report::SaveOutcome::Status::Saved);
+    QCOMPARE(readAll(path), *report::reportBytes(largeInput()));
+}
+
+void TestReport::specialTargetsAreWrittenOrRefusedNeverReplaced_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("null device") << QStringLiteral("/dev/null") << true << QString();
+    QTest::newRow("full device") << QStringLiteral("/dev/full") << false << QStringLiteral("No space left on device");
+    QTest::newRow("FIFO with a reader") << QStringLiteral("fifo+reader") << true << QString();
+    QTest::newRow("FIFO whose reader quits") << QStringLiteral("fifo+quitter") << false << QStringLiteral("Broken pipe");
+    QTest::newRow("FIFO nobody reads") << QStringLiteral("fifo") << false
+                                       << QStringLiteral("no program is reading from the FIFO");
+    QTest::newRow("folder") << QStringLiteral("folder") << false << QStringLiteral("Is a directory");
+    QTest::newRow("socket") << QStringLiteral("socket") << false
+                            << QStringLiteral("it is neither a regular file nor a device or FIFO that takes writes; "
+                                              "it is not replaced");
+    QTest::newRow("kernel pseudo-file") << QStringLiteral("/proc/version") << false
+                                        << QStringLiteral("it is a file of a kernel pseudo file system, which is "
+                                                          "not written to");
+}
+
+void TestReport::specialTargetsAreWrittenOrRefusedNeverReplaced()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, saved);
+    QFETCH(QString, reason);
+    TempTree tree;
+    QString target = kind;
+    QByteArray received;
+    std::thread reader;
+    if (kind.startsWith(QLatin1String("fifo"))) {
+        target = tree.rootPath() + QStringLiteral("/report.fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        if (kind.contains(u'+')) {
+            const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_NONBLOCK);
+            QVERIFY(fd >= 0);
+            const bool quits = kind.endsWith(QLatin1String("+quitter"));
+            reader = std::thread([fd, quits, &received] {
+                ::fcntl(fd, F_SETFL, 0);
+                char buf[4096];
+                ssize_t n = 0;
+                // Waits for a writer, then reads until it closes.
+                for (;;) {
+                    n = ::read(fd, buf, sizeof buf);
+                    if (n > 0)
+                        received.append(buf, n);
+                    if (n > 0 && quits)
+                        break; // gone after the first piece: the writer meets a broken pipe
+                    if (n == 0 && !received.isEmpty())
+                        break;
+                    else if (n < 0)
+                        break;
+                }
+                ::close(fd);
+            });
+        }
+    } else if (kind == QLatin1String("folder")) {
+        target = tree.mkdir(QStringLiteral("a folder")).c_str();
+    } else if (kind == QLatin1String("socket")) {
+        target = tree.rootPath() + QStringLiteral("/report.sock");
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, QFile::encodeName(target).constData(), sizeof addr.sun_path - 1);
+        QCOMPARE(::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        ::close(s);
+    }
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
+
+    const report::ReportInput input = largeInput();
+    const report::SaveOutcome outcome = report::saveReport(target, input);
+    if (reader.joinable())
+        reader.join();
+    QCOMPARE(outcome.status, saved ? report::SaveOutcome::Status::Saved : report::SaveOutcome::Status::Failed);
+    QCOMPARE(outcome.error, reason);
+    if (kind == QLatin1String("fifo+reader"))
+        QCOMPARE(received, *report::reportBytes(input));
+
+    // The node is still what it was: nothing replaced it.
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_rdev, before.st_rdev);
 }
 
 QTEST_GUILESS_MAIN(TestReport)

@@ -92,6 +92,7 @@ private Q_SLOTS:
     void errorRowsAndCountsInSummary();
     void runWithNoProjectFiles();
     void unreadableSubFolderRowAndVanishedFolderMessage();
+    void controlCharactersInNamesAreShownVisibly();
     void returnPressesAnalyzeOnlyWhileEnabled();
     void windowStaysLiveDuringRun();
     void shortcutsPressTheirButtons_data();
@@ -365,6 +366,22 @@ void TestMainWindow::unreadableSubFolderRowAndVanishedFolderMessage()
         QVERIFY(w->control(i)->isEnabled());
     QVERIFY(w->progressBar()->isHidden());
     QVERIFY(!w->isAnalyzing());
+}
+
+void TestMainWindow::controlCharactersInNamesAreShownVisibly()
+{
+    FakeDialogs fake;
+    TempTree tree;
+    tree.write(QStringLiteral("a\nTOTAL\x1b[2J.xojo_code"), "x = 1\n");
+    Window w;
+    chooseFolder(fake, w.win.get(), tree.rootPath());
+    QTest::mouseClick(w->btnAnalyze(), Qt::LeftButton);
+    QCOMPARE(w->results()->rowCount(), 3);
+    // The row keeps the real name; the list shows its control characters.
+    QCOMPARE(w->results()->row(0).name, QStringLiteral("a\nTOTAL\x1b[2J.xojo_code"));
+    const QModelIndex first = w->results()->index(0, 0);
+    QCOMPARE(first.data(Qt::DisplayRole).toString(), QStringLiteral("a\\nTOTAL\\x1b[2J.xojo_code"));
+    QCOMPARE(first.data(Qt::ToolTipRole).toString(), QStringLiteral("a\\nTOTAL\\x1b[2J.xojo_code"));
 }
 
 void TestMainWindow::returnPressesAnalyzeOnlyWhileEnabled()

@@ -9,6 +9,7 @@
 #include "report/ReportFile.h"
 #include "support/FakeDialogs.h"
 #include "support/GuiTestMain.h"
+#include "support/SmallDisk.h"
 #include "support/TempTree.h"
 #include "ui/ResultsModel.h"
 #include "ui/WinMain.h"
@@ -65,6 +66,7 @@ private Q_SLOTS:
     void failureKeepsEarlierFile_data();
     void failureKeepsEarlierFile();
     void systemErrorIsShown();
+    void fullDiskShowsErrorAndKeepsEarlierFile();
     void columnHelpersOnWindow();
 
 private:
@@ -262,7 +264,7 @@ void TestSaveResults::failureKeepsEarlierFile_data()
 {
     QTest::addColumn<report::ReportFaultHooks>("hooks");
     report::ReportFaultHooks create;
-    create.createFile = [](const QString &, bool) { return QStringLiteral("Permission denied"); };
+    create.createFile = [](const QString &) { return QStringLiteral("Permission denied"); };
     report::ReportFaultHooks write;
     write.writeLine = [](const QString &, qint64 line) {
         return line == 7 ? QStringLiteral("No space left on device") : QString();
@@ -286,10 +288,11 @@ void TestSaveResults::failureKeepsEarlierFile()
     QString reason;
     {
         report::ScopedReportFaults faults(hooks);
-        reason = hooks.createFile ? hooks.createFile(target, false) : hooks.writeLine(target, 7);
+        reason = hooks.createFile ? hooks.createFile(target) : hooks.writeLine(target, 7);
         win->btnSaveResults()->click();
     }
-    QCOMPARE(m_dialogs->messages, QStringList{QStringLiteral("Error saving file: ") + reason});
+    QCOMPARE(m_dialogs->messages, QStringList{QStringLiteral("Error saving file: ") + reason
+                                              + Flavor::current().lineTerminator + QDir::toNativeSeparators(target)});
     QCOMPARE(readAll(target), before);
     QCOMPARE(entries(m_tree->rootPath() + QStringLiteral("/out")), QStringList{"Lines of Code.txt"});
     QVERIFY(win->btnSaveResults()->isEnabled());
@@ -305,6 +308,29 @@ void TestSaveResults::systemErrorIsShown()
     QVERIFY2(message.startsWith(QLatin1String("Error saving file: ")), qPrintable(message));
     QVERIFY2(message.size() > QStringLiteral("Error saving file: ").size(), "the system's reason follows");
     QVERIFY(!QFile::exists(m_tree->rootPath() + QStringLiteral("/missing")));
+}
+
+void TestSaveResults::fullDiskShowsErrorAndKeepsEarlierFile()
+{
+    SmallDisk disk(256);
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.why()));
+    WinMain *win = analysedWindow();
+    const QString target = disk.path() + QStringLiteral("/Lines of Code.txt");
+    const QByteArray before = "an earlier report\n";
+    {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    QVERIFY(disk.fill());
+    m_dialogs->saveAnswers.enqueue(target);
+    win->btnSaveResults()->click();
+    QCOMPARE(m_dialogs->messages,
+             QStringList{QStringLiteral("Error saving file: No space left on device")
+                         + Flavor::current().lineTerminator + target});
+    QCOMPARE(readAll(target), before);
+    QCOMPARE(entries(disk.path()), (QStringList{"filler", "Lines of Code.txt"}));
 }
 
 void TestSaveResults::columnHelpersOnWindow()
