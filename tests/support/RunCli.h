@@ -15,9 +15,22 @@ struct CliRun {
     QByteArray err;
 };
 
-// With addressSpace, the child may map no more than that many bytes, so
-// unbounded memory use ends in a failed allocation. With asNobody, it runs
-// as the unprivileged user 65534.
+// Starts a prepared process and collects its exit code and output.
+inline CliRun finish(QProcess &p)
+{
+    p.start();
+    CliRun r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+// Runs the command line; with addressSpace, the child may map no more than
+// that many bytes, so unbounded memory use ends in a failed allocation.
+// With asNobody, it runs as the unprivileged user 65534.
 inline CliRun runCli(const QStringList &args, rlim_t addressSpace = 0, bool asNobody = false)
 {
     QProcess p;
@@ -33,12 +46,5 @@ inline CliRun runCli(const QStringList &args, rlim_t addressSpace = 0, bool asNo
                 ::_exit(99);
         });
     }
-    p.start();
-    CliRun r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return finish(p);
 }
