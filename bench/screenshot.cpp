@@ -11,6 +11,7 @@
 #include "ui/WinMain.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPalette>
 #include <QPushButton>
 #include <QTimer>
@@ -48,13 +49,21 @@ int main(int argc, char **argv)
         w->btnSelectFolder()->click();
         w->btnAnalyze()->click();
     });
-    QTimer::singleShot(1500, w, [w, out, insights] {
-        w->grab().save(out);
-        if (!insights.isEmpty()) {
-            if (WinInsights *i = w->openInsights(w->results()->lastRowIndex()))
-                i->grab().save(insights);
-        }
-        QCoreApplication::exit(0);
+    // Pictures once the run has ended and the window has settled.
+    QObject::connect(w, &WinMain::analysisFinished, w, [w, out, insights] {
+        QTimer::singleShot(500, w, [w, out, insights] {
+            w->grab().save(out);
+            if (!insights.isEmpty()) {
+                QElapsedTimer opening;
+                opening.start();
+                if (WinInsights *i = w->openInsights(w->results()->lastRowIndex())) {
+                    std::printf("Insights for the whole run opened in %lld ms\n",
+                                static_cast<long long>(opening.elapsed()));
+                    i->grab().save(insights);
+                }
+            }
+            QCoreApplication::exit(0);
+        });
     });
     const int rc = app.exec();
     return rc;
