@@ -10,6 +10,7 @@
 // not exist or cannot be listed, or output that cannot be written.
 
 #include "app/Flavor.h"
+#include "cli/InsightOptions.h"
 #include "counting/ParallelCount.h"
 #include "counting/ProjectScanner.h"
 #include "counting/Summary.h"
@@ -59,6 +60,7 @@ const char *const kUsage =
     "  -q, --quiet            no progress and no list of unreadable files\n"
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
+    "%s"
     "\n"
     "Exit status: 0 every file counted; 1 some files or sub-folders could not\n"
     "be read (listed on standard error); 2 usage error, a FOLDER that does not\n"
@@ -72,6 +74,7 @@ struct Options {
     Format format = Format::Text;
     QString eol = Flavor::current().lineTerminator;
     bool quiet = false;
+    cli::InsightOptions insight;
 };
 
 // A text for standard error: control characters in names made visible, so
@@ -123,10 +126,11 @@ std::optional<int> parse(int argc, char **argv, Options &opt)
             continue;
         }
         std::string v;
+        QString insightError;
         if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsage, stdout);
+            std::printf(kUsage, cli::kInsightUsage);
             return kExitOk;
         } else if (arg == "-V" || arg == "--version") {
             std::printf("tallywick-cli %s\n", TALLYWICK_VERSION);
@@ -157,12 +161,18 @@ std::optional<int> parse(int argc, char **argv, Options &opt)
                 opt.eol = QStringLiteral("\r\n");
             else
                 return usageError(QStringLiteral("unknown line end '%1' (use lf or crlf)").arg(QString::fromLocal8Bit(v.c_str())));
+        } else if (const auto r = cli::parseInsightOption(arg, value, opt.insight, insightError);
+                   r != cli::OptionResult::NotOurs) {
+            if (r == cli::OptionResult::Error)
+                return usageError(insightError);
         } else {
             return usageError(QStringLiteral("unknown option '%1'").arg(QString::fromLocal8Bit(arg.c_str())));
         }
     }
     if (!opt.folder)
         return usageError(QStringLiteral("no FOLDER given"));
+    if (const QString err = cli::checkInsightOptions(opt.insight, opt.format == Format::Csv); !err.isEmpty())
+        return usageError(err);
     return std::nullopt;
 }
 
@@ -258,7 +268,7 @@ int main(int argc, char **argv)
     const std::size_t total = scan.files.size();
     const auto outcomes = counting::countFiles(scan.files, 0, [&](std::size_t done) {
         progress.show(QStringLiteral("Counting: %1 of %2 files").arg(done).arg(total));
-    });
+    }, opt.insight.wanted());
     progress.clear();
 
     const report::RunResults results = report::collectResults(folderText, scan.files, outcomes);
@@ -290,6 +300,13 @@ int main(int argc, char **argv)
     case Format::Json:
         lines = report::jsonLines(results);
         break;
+    }
+
+    if (opt.insight.wanted()) {
+        const auto format = opt.format == Format::Csv ? cli::OutputFormat::Csv
+            : opt.format == Format::Json              ? cli::OutputFormat::Json
+                                                      : cli::OutputFormat::Text;
+        lines = cli::insightOutput(format, results, opt.insight, std::move(lines));
     }
 
     if (closed.output && (!opt.output || namesStandardOutput(*opt.output))) {

@@ -26,6 +26,7 @@ RunResults collectResults(const QString &folder, const std::vector<counting::Pro
             entry.reason = out.error;
         } else {
             entry.counts = out.counts;
+            entry.structure = out.structure;
             results.totals.add(out.counts);
         }
         results.files.push_back(std::move(entry));
@@ -82,6 +83,11 @@ QStringList csvLines(const RunResults &results)
 
 QStringList jsonLines(const RunResults &results)
 {
+    return jsonText(resultsJson(results));
+}
+
+QJsonObject resultsJson(const RunResults &results)
+{
     QJsonArray files;
     for (const FileEntry &f : results.files) {
         QJsonObject o{
@@ -105,6 +111,11 @@ QStringList jsonLines(const RunResults &results)
                      {QStringLiteral("total"), results.totals.lines}}},
         {QStringLiteral("filesProcessed"), results.filesProcessed},
     };
+    return root;
+}
+
+QStringList jsonText(const QJsonObject &root)
+{
     QString text = QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented));
     if (text.endsWith(u'\n'))
         text.chop(1);

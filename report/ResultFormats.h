@@ -6,7 +6,10 @@
 #include "counting/ProjectScanner.h"
 #include "counting/Summary.h"
 
+#include <QJsonObject>
 #include <QStringList>
+
+#include <memory>
 
 #include <vector>
 
@@ -18,6 +21,8 @@ struct FileEntry {
     counting::LineCounts counts;
     bool error = false;
     QString reason; // why the file could not be read
+    // Where its lines sit, when the run asked for the structure pass.
+    std::shared_ptr<const counting::FileStructure> structure;
     bool folder = false; // an error entry for a folder that could not be listed
 };
 
@@ -44,5 +49,8 @@ QString summaryText(const RunResults &results, const QString &lineTerminator);
 QString csvField(const QString &field);
 QStringList csvLines(const RunResults &results);
 QStringList jsonLines(const RunResults &results);
+// The object jsonLines writes, and the writing of any such object.
+QJsonObject resultsJson(const RunResults &results);
+QStringList jsonText(const QJsonObject &root);
 
 } // namespace report

@@ -6,6 +6,7 @@
 #include "counting/ProjectScanner.h"
 #include "report/ReportLayout.h"
 #include "report/ResultFormats.h"
+#include "support/RunCli.h"
 #include "support/SmallDisk.h"
 #include "support/TempTree.h"
 
@@ -29,45 +30,7 @@
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Starts a prepared process and collects its exit code and output.
-Run finish(QProcess &p)
-{
-    p.start();
-    Run r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
-
-// Runs the command line; with addressSpace, the child may map no more
-// than that many bytes, so unbounded memory use ends in a failed allocation.
-// With asNobody, it runs as the unprivileged user 65534.
-Run runCli(const QStringList &args, rlim_t addressSpace = 0, bool asNobody = false)
-{
-    QProcess p;
-    p.setProgram(QStringLiteral(TALLYWICK_CLI));
-    p.setArguments(args);
-    if (addressSpace || asNobody) {
-        p.setChildProcessModifier([addressSpace, asNobody] {
-            if (addressSpace) {
-                const rlimit limit{addressSpace, addressSpace};
-                ::setrlimit(RLIMIT_AS, &limit);
-            }
-            if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-                ::_exit(99);
-        });
-    }
-    return finish(p);
-}
+using Run = CliRun;
 
 // A small project whose names need care in CSV and JSON.
 void makeProject(const TempTree &tree)

@@ -1,0 +1,50 @@
+#pragma once
+// Runs the real tallywick-cli executable and collects what it wrote.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+
+#include <grp.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+struct CliRun {
+    int exitCode = -1; // -1 when it crashed or did not end within a minute
+    QByteArray out;
+    QByteArray err;
+};
+
+// Starts a prepared process and collects its exit code and output.
+inline CliRun finish(QProcess &p)
+{
+    p.start();
+    CliRun r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+// Runs the command line; with addressSpace, the child may map no more than
+// that many bytes, so unbounded memory use ends in a failed allocation.
+// With asNobody, it runs as the unprivileged user 65534.
+inline CliRun runCli(const QStringList &args, rlim_t addressSpace = 0, bool asNobody = false)
+{
+    QProcess p;
+    p.setProgram(QStringLiteral(TALLYWICK_CLI));
+    p.setArguments(args);
+    if (addressSpace || asNobody) {
+        p.setChildProcessModifier([addressSpace, asNobody] {
+            if (addressSpace) {
+                const rlimit limit{addressSpace, addressSpace};
+                ::setrlimit(RLIMIT_AS, &limit);
+            }
+            if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(99);
+        });
+    }
+    return finish(p);
+}
