@@ -3,7 +3,8 @@
 //   tallywick_bench [--window-only] [--save-report OUT.txt] FOLDER
 //
 // 1. Throughput of the pure counting function over the folder's bytes held
-//    in memory (best of several passes).
+//    in memory (best of several passes), and file by file without and with
+//    the structure pass.
 // 2. Core run: discovery plus reading and counting every file (warm cache).
 // 3. Window run: the real main window on the current Qt platform, from the
 //    press of "Analyze Code" to the end of the run. A 2 ms timer measures the
@@ -17,6 +18,7 @@
 #include "counting/FileCounter.h"
 #include "counting/LineCounter.h"
 #include "counting/ProjectScanner.h"
+#include "counting/Structure.h"
 #include "bench/AutoDialogs.h"
 #include "ui/ResultsModel.h"
 #include "ui/WinMain.h"
@@ -100,13 +102,16 @@ int main(int argc, char **argv)
     // 1. Pure counting throughput.
     const auto scan = counting::findProjectFiles(root);
     std::string all;
+    std::vector<std::size_t> starts;
     for (const auto &f : scan.files) {
         QFile file(counting::nativePath(f.path));
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray b = file.readAll();
+            starts.push_back(all.size());
             all.append(b.constData(), static_cast<std::size_t>(b.size()));
         }
     }
+    starts.push_back(all.size());
     double best = 1e9;
     counting::LineCounts counts;
     for (int pass = 0; pass < 5; ++pass) {
@@ -120,6 +125,32 @@ int main(int argc, char **argv)
                 static_cast<long long>(counts.lines()), static_cast<long long>(counts.code),
                 static_cast<long long>(counts.comment));
     std::printf("pure counting: %.1f MB/s (%.1f ms for the whole text)\n", mb / best, best * 1e3);
+
+    // File by file, as the runs count, without and with the structure pass.
+    double plainBest = 1e9;
+    double structureBest = 1e9;
+    std::size_t members = 0;
+    for (int pass = 0; pass < 5; ++pass) {
+        for (const bool structure : {false, true}) {
+            QElapsedTimer t;
+            t.start();
+            std::size_t found = 0;
+            for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+                const std::string_view text(all.data() + starts[i], starts[i + 1] - starts[i]);
+                if (!structure) {
+                    counting::countText(text);
+                    continue;
+                }
+                counting::StructureScanner scanner;
+                counting::countLineRange(text.substr(counting::byteOrderMarkLength(text)), true, &scanner);
+                found += scanner.finish().members.size();
+            }
+            (structure ? structureBest : plainBest) = std::min(structure ? structureBest : plainBest, seconds(t));
+            members = std::max(members, found);
+        }
+    }
+    std::printf("file by file: %.1f ms plain, %.1f ms with the structure pass (%.2fx, %zu members)\n",
+                plainBest * 1e3, structureBest * 1e3, structureBest / plainBest, members);
 
     // 2. Core run, warm cache.
     double coreBest = 1e9;

@@ -1,12 +1,18 @@
 // Developer tool: counts FOLDER in the real main window and saves a picture
-// of the window to OUT.png (used for the README).
+// of the window to OUT.png (used for the README); with INSIGHTS.png also one
+// of the Insights window for the whole run, in a dark palette with "dark".
 //
-//   tallywick_screenshot FOLDER OUT.png
+//   tallywick_screenshot FOLDER OUT.png [INSIGHTS.png [dark]]
 
 #include "app/App.h"
 #include "bench/AutoDialogs.h"
+#include "ui/ResultsModel.h"
+#include "ui/WinInsights.h"
 #include "ui/WinMain.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPalette>
 #include <QPushButton>
 #include <QTimer>
 
@@ -22,14 +28,42 @@ int main(int argc, char **argv)
     AutoDialogs dialogs;
     dialogs.folder = QString::fromLocal8Bit(argv[1]);
     const QString out = QString::fromLocal8Bit(argv[2]);
+    const QString insights = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    if (argc > 4 && QByteArray(argv[4]) == "dark") {
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+        dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
+        dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+        dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
+        dark.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
+        dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+        dark.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xe8));
+        dark.setColor(QPalette::Highlight, QColor(0x2f, 0x65, 0xca));
+        dark.setColor(QPalette::HighlightedText, Qt::white);
+        dark.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x55));
+        dark.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
+        QApplication::setPalette(dark);
+    }
     WinMain *w = winMain();
     QTimer::singleShot(300, w, [w] {
         w->btnSelectFolder()->click();
         w->btnAnalyze()->click();
     });
-    QTimer::singleShot(1500, w, [w, out] {
-        w->grab().save(out);
-        QCoreApplication::exit(0);
+    // Pictures once the run has ended and the window has settled.
+    QObject::connect(w, &WinMain::analysisFinished, w, [w, out, insights] {
+        QTimer::singleShot(500, w, [w, out, insights] {
+            w->grab().save(out);
+            if (!insights.isEmpty()) {
+                QElapsedTimer opening;
+                opening.start();
+                if (WinInsights *i = w->openInsights(w->results()->lastRowIndex())) {
+                    std::printf("Insights for the whole run opened in %lld ms\n",
+                                static_cast<long long>(opening.elapsed()));
+                    i->grab().save(insights);
+                }
+            }
+            QCoreApplication::exit(0);
+        });
     });
     const int rc = app.exec();
     return rc;

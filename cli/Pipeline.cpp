@@ -48,7 +48,8 @@ bool Pipeline::prepare(QString &error)
     return true;
 }
 
-bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &progress, QString &error)
+bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &progress, QString &error,
+                   bool withStructure)
 {
     const counting::Exclusions &exclusions = m_options.exclusions;
     counting::WalkFilter leaveOut;
@@ -98,7 +99,7 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
     const auto outcomes = counting::countFiles(files, 0, [&](std::size_t done) {
         if (progress)
             progress(QStringLiteral("Counting: %1 of %2 files").arg(done).arg(total));
-    });
+    }, withStructure);
 
     const std::span<const counting::ProjectFile> allFiles(files);
     const std::span<const counting::FileOutcome> allOutcomes(outcomes);
@@ -203,7 +204,7 @@ QStringList Pipeline::lines(Format format, const QString &eol) const
             return report::subtotalCsvLines(report::subtotals(m_results, *m_grouping));
         return report::csvLines(m_results);
     case Format::Json: {
-        QJsonObject root = withProjects(report::jsonObject(m_results));
+        QJsonObject root = withProjects(report::resultsJson(m_results));
         if (m_grouping)
             root.insert(QStringLiteral("subtotals"), report::subtotalJson(report::subtotals(m_results, *m_grouping)));
         if (m_comparison)

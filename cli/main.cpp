@@ -6,15 +6,18 @@
 // them (on all processor cores; the output is that of a one-by-one run) and
 // prints the report in the layout of the saved report file, or as CSV, JSON
 // or Markdown. This file reads the options and writes the output; the run
-// itself, with exclusions, subtotals and comparisons, is cli/Pipeline.
+// itself, with exclusions, subtotals and comparisons, is cli/Pipeline, and
+// the structure insights are cli/InsightOptions.
 // Exit status: 0 every file counted; 1 some files or sub-folders could not
 // be read (listed on standard error); 2 usage error, a folder that does not
 // exist or cannot be listed, an earlier report that cannot be read, or
 // output that cannot be written.
 
 #include "app/Flavor.h"
+#include "cli/InsightOptions.h"
 #include "cli/Pipeline.h"
 #include "cli/PipelineOptions.h"
+#include "counting/ParallelCount.h"
 #include "counting/ProjectScanner.h"
 #include "counting/Summary.h"
 #include "report/ReportFile.h"
@@ -74,6 +77,8 @@ const char *const kUsage =
     "  -q, --quiet            no progress and no list of unreadable files\n"
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
+    "%s"
+    "\n"
     "\n"
     "Examples:\n"
     "  tallywick-cli MyProject\n"
@@ -96,6 +101,7 @@ struct Options {
     Format format = Format::Text;
     QString eol = Flavor::current().lineTerminator;
     bool quiet = false;
+    cli::InsightOptions insight;
 };
 
 // A text for standard error: control characters in names made visible, so
@@ -145,10 +151,11 @@ std::optional<int> parse(int argc, char **argv, Options &opt)
             continue;
         }
         std::string v;
+        QString insightError;
         if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsage, stdout);
+            std::printf(kUsage, cli::kInsightUsage);
             return kExitOk;
         } else if (arg == "-V" || arg == "--version") {
             std::printf("tallywick-cli %s\n", TALLYWICK_VERSION);
@@ -181,6 +188,10 @@ std::optional<int> parse(int argc, char **argv, Options &opt)
                 opt.eol = QStringLiteral("\r\n");
             else
                 return usageError(QStringLiteral("unknown line end '%1' (use lf or crlf)").arg(QString::fromLocal8Bit(v.c_str())));
+        } else if (const auto r = cli::parseInsightOption(arg, value, opt.insight, insightError);
+                   r != cli::OptionResult::NotOurs) {
+            if (r == cli::OptionResult::Error)
+                return usageError(insightError);
         } else {
             QString error;
             switch (cli::takeOption(argc, argv, i, opt.pipeline, error)) {
@@ -197,6 +208,13 @@ std::optional<int> parse(int argc, char **argv, Options &opt)
         return usageError(QStringLiteral("no FOLDER given"));
     if (QString error; !cli::finishOptions(opt.pipeline, error))
         return usageError(error);
+    // The structure insights are laid out over a plain run's output only.
+    if (opt.insight.wanted()
+        && (opt.format == Format::Markdown || opt.pipeline.by || opt.pipeline.compare || opt.inputs.size() > 1))
+        return usageError(QStringLiteral("the structure options go with one FOLDER and text, csv or json output, "
+                                         "without --by or --compare"));
+    if (const QString err = cli::checkInsightOptions(opt.insight, opt.format == Format::Csv); !err.isEmpty())
+        return usageError(err);
     return std::nullopt;
 }
 
@@ -274,7 +292,8 @@ int main(int argc, char **argv)
     Progress progress(!opt.quiet && stderrIsTerminal());
     QString error;
     if (!pipeline.prepare(error)
-        || !pipeline.run(opt.inputs, [&](const QString &text) { progress.show(text); }, error)) {
+        || !pipeline.run(opt.inputs, [&](const QString &text) { progress.show(text); }, error,
+                         opt.insight.wanted())) {
         progress.clear();
         std::fprintf(stderr, "tallywick-cli: %s\n", shown(error).constData());
         return kExitUsage;
@@ -292,7 +311,14 @@ int main(int argc, char **argv)
                          shown(report::displayPath(results, f)).constData(), shown(f.reason).constData());
     }
 
-    const QStringList lines = pipeline.lines(opt.format, opt.eol);
+    QStringList lines = pipeline.lines(opt.format, opt.eol);
+
+    if (opt.insight.wanted()) {
+        const auto format = opt.format == Format::Csv ? cli::OutputFormat::Csv
+            : opt.format == Format::Json              ? cli::OutputFormat::Json
+                                                      : cli::OutputFormat::Text;
+        lines = cli::insightOutput(format, results, opt.insight, std::move(lines));
+    }
 
     if (closed.output && (!opt.output || namesStandardOutput(*opt.output))) {
         std::fprintf(stderr, "tallywick-cli: cannot write to standard output: it is closed\n");

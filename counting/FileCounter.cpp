@@ -210,8 +210,11 @@ FileOutcome countOpenFile(const std::filesystem::path &file, Pacer *pacer, LineS
     // of its own size (plus room to see the end) rather than a whole slice:
     // clearing a slice per file would cost more than counting a project of
     // many small files. A file that turns out longer than it said grows
-    // the buffer, up to one slice.
-    std::string buffer(initialBufferBytes(source.size()), '\0');
+    // the buffer, up to one slice. Each thread keeps its buffer from file to
+    // file, so it is cleared only when it grows, never per file.
+    thread_local std::string buffer;
+    if (const std::size_t want = initialBufferBytes(source.size()); buffer.size() < want)
+        buffer.resize(want);
     LineScanner scanner(sink);
     FileOutcome out;
     for (;;) {
@@ -245,6 +248,21 @@ FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer, LineSink 
         return failed(QStringLiteral("Not enough memory"));
     } catch (const std::exception &e) {
         return failed(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return failed(QStringLiteral("Unexpected error"));
+    }
+}
+
+FileOutcome countFileWithStructure(const std::filesystem::path &file, const QString &owner, Pacer *pacer)
+{
+    try {
+        StructureScanner scanner(owner);
+        FileOutcome out = countFile(file, pacer, &scanner);
+        if (out.status == FileOutcome::Status::Counted)
+            out.structure = std::make_shared<const FileStructure>(scanner.finish());
+        return out;
+    } catch (const std::bad_alloc &) {
+        return failed(QStringLiteral("Not enough memory"));
     } catch (...) {
         return failed(QStringLiteral("Unexpected error"));
     }

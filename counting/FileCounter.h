@@ -7,10 +7,12 @@
 // memory included, becomes a Failed outcome; countFile never throws.
 
 #include "counting/LineCounter.h"
+#include "counting/Structure.h"
 
 #include <QString>
 
 #include <filesystem>
+#include <memory>
 
 class Pacer;
 
@@ -26,10 +28,15 @@ struct FileOutcome {
     Status status = Status::Counted;
     LineCounts counts;
     QString error;
+    // Where the counted lines sit; only when asked for, and only when Counted.
+    std::shared_ptr<const FileStructure> structure;
 };
 
 // A sink, if given, sees every line of the file with its class.
 FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer = nullptr, LineSink *sink = nullptr);
+// countFile with the structure pass over the same lines. owner names the
+// members of a file that declares no class, module or window of its own.
+FileOutcome countFileWithStructure(const std::filesystem::path &file, const QString &owner, Pacer *pacer = nullptr);
 
 // Bytes read per slice.
 inline constexpr std::size_t kReadSliceBytes = 1u << 20;

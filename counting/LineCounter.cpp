@@ -227,6 +227,38 @@ LineCounts countLineRange(std::string_view utf8, bool lastPart, LineSink *sink)
     return counts;
 }
 
+std::string_view trimmedBytes(std::string_view line)
+{
+    const Byte *b = reinterpret_cast<const Byte *>(line.data());
+    const Byte *e = b + line.size();
+    for (;;) {
+        if (b < e && *b < 0x80 && asciiSpace(*b)) {
+            ++b;
+        } else if (b < e && *b >= 0x80) {
+            const int n = spaceSequenceLength(b, e);
+            if (n == 0)
+                break;
+            b += n;
+        } else {
+            break;
+        }
+    }
+    while (e > b) {
+        if (e[-1] < 0x80) {
+            if (!asciiSpace(e[-1]))
+                break;
+            --e;
+        } else if (e - b >= 2 && spaceSequenceLength(e - 2, e) == 2) {
+            e -= 2;
+        } else if (e - b >= 3 && spaceSequenceLength(e - 3, e) == 3) {
+            e -= 3;
+        } else {
+            break;
+        }
+    }
+    return {reinterpret_cast<const char *>(b), static_cast<std::size_t>(e - b)};
+}
+
 LineCounts countText(std::string_view utf8)
 {
     return countLineRange(utf8.substr(byteOrderMarkLength(utf8)));

@@ -113,6 +113,10 @@ private:
     LineCounts m_counts;
 };
 
+// The line without the white space the trim removes at either end (the same
+// set as classifyLine's), as a view into the same bytes.
+std::string_view trimmedBytes(std::string_view line);
+
 // True when the code point is white space to the trim (QChar::isSpace).
 constexpr bool isUnicodeSpace(char32_t cp)
 {

@@ -3,6 +3,9 @@
 #include "counting/Pacer.h"
 
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <chrono>
 #include <system_error>
 
@@ -32,13 +35,34 @@ constexpr auto kWaitStep = std::chrono::milliseconds(5);
 FileOutcome countEntry(const ProjectFile &entry, Pacer *pacer, LineSink *sink)
 {
     if (!entry.error.isEmpty())
-        return {FileOutcome::Status::Failed, {}, entry.error};
+        return {FileOutcome::Status::Failed, {}, entry.error, {}};
     return countFile(entry.path, pacer, sink);
 }
 
-OrderedCounter::OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads)
-    : m_files(files), m_outcomes(files.size()), m_ready(files.size(), 0)
+// countEntry with the structure pass; members of a file that names no
+// owner are the file's (its name without the extension).
+FileOutcome countEntryWithStructure(const ProjectFile &entry, Pacer *pacer)
 {
+    if (!entry.error.isEmpty())
+        return {FileOutcome::Status::Failed, {}, entry.error, {}};
+    QString owner = entry.name;
+    if (const auto dot = owner.lastIndexOf(u'.'); dot > 0)
+        owner.truncate(dot);
+    return countFileWithStructure(entry.path, owner, pacer);
+}
+
+OrderedCounter::OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads, bool withStructure)
+    : m_files(files), m_outcomes(files.size()), m_ready(files.size(), 0), m_withStructure(withStructure)
+{
+#if defined(__GLIBC__)
+    // What the workers allocate (members and their names) lives until the
+    // run's end. In a heap of its own per thread, glibc grows each one a few
+    // pages at a time with a system call every time; in one shared heap it
+    // grows in large steps. The workers allocate rarely, so sharing costs
+    // nothing in contention.
+    static const int oneArena = mallopt(M_ARENA_MAX, 1);
+    Q_UNUSED(oneArena);
+#endif
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, files.size()));
@@ -75,11 +99,13 @@ void OrderedCounter::work()
         }
         // countFile turns every failure into an outcome; nothing thrown may
         // end a worker, which would end the process.
-        FileOutcome outcome = countEntry(m_files[index], &stopCheck);
+        FileOutcome outcome = m_withStructure ? countEntryWithStructure(m_files[index], &stopCheck)
+                                              : countEntry(m_files[index], &stopCheck);
         std::lock_guard lock(m_mutex);
         m_outcomes[index] = std::move(outcome);
         m_ready[index] = 1;
-        ++m_done;
+        if (++m_done == m_files.size())
+            m_allDone.notify_all();
         m_readyChanged.notify_all();
     }
 }
@@ -89,12 +115,12 @@ FileOutcome OrderedCounter::next(Pacer *pacer)
     std::unique_lock lock(m_mutex);
     const std::size_t index = m_nextToTake;
     if (index >= m_files.size())
-        return {FileOutcome::Status::Cancelled, {}, {}};
+        return {FileOutcome::Status::Cancelled, {}, {}, {}};
     if (m_workers.empty()) {
         ++m_nextToTake;
         ++m_done;
         lock.unlock();
-        return countEntry(m_files[index], pacer);
+        return m_withStructure ? countEntryWithStructure(m_files[index], pacer) : countEntry(m_files[index], pacer);
     }
     while (!m_ready[index]) {
         m_readyChanged.wait_for(lock, kWaitStep, [&] { return m_ready[index] != 0; });
@@ -104,10 +130,23 @@ FileOutcome OrderedCounter::next(Pacer *pacer)
         const bool goOn = pacer->tick();
         lock.lock();
         if (!goOn)
-            return {FileOutcome::Status::Cancelled, {}, {}};
+            return {FileOutcome::Status::Cancelled, {}, {}, {}};
     }
     ++m_nextToTake;
     return std::move(m_outcomes[index]);
+}
+
+void OrderedCounter::waitUntilDone(Pacer *pacer)
+{
+    std::unique_lock lock(m_mutex);
+    while (m_done < m_files.size() && !m_workers.empty()) {
+        m_allDone.wait_for(lock, 4 * kWaitStep, [&] { return m_done >= m_files.size(); });
+        if (pacer && m_done < m_files.size()) {
+            lock.unlock();
+            pacer->tick();
+            lock.lock();
+        }
+    }
 }
 
 std::size_t OrderedCounter::done() const
@@ -117,7 +156,7 @@ std::size_t OrderedCounter::done() const
 }
 
 std::vector<FileOutcome> countFiles(const std::vector<ProjectFile> &files, unsigned threads,
-                                    const std::function<void(std::size_t done)> &onProgress)
+                                    const std::function<void(std::size_t done)> &onProgress, bool withStructure)
 {
     // Reports progress about every 100 ms while the outcomes are collected.
     class ProgressPacer final : public Pacer {
@@ -144,8 +183,9 @@ std::vector<FileOutcome> countFiles(const std::vector<ProjectFile> &files, unsig
 
     std::vector<FileOutcome> outcomes;
     outcomes.reserve(files.size());
-    OrderedCounter counter(files, threads);
+    OrderedCounter counter(files, threads, withStructure);
     ProgressPacer pacer(counter, onProgress);
+    counter.waitUntilDone(&pacer);
     for (std::size_t i = 0; i < files.size(); ++i) {
         outcomes.push_back(counter.next(&pacer));
         pacer.tick();

@@ -23,8 +23,9 @@ FileOutcome countEntry(const ProjectFile &entry, Pacer *pacer = nullptr, LineSin
 class OrderedCounter {
 public:
     // Starts counting files at once on threads workers (0: one per
-    // processor core). The list must outlive the counter.
-    explicit OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads = 0);
+    // processor core). The list must outlive the counter. withStructure
+    // runs the structure pass on each file as well.
+    explicit OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads = 0, bool withStructure = false);
     // Stops the workers; a file being read is abandoned at its next slice.
     ~OrderedCounter();
     OrderedCounter(const OrderedCounter &) = delete;
@@ -36,6 +37,10 @@ public:
     FileOutcome next(Pacer *pacer = nullptr);
     // Files whose outcome is known, taken or not.
     std::size_t done() const;
+    // Waits until every file's outcome is known, telling the pacer every few
+    // milliseconds; next() then returns at once. Cheaper than waiting file
+    // by file when the outcomes are wanted only all together.
+    void waitUntilDone(Pacer *pacer);
 
 private:
     void work();
@@ -47,8 +52,10 @@ private:
     std::size_t m_nextToTake = 0;
     std::size_t m_done = 0;
     bool m_stopping = false;
+    bool m_withStructure = false;
     mutable std::mutex m_mutex;
     std::condition_variable m_readyChanged;
+    std::condition_variable m_allDone;
     std::vector<std::thread> m_workers;
 };
 
@@ -56,6 +63,7 @@ private:
 // given, is called from time to time (and at the end) with the number of
 // files done so far.
 std::vector<FileOutcome> countFiles(const std::vector<ProjectFile> &files, unsigned threads = 0,
-                                    const std::function<void(std::size_t done)> &onProgress = {});
+                                    const std::function<void(std::size_t done)> &onProgress = {},
+                                    bool withStructure = false);
 
 } // namespace counting

@@ -5,10 +5,12 @@
 // trims Unicode white space and classifies each line by the table. The input
 // is also tried with every LF turned into CR LF, which must not change any
 // count, and fed in pieces to the bounded-memory LineScanner with its
-// smallest keep size, so lines longer than the kept start are common. Any
-// difference, or a crash, is a finding.
+// smallest keep size, so lines longer than the kept start are common, with
+// the structure pass watching, whose categories must add up to the counts.
+// Any difference, or a crash, is a finding.
 
 #include "counting/LineCounter.h"
+#include "counting/Structure.h"
 
 #include <QString>
 #include <QStringDecoder>
@@ -60,14 +62,26 @@ Counts fast(const std::string &bytes)
     return {lc.code, lc.comment, lc.total()};
 }
 
-// The scanner, fed in pieces whose sizes come from the text's own length.
+// The scanner, fed in pieces whose sizes come from the text's own length,
+// with the structure pass seeing its lines: the categories must add up to
+// the counts, and the members to the method code.
 Counts scanned(const std::string &bytes)
 {
-    counting::LineScanner scanner(nullptr, counting::LineScanner::kMinKeepBytes);
+    counting::StructureScanner structure;
+    counting::LineScanner scanner(&structure, counting::LineScanner::kMinKeepBytes);
     const std::size_t piece = 1 + bytes.size() % 97;
     for (std::size_t at = 0; at < bytes.size(); at += piece)
         scanner.feed(std::string_view(bytes).substr(at, piece));
     const counting::LineCounts lc = scanner.finish();
+    const counting::FileStructure fs = structure.finish();
+    qint64 memberCode = 0;
+    for (const counting::Member &m : fs.members)
+        memberCode += m.code;
+    if (fs.categories.codeSum() != lc.code || fs.categories.commentSum() != lc.comment
+        || memberCode != fs.categories.code[std::size_t(counting::Category::MethodCode)]) {
+        std::fprintf(stderr, "structure: categories do not add up to the counts\n");
+        std::abort();
+    }
     return {lc.code, lc.comment, lc.total()};
 }
 

@@ -40,6 +40,7 @@ void appendInput(RunResults &results, const RunInput &input, std::span<const cou
             entry.reason = out.error;
         } else {
             entry.counts = out.counts;
+            entry.structure = out.structure;
             results.totals.add(out.counts);
         }
         results.files.push_back(std::move(entry));
@@ -111,7 +112,7 @@ QStringList csvLines(const RunResults &results)
     return lines;
 }
 
-QJsonObject jsonObject(const RunResults &results)
+QJsonObject resultsJson(const RunResults &results)
 {
     QJsonArray files;
     for (const FileEntry &f : results.files) {
@@ -167,7 +168,7 @@ QStringList markdownLines(const RunResults &results)
 
 QStringList jsonLines(const RunResults &results)
 {
-    return jsonText(jsonObject(results));
+    return jsonText(resultsJson(results));
 }
 
 QStringList jsonText(const QJsonObject &root)

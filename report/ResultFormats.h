@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct FileEntry {
     counting::LineCounts counts;
     bool error = false;
     QString reason; // why the file could not be read
+    // Where its lines sit, when the run asked for the structure pass.
+    std::shared_ptr<const counting::FileStructure> structure;
     bool folder = false; // an error entry for a folder that could not be listed
 };
 
@@ -67,12 +70,12 @@ QString summaryText(const RunResults &results, const QString &lineTerminator);
 QString csvField(const QString &field);
 // With several inputs, each line ends with the file's input folder.
 QStringList csvLines(const RunResults &results);
-QJsonObject jsonObject(const RunResults &results);
 // A table of the files (named by relative path) with the TOTAL row in bold
 // and a line with the number of files, for pasting where Markdown is read.
 QStringList markdownLines(const RunResults &results);
 QStringList jsonLines(const RunResults &results);
-// A JSON object as indented lines, without a final line end.
+// The object jsonLines writes, and the writing of any such object.
+QJsonObject resultsJson(const RunResults &results);
 QStringList jsonText(const QJsonObject &root);
 
 } // namespace report

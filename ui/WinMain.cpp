@@ -13,6 +13,7 @@
 #include "ui/ResultsModel.h"
 #include "ui/UiPacer.h"
 #include "ui/WinAbout.h"
+#include "ui/WinInsights.h"
 #include "ui/WinLicense.h"
 
 #include <QAction>
@@ -173,6 +174,8 @@ void WinMain::CreateControls()
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->setFrameShape(QFrame::StyledPanel);
     list->setAlternatingRowColors(false);
+    // Double-click on a row (or Ctrl+I, below): where that file's lines sit.
+    connect(list, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) { openInsights(index.row()); });
 
     auto *summary = new QLabel;
     // Black as designed; the palette's text colour on a dark window.
@@ -197,6 +200,10 @@ void WinMain::AddKeyboardShortcuts()
     addButtonShortcut(MainMenuBar::keySequenceFor(m_flavor.commandShortcut(QLatin1Char('O'))), m_btnSelectFolder);
     addButtonShortcut(MainMenuBar::keySequenceFor(m_flavor.commandShortcut(QLatin1Char('S'))), m_btnSaveResults);
     addWindowShortcut(QKeySequence(Qt::Key_Escape), [this] { stopAnalysis(); });
+    addWindowShortcut(MainMenuBar::keySequenceFor(m_flavor.commandShortcut(QLatin1Char('I'))), [this] {
+        const QModelIndex current = m_lstResults->currentIndex();
+        openInsights(current.isValid() ? current.row() : m_results->lastRowIndex());
+    });
 }
 
 void WinMain::DescribeControls()
@@ -416,15 +423,48 @@ bool WinMain::AnalyzeFile(const ProjectFile &file, qint64 &codeTotal, qint64 &co
         return true;
     case FileOutcome::Status::Failed:
         m_results->appendRow(counting::errorRow(file.name, file.relativePath));
-        return true;
+        break;
     case FileOutcome::Status::Counted:
         codeTotal += outcome.counts.code;
         commentTotal += outcome.counts.comment;
         lineTotal += outcome.counts.total();
         m_results->appendRow(counting::countRow(file.name, outcome.counts, file.relativePath));
-        return true;
+        break;
+    }
+    if (m_run) {
+        report::FileEntry entry;
+        entry.name = file.name;
+        entry.relativePath = file.relativePath;
+        entry.error = outcome.status == FileOutcome::Status::Failed;
+        entry.folder = file.folder;
+        entry.reason = outcome.error;
+        entry.counts = outcome.counts;
+        entry.structure = outcome.structure;
+        m_run->files.push_back(std::move(entry));
     }
     return true;
+}
+
+std::shared_ptr<const report::RunResults> WinMain::lastRun() const
+{
+    return m_running ? nullptr : m_run;
+}
+
+WinInsights *WinMain::openInsights(int row)
+{
+    const auto run = lastRun();
+    if (!run || row < 0 || row > m_results->lastRowIndex())
+        return nullptr;
+    std::optional<std::size_t> file;
+    if (std::size_t(row) < run->files.size())
+        file = std::size_t(row);
+    else if (row != m_results->lastRowIndex() || run->files.size() + 2 != std::size_t(m_results->totalRows()))
+        return nullptr; // the separator row
+    auto *window = new WinInsights(run, file, this);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
 }
 
 void WinMain::AnalyzeProject()
@@ -447,6 +487,8 @@ void WinMain::AnalyzeProject()
     m_progressBar->show();
     m_progressBar->setRealValue(0);
     m_results->removeAllRows();
+    m_run = std::make_shared<report::RunResults>();
+    m_run->folder = counting::nativePath(m_runFolder);
 
     const ScanResult scan = GetXOJOFiles(m_runFolder);
     if (!self)
@@ -474,7 +516,8 @@ void WinMain::AnalyzeProject()
         return;
     }
 
-    counting::OrderedCounter counter(scan.files);
+    m_run->filesProcessed = static_cast<qint64>(scan.files.size());
+    counting::OrderedCounter counter(scan.files, 0, true);
     m_counter = &counter;
     counting::RunTotals totals;
     qint64 processed = 0;
@@ -507,6 +550,8 @@ void WinMain::endRun(qint64 processed, const counting::RunTotals &totals, bool s
     if (!stopped || m_results->totalRows() > 0) {
         m_results->appendRow(counting::separatorRow());
         m_results->appendRow(counting::totalRow(totals));
+        if (m_run)
+            m_run->totals = totals;
         m_results->flush();
         const int last = m_results->lastRowIndex();
         m_lstResults->selectRow(last);

@@ -17,12 +17,14 @@
 #include "app/Flavor.h"
 #include "counting/ProjectScanner.h"
 #include "counting/Summary.h"
+#include "report/ResultFormats.h"
 #include "ui/DesignWindow.h"
 #include "ui/UiPacer.h"
 
 #include <QProgressBar>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -37,6 +39,7 @@ class QMenuBar;
 class QPushButton;
 class QTableView;
 class ResultsModel;
+class WinInsights;
 
 // A progress bar that also keeps its value as a real number.
 class RealProgressBar final : public QProgressBar {
@@ -90,6 +93,13 @@ public:
     // Counts the next file into the list and the totals. False when the run
     // was stopped before the file's outcome came in.
     bool AnalyzeFile(const counting::ProjectFile &file, qint64 &codeTotal, qint64 &commentTotal, qint64 &lineTotal);
+
+    // Opens the Insights window for a row of the list: a file's row shows
+    // that file, the TOTAL row the whole run. Nothing (nullptr) for the
+    // separator, while a run goes on, or before any run.
+    WinInsights *openInsights(int row);
+    // The finished run's results with each file's structure, if any.
+    std::shared_ptr<const report::RunResults> lastRun() const;
 
     // Writes the rows of the list, with the folder and summary of the run
     // that made them, to a report file the user names, and tells the outcome
@@ -165,6 +175,8 @@ private:
     bool m_stopRequested = false;
     UiPacer *m_pacer = nullptr;
     counting::OrderedCounter *m_counter = nullptr;
+    // Every counted file of the current or last run, in row order.
+    std::shared_ptr<report::RunResults> m_run;
     double m_lastRunLongestGapMs = 0;
     qint64 m_pumpIntervalMs = UiPacer::kDefaultIntervalMs;
 };

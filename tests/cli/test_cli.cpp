@@ -6,7 +6,7 @@
 #include "counting/ProjectScanner.h"
 #include "report/ReportLayout.h"
 #include "report/ResultFormats.h"
-#include "support/CliRun.h"
+#include "support/RunCli.h"
 #include "support/SmallDisk.h"
 #include "support/TempTree.h"
 
@@ -341,7 +341,7 @@ Run runShell(const QString &script, const QStringList &args, const QString &work
     p.setArguments(QStringList{QStringLiteral("-c"), script, QStringLiteral(TALLYWICK_CLI)} + args);
     if (!workingFolder.isEmpty())
         p.setWorkingDirectory(workingFolder);
-    return finishCli(p);
+    return finish(p);
 }
 
 void TestCli::outputTargets_data()

@@ -2,7 +2,7 @@
 // left-out folder that is never opened), several inputs, single files,
 // subtotals, comparisons with an earlier run, and Markdown read back.
 
-#include "support/CliRun.h"
+#include "support/RunCli.h"
 #include "support/TempTree.h"
 
 #include <QDir>

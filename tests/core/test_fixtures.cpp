@@ -1,7 +1,8 @@
 // One test row per file in tests/data/fixtures. Each fixture ends with a line
 //   ' expect code=N comment=M
 // that states its own counts (that line is itself one of the comments), so a
-// new case is just a new file.
+// new case is just a new file. What follows the counts on that line is the
+// file's structure, checked by test_structure.
 
 #include "counting/FileCounter.h"
 
@@ -26,7 +27,7 @@ void TestFixtures::fixtureCounts_data()
     const QDir dir(QStringLiteral(TALLYWICK_TEST_DATA "/fixtures"));
     const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Name);
     QVERIFY2(files.size() >= 5, "fixtures are missing");
-    static const QRegularExpression expect(QStringLiteral("^' expect code=(\\d+) comment=(\\d+)\\s*$"));
+    static const QRegularExpression expect(QStringLiteral("^' expect code=(\\d+) comment=(\\d+)(?:\\s.*)?$"));
     for (const QFileInfo &fi : files) {
         QFile f(fi.filePath());
         QVERIFY(f.open(QIODevice::ReadOnly));

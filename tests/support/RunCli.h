@@ -1,10 +1,8 @@
 #pragma once
-// Runs the built tallywick-cli (TALLYWICK_CLI, set by the test target) and
-// collects what it printed.
+// Runs the real tallywick-cli executable and collects what it wrote.
 
 #include <QByteArray>
 #include <QProcess>
-#include <QString>
 #include <QStringList>
 
 #include <grp.h>
@@ -18,7 +16,7 @@ struct CliRun {
 };
 
 // Starts a prepared process and collects its exit code and output.
-inline CliRun finishCli(QProcess &p)
+inline CliRun finish(QProcess &p)
 {
     p.start();
     CliRun r;
@@ -30,11 +28,10 @@ inline CliRun finishCli(QProcess &p)
     return r;
 }
 
-// With addressSpace, the child may map no more than that many bytes, so
-// unbounded memory use ends in a failed allocation. With asNobody, it runs
-// as the unprivileged user 65534 (exit status 99 when it cannot become
-// that user), for permission checks that root would pass. workDir, when
-// given, is its working folder.
+// Runs the command line; with addressSpace, the child may map no more than
+// that many bytes, so unbounded memory use ends in a failed allocation.
+// With asNobody, it runs as the unprivileged user 65534 (exit status 99 when
+// it cannot become that user). workDir, when given, is its working folder.
 inline CliRun runCli(const QStringList &args, rlim_t addressSpace = 0, bool asNobody = false,
                      const QString &workDir = QString())
 {
@@ -53,5 +50,5 @@ inline CliRun runCli(const QStringList &args, rlim_t addressSpace = 0, bool asNo
                 ::_exit(99);
         });
     }
-    return finishCli(p);
+    return finish(p);
 }

@@ -1,0 +1,91 @@
+#include "cli/InsightOptions.h"
+
+#include <cstdlib>
+
+namespace cli {
+
+const char *const kInsightUsage =
+    "      --breakdown        add the lines of each file and of the whole run by\n"
+    "                         category: method code, declarations, layout,\n"
+    "                         inspector metadata, notes, project and other\n"
+    "      --members          list the methods, events, computed properties and\n"
+    "                         menu handlers instead of the files, largest first\n"
+    "      --sort ORDER       order of --members: code (default) or complexity\n"
+    "      --top N            list only the first N members\n";
+
+OptionResult parseInsightOption(const std::string &arg, const std::function<bool(const char *, std::string &)> &value,
+                                InsightOptions &opt, QString &error)
+{
+    std::string v;
+    if (arg == "--breakdown") {
+        opt.breakdown = true;
+    } else if (arg == "--members") {
+        opt.members = true;
+    } else if (arg == "--sort" || arg.rfind("--sort=", 0) == 0) {
+        if (!value("--sort", v) || (v != "code" && v != "complexity")) {
+            error = QStringLiteral("--sort needs code or complexity");
+            return OptionResult::Error;
+        }
+        opt.order = v == "code" ? report::MemberOrder::Code : report::MemberOrder::Complexity;
+        opt.orderGiven = true;
+    } else if (arg == "--top" || arg.rfind("--top=", 0) == 0) {
+        char *end = nullptr;
+        const bool given = value("--top", v);
+        const unsigned long long n = given ? std::strtoull(v.c_str(), &end, 10) : 0;
+        if (!given || v.empty() || v[0] == '-' || *end != '\0' || n == 0) {
+            error = QStringLiteral("--top needs a whole number of members above 0");
+            return OptionResult::Error;
+        }
+        opt.top = std::size_t(n);
+    } else {
+        return OptionResult::NotOurs;
+    }
+    return OptionResult::Taken;
+}
+
+QString checkInsightOptions(const InsightOptions &opt, bool csv)
+{
+    if ((opt.orderGiven || opt.top != 0) && !opt.members)
+        return QStringLiteral("--sort and --top go with --members");
+    if (csv && opt.breakdown && opt.members)
+        return QStringLiteral("CSV holds one table: use --breakdown or --members, not both");
+    return {};
+}
+
+QStringList insightOutput(OutputFormat format, const report::RunResults &results, const InsightOptions &opt,
+                          QStringList classicLines)
+{
+    std::vector<report::MemberEntry> members;
+    if (opt.members)
+        members = report::rankedMembers(results, opt.order);
+    switch (format) {
+    case OutputFormat::Text: {
+        QStringList lines;
+        if (!opt.members || opt.breakdown)
+            lines = classicLines;
+        if (opt.breakdown)
+            lines << report::breakdownTextLines(results);
+        if (opt.members) {
+            if (!lines.isEmpty())
+                lines << QString();
+            lines << report::memberTextLines(members, opt.top);
+        }
+        return lines;
+    }
+    case OutputFormat::Csv:
+        if (opt.members)
+            return report::memberCsvLines(members, opt.top);
+        return opt.breakdown ? report::withBreakdownCsv(results, std::move(classicLines)) : classicLines;
+    case OutputFormat::Json: {
+        QJsonObject root = report::resultsJson(results);
+        if (opt.breakdown)
+            report::addBreakdownJson(results, root);
+        if (opt.members)
+            report::addMembersJson(members, opt.top, root);
+        return report::jsonText(root);
+    }
+    }
+    return classicLines;
+}
+
+} // namespace cli

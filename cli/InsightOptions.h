@@ -1,0 +1,46 @@
+#pragma once
+// The command line's structure options: --breakdown, --members, --sort and
+// --top, and what they add to each output format.
+
+#include "report/Insights.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <string>
+
+namespace cli {
+
+struct InsightOptions {
+    bool breakdown = false;
+    bool members = false;
+    report::MemberOrder order = report::MemberOrder::Code;
+    bool orderGiven = false;
+    std::size_t top = 0; // 0: every member
+
+    // True when the run needs the structure pass.
+    bool wanted() const { return breakdown || members; }
+};
+
+enum class OptionResult { NotOurs, Taken, Error };
+
+// Takes arg when it is one of the structure options. value fetches the
+// option's argument (from "--name=value" or the next argument); false when
+// there is none. On Error, error says what is wrong.
+OptionResult parseInsightOption(const std::string &arg, const std::function<bool(const char *, std::string &)> &value,
+                                InsightOptions &opt, QString &error);
+// Checks the options together once all are read; an empty text when fine.
+QString checkInsightOptions(const InsightOptions &opt, bool csv);
+
+// The help text's lines for these options.
+extern const char *const kInsightUsage;
+
+enum class OutputFormat { Text, Csv, Json };
+
+// The output with the structure options applied to the lines the run would
+// print without them.
+QStringList insightOutput(OutputFormat format, const report::RunResults &results, const InsightOptions &opt,
+                          QStringList classicLines);
+
+} // namespace cli

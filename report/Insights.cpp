@@ -1,0 +1,246 @@
+#include "report/Insights.h"
+
+#include "report/ReportLayout.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace report {
+
+using counting::Category;
+using counting::CategoryCounts;
+using counting::kCategoryCount;
+
+namespace {
+
+// Rows of cells laid out in columns as wide as their longest cell plus the
+// report's gap; the last cell of a line is written as it is.
+QStringList alignedTable(const std::vector<QStringList> &rows)
+{
+    std::vector<qint64> widths;
+    for (const QStringList &row : rows) {
+        widths.resize(std::max<std::size_t>(widths.size(), std::size_t(row.size())), 0);
+        for (qsizetype c = 0; c < row.size(); ++c)
+            widths[std::size_t(c)] = std::max<qint64>(widths[std::size_t(c)], characterCount(row[c]));
+    }
+    qint64 lineWidth = 0;
+    for (const qint64 w : widths)
+        lineWidth += w + kColumnGap;
+    QStringList lines;
+    lines.reserve(qsizetype(rows.size()));
+    for (const QStringList &row : rows) {
+        // As PadRight lays a cell out (at least one space after it), built
+        // in place.
+        QString line;
+        line.reserve(qsizetype(lineWidth));
+        for (qsizetype c = 0; c + 1 < row.size(); ++c) {
+            line += row[c];
+            const qint64 pad = std::max<qint64>(1, widths[std::size_t(c)] + kColumnGap - characterCount(row[c]));
+            line.resize(line.size() + qsizetype(pad), u' ');
+        }
+        if (!row.isEmpty())
+            line += row.constLast();
+        lines << line;
+    }
+    return lines;
+}
+
+QString dashes(const QString &line) { return RepeatChar(QStringLiteral("-"), characterCount(line)); }
+
+QStringList categoryCells(const CategoryCounts &c)
+{
+    QStringList cells;
+    for (int i = 0; i < kCategoryCount; ++i)
+        cells << QString::number(c.lines(Category(i)));
+    return cells;
+}
+
+std::size_t shown(std::size_t count, std::size_t top) { return top == 0 ? count : std::min(count, top); }
+
+} // namespace
+
+CategoryCounts categoryTotals(const RunResults &results)
+{
+    CategoryCounts sum;
+    for (const FileEntry &f : results.files) {
+        if (f.structure)
+            sum += f.structure->categories;
+    }
+    return sum;
+}
+
+QString memberCountText(std::size_t shown, std::size_t all)
+{
+    const QString noun = all == 1 ? QStringLiteral("member") : QStringLiteral("members");
+    if (shown == all)
+        return QStringLiteral("%1 %2").arg(all).arg(noun);
+    return QStringLiteral("%1 of %2 %3").arg(shown).arg(all).arg(noun);
+}
+
+QString percentText(qint64 part, qint64 whole)
+{
+    const double share = whole > 0 ? 100.0 * double(part) / double(whole) : 0.0;
+    return QString::number(share, 'f', 1) + u'%';
+}
+
+std::vector<MemberEntry> rankedMembers(const RunResults &results, MemberOrder order)
+{
+    std::vector<MemberEntry> all;
+    for (const FileEntry &f : results.files) {
+        if (!f.structure)
+            continue;
+        for (const counting::Member &m : f.structure->members)
+            all.push_back({&m, &f});
+    }
+    std::stable_sort(all.begin(), all.end(), [order](const MemberEntry &a, const MemberEntry &b) {
+        const auto &x = *a.member;
+        const auto &y = *b.member;
+        if (order == MemberOrder::Complexity && x.complexity != y.complexity)
+            return x.complexity > y.complexity;
+        if (x.code != y.code)
+            return x.code > y.code;
+        return x.complexity > y.complexity;
+    });
+    return all;
+}
+
+QStringList breakdownTextLines(const RunResults &results)
+{
+    std::vector<QStringList> rows;
+    QStringList header{QStringLiteral("File Name")};
+    for (int i = 0; i < kCategoryCount; ++i)
+        header << counting::categoryTitle(Category(i));
+    header << QStringLiteral("Total Lines");
+    rows.push_back(header);
+    for (const FileEntry &f : results.files) {
+        const CategoryCounts c = f.structure ? f.structure->categories : CategoryCounts{};
+        rows.push_back(QStringList{f.name} + categoryCells(c) + QStringList{QString::number(f.counts.total())});
+    }
+    const CategoryCounts total = categoryTotals(results);
+    const qint64 all = total.codeSum() + total.commentSum();
+    rows.push_back(QStringList{counting::kTotalLabel} + categoryCells(total) + QStringList{QString::number(all)});
+    QStringList share{QStringLiteral("SHARE")};
+    for (int i = 0; i < kCategoryCount; ++i)
+        share << percentText(total.lines(Category(i)), all);
+    share << percentText(all, all);
+    rows.push_back(share);
+
+    QStringList table = alignedTable(rows);
+    const QString rule = dashes(table.constFirst());
+    table.insert(1, rule);
+    table.insert(table.size() - 2, rule);
+    return QStringList{QString(), QStringLiteral("LINES BY CATEGORY"), QStringLiteral("-----------------")} + table;
+}
+
+QStringList memberTextLines(const std::vector<MemberEntry> &members, std::size_t top)
+{
+    std::vector<QStringList> rows;
+    rows.push_back({QStringLiteral("Owner"), QStringLiteral("Member"), QStringLiteral("Kind"), QStringLiteral("Code Lines"),
+                    QStringLiteral("Comment Lines"), QStringLiteral("Complexity"), QStringLiteral("Line"),
+                    QStringLiteral("File")});
+    const std::size_t n = shown(members.size(), top);
+    for (std::size_t i = 0; i < n; ++i) {
+        const counting::Member &m = *members[i].member;
+        rows.push_back({m.owner, m.name, counting::memberKindName(m.kind), QString::number(m.code),
+                        QString::number(m.comment), QString::number(m.complexity), QString::number(m.firstLine),
+                        members[i].file->relativePath});
+    }
+    QStringList table = alignedTable(rows);
+    table.insert(1, dashes(table.constFirst()));
+    table << QString() << memberCountText(n, members.size());
+    return table;
+}
+
+QStringList withBreakdownCsv(const RunResults &results, QStringList classicCsv)
+{
+    if (classicCsv.isEmpty())
+        return classicCsv;
+    QString header;
+    for (int i = 0; i < kCategoryCount; ++i) {
+        const QString title = counting::categoryTitle(Category(i));
+        header += u',' + csvField(title + QStringLiteral(" Code")) + u',' + csvField(title + QStringLiteral(" Comment"));
+    }
+    auto fields = [](const CategoryCounts &c) {
+        QString out;
+        for (int i = 0; i < kCategoryCount; ++i)
+            out += QStringLiteral(",%1,%2").arg(c.code[std::size_t(i)]).arg(c.comment[std::size_t(i)]);
+        return out;
+    };
+    classicCsv[0] += header;
+    // Row 0 is the header, then one row per file, then TOTAL.
+    for (std::size_t i = 0; i < results.files.size() && qsizetype(i + 1) < classicCsv.size(); ++i) {
+        const FileEntry &f = results.files[i];
+        classicCsv[qsizetype(i + 1)] += fields(f.structure ? f.structure->categories : CategoryCounts{});
+    }
+    classicCsv.last() += fields(categoryTotals(results));
+    return classicCsv;
+}
+
+QStringList memberCsvLines(const std::vector<MemberEntry> &members, std::size_t top)
+{
+    QStringList lines{QStringLiteral("Owner,Member,Kind,Code Lines,Comment Lines,Complexity,Line,File")};
+    const std::size_t n = shown(members.size(), top);
+    for (std::size_t i = 0; i < n; ++i) {
+        const counting::Member &m = *members[i].member;
+        lines << QStringList{csvField(m.owner),
+                             csvField(m.name),
+                             csvField(counting::memberKindName(m.kind)),
+                             QString::number(m.code),
+                             QString::number(m.comment),
+                             QString::number(m.complexity),
+                             QString::number(m.firstLine),
+                             csvField(members[i].file->relativePath)}
+                     .join(u',');
+    }
+    return lines;
+}
+
+QJsonObject categoriesJson(const CategoryCounts &c)
+{
+    QJsonObject o;
+    for (int i = 0; i < kCategoryCount; ++i) {
+        o.insert(counting::categoryKey(Category(i)),
+                 QJsonObject{{QStringLiteral("code"), c.code[std::size_t(i)]},
+                             {QStringLiteral("comment"), c.comment[std::size_t(i)]}});
+    }
+    return o;
+}
+
+void addBreakdownJson(const RunResults &results, QJsonObject &root)
+{
+    QJsonArray files = root.value(QStringLiteral("files")).toArray();
+    for (qsizetype i = 0; i < files.size() && std::size_t(i) < results.files.size(); ++i) {
+        const FileEntry &f = results.files[std::size_t(i)];
+        QJsonObject o = files.at(i).toObject();
+        o.insert(QStringLiteral("breakdown"), categoriesJson(f.structure ? f.structure->categories : CategoryCounts{}));
+        files.replace(i, o);
+    }
+    root.insert(QStringLiteral("files"), files);
+    QJsonObject totals = root.value(QStringLiteral("totals")).toObject();
+    totals.insert(QStringLiteral("breakdown"), categoriesJson(categoryTotals(results)));
+    root.insert(QStringLiteral("totals"), totals);
+}
+
+void addMembersJson(const std::vector<MemberEntry> &members, std::size_t top, QJsonObject &root)
+{
+    QJsonArray list;
+    const std::size_t n = shown(members.size(), top);
+    for (std::size_t i = 0; i < n; ++i) {
+        const counting::Member &m = *members[i].member;
+        list.append(QJsonObject{
+            {QStringLiteral("owner"), m.owner},
+            {QStringLiteral("name"), m.name},
+            {QStringLiteral("kind"), counting::memberKindName(m.kind)},
+            {QStringLiteral("code"), m.code},
+            {QStringLiteral("comment"), m.comment},
+            {QStringLiteral("complexity"), m.complexity},
+            {QStringLiteral("line"), m.firstLine},
+            {QStringLiteral("relativePath"), members[i].file->relativePath},
+        });
+    }
+    root.insert(QStringLiteral("members"), list);
+    root.insert(QStringLiteral("memberCount"), qint64(members.size()));
+}
+
+} // namespace report

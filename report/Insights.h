@@ -1,0 +1,58 @@
+#pragma once
+// The structure of a run in the shapes people and scripts read it: lines by
+// category per file and in total, and the members of every file, as
+// column-aligned text, CSV and JSON. No window here: the command line and
+// the Insights window share it.
+
+#include "counting/Structure.h"
+#include "report/ResultFormats.h"
+
+#include <QJsonObject>
+#include <QStringList>
+
+#include <vector>
+
+namespace report {
+
+// Sum of the categories of every counted file.
+counting::CategoryCounts categoryTotals(const RunResults &results);
+
+// "1 member", "12 members", "3 of 12 members".
+QString memberCountText(std::size_t shown, std::size_t all);
+
+// "41.2%": part of whole with one decimal; "0.0%" when whole is 0.
+QString percentText(qint64 part, qint64 whole);
+
+// One member with the file it is in.
+struct MemberEntry {
+    const counting::Member *member = nullptr;
+    const FileEntry *file = nullptr;
+};
+
+enum class MemberOrder { Code, Complexity };
+
+// Every member of the run, largest first: by code lines (then complexity)
+// or by complexity (then code lines); ties keep file and line order.
+std::vector<MemberEntry> rankedMembers(const RunResults &results, MemberOrder order);
+
+// Lines by category, one row per file then TOTAL and the share of each
+// category, column-aligned, under a heading. Files without a structure
+// (unreadable ones) show zeros.
+QStringList breakdownTextLines(const RunResults &results);
+// The member table, column-aligned; at most top rows (0: all), with a last
+// line that says how many of how many members are shown.
+QStringList memberTextLines(const std::vector<MemberEntry> &members, std::size_t top);
+
+// The classic CSV lines with two fields per category (code, comment)
+// appended to the header, every file row and the TOTAL row.
+QStringList withBreakdownCsv(const RunResults &results, QStringList classicCsv);
+QStringList memberCsvLines(const std::vector<MemberEntry> &members, std::size_t top);
+
+// {"method": {"code": n, "comment": m}, ...}
+QJsonObject categoriesJson(const counting::CategoryCounts &c);
+// Adds "breakdown" to every file object and to "totals".
+void addBreakdownJson(const RunResults &results, QJsonObject &root);
+// Adds "members" (at most top, 0: all) and "memberCount".
+void addMembersJson(const std::vector<MemberEntry> &members, std::size_t top, QJsonObject &root);
+
+} // namespace report

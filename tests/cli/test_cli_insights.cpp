@@ -1,0 +1,232 @@
+// tallywick-cli's structure options through the real executable, on the
+// fixtures folder (whose files state their own categories and members):
+// outputs without the options stay as they are, --breakdown adds up to the
+// classic counts in every format, --members ranks, cuts and fails as it
+// should.
+
+#include "support/RunCli.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+
+const QString kFixtures = QStringLiteral(TALLYWICK_TEST_DATA "/fixtures");
+
+QStringList lines(const QByteArray &out)
+{
+    QStringList l = QString::fromUtf8(out).split(u'\n');
+    if (!l.isEmpty() && l.constLast().isEmpty())
+        l.removeLast();
+    return l;
+}
+
+// The text report without its "Generated" line, which holds the time.
+QStringList withoutTime(QStringList l)
+{
+    if (l.size() > 2 && l.at(2).startsWith(QStringLiteral("Generated: ")))
+        l.removeAt(2);
+    return l;
+}
+
+QJsonObject json(const QByteArray &out)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(out, &error);
+    if (error.error != QJsonParseError::NoError)
+        qWarning() << error.errorString();
+    return doc.object();
+}
+
+// Every key of plain is in rich with the same value, at any depth (arrays
+// element by element): rich only adds.
+bool onlyAdds(const QJsonValue &plain, const QJsonValue &rich)
+{
+    if (plain.isObject()) {
+        const QJsonObject p = plain.toObject();
+        const QJsonObject r = rich.toObject();
+        for (auto it = p.begin(); it != p.end(); ++it) {
+            if (!r.contains(it.key()) || !onlyAdds(it.value(), r.value(it.key())))
+                return false;
+        }
+        return rich.isObject();
+    }
+    if (plain.isArray()) {
+        const QJsonArray p = plain.toArray();
+        const QJsonArray r = rich.toArray();
+        if (!rich.isArray() || p.size() != r.size())
+            return false;
+        for (qsizetype i = 0; i < p.size(); ++i) {
+            if (!onlyAdds(p.at(i), r.at(i)))
+                return false;
+        }
+        return true;
+    }
+    return plain == rich;
+}
+
+qint64 sumOf(const QJsonObject &breakdown, const QString &field)
+{
+    qint64 sum = 0;
+    for (auto it = breakdown.begin(); it != breakdown.end(); ++it)
+        sum += it.value().toObject().value(field).toInteger();
+    return sum;
+}
+
+} // namespace
+
+class TestCliInsights : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void plainOutputsStayAsTheyAre();
+    void breakdownAddsUpInEveryFormat();
+    void membersAreRankedAndCut_data();
+    void membersAreRankedAndCut();
+    void badOptions_data();
+    void badOptions();
+};
+
+void TestCliInsights::plainOutputsStayAsTheyAre()
+{
+    const CliRun text = runCli({kFixtures});
+    const CliRun textRich = runCli({QStringLiteral("--breakdown"), kFixtures});
+    QCOMPARE(text.exitCode, 0);
+    QCOMPARE(textRich.exitCode, 0);
+    const QStringList plain = withoutTime(lines(text.out));
+    const QStringList rich = withoutTime(lines(textRich.out));
+    QVERIFY(rich.size() > plain.size());
+    QCOMPARE(rich.mid(0, plain.size()), plain);
+    QCOMPARE(rich.at(plain.size()), QString());
+    QCOMPARE(rich.at(plain.size() + 1), QStringLiteral("LINES BY CATEGORY"));
+
+    const CliRun csv = runCli({QStringLiteral("-f"), QStringLiteral("csv"), kFixtures});
+    const CliRun csvRich = runCli({QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--breakdown"), kFixtures});
+    const QStringList csvPlain = lines(csv.out);
+    const QStringList csvWide = lines(csvRich.out);
+    QCOMPARE(csvWide.size(), csvPlain.size());
+    for (qsizetype i = 0; i < csvPlain.size(); ++i) {
+        QVERIFY2(csvWide.at(i).startsWith(csvPlain.at(i) + u','), qPrintable(csvWide.at(i)));
+        QCOMPARE(csvWide.at(i).count(u','), csvPlain.at(i).count(u',') + 12);
+    }
+
+    const QJsonObject js = json(runCli({QStringLiteral("-f"), QStringLiteral("json"), kFixtures}).out);
+    const QJsonObject jsRich = json(runCli({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("--breakdown"),
+                                            QStringLiteral("--members"), kFixtures})
+                                        .out);
+    QVERIFY(!js.isEmpty());
+    QVERIFY(onlyAdds(js, jsRich));
+    QVERIFY(jsRich.contains(QStringLiteral("members")));
+}
+
+void TestCliInsights::breakdownAddsUpInEveryFormat()
+{
+    const QJsonObject root = json(runCli({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("--breakdown"), kFixtures}).out);
+    const QJsonArray files = root.value(QStringLiteral("files")).toArray();
+    QVERIFY(files.size() >= 10);
+    for (const QJsonValue &v : files) {
+        const QJsonObject f = v.toObject();
+        const QJsonObject b = f.value(QStringLiteral("breakdown")).toObject();
+        QCOMPARE(b.size(), 6);
+        QCOMPARE(sumOf(b, QStringLiteral("code")), f.value(QStringLiteral("code")).toInteger());
+        QCOMPARE(sumOf(b, QStringLiteral("comment")), f.value(QStringLiteral("comment")).toInteger());
+    }
+    const QJsonObject totals = root.value(QStringLiteral("totals")).toObject();
+    const QJsonObject tb = totals.value(QStringLiteral("breakdown")).toObject();
+    QCOMPARE(sumOf(tb, QStringLiteral("code")), totals.value(QStringLiteral("code")).toInteger());
+    QCOMPARE(sumOf(tb, QStringLiteral("comment")), totals.value(QStringLiteral("comment")).toInteger());
+
+    // The text table: every row's categories add up to its last column.
+    const QStringList text = lines(runCli({QStringLiteral("--breakdown"), kFixtures}).out);
+    const qsizetype head = text.indexOf(QStringLiteral("LINES BY CATEGORY"));
+    QVERIFY(head > 0);
+    int rows = 0;
+    for (qsizetype i = head + 4; i < text.size(); ++i) {
+        const QStringList cells = text.at(i).split(u' ', Qt::SkipEmptyParts);
+        if (cells.size() != 8 || cells.at(0) == QStringLiteral("SHARE"))
+            continue;
+        qint64 sum = 0;
+        for (int c = 1; c <= 6; ++c)
+            sum += cells.at(c).toLongLong();
+        QCOMPARE(sum, cells.at(7).toLongLong());
+        ++rows;
+    }
+    QCOMPARE(rows, files.size() + 1); // the files and TOTAL
+    QVERIFY(text.constLast().startsWith(QStringLiteral("SHARE")));
+    QVERIFY(text.constLast().endsWith(QStringLiteral("100.0%")));
+}
+
+void TestCliInsights::membersAreRankedAndCut_data()
+{
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("by code") << QStringLiteral("code") << QStringLiteral("code");
+    QTest::newRow("by complexity") << QStringLiteral("complexity") << QStringLiteral("complexity");
+}
+
+void TestCliInsights::membersAreRankedAndCut()
+{
+    QFETCH(QString, sort);
+    QFETCH(QString, field);
+    const QJsonObject all = json(runCli({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("--members"),
+                                         QStringLiteral("--sort"), sort, kFixtures})
+                                     .out);
+    const QJsonArray members = all.value(QStringLiteral("members")).toArray();
+    QCOMPARE(all.value(QStringLiteral("memberCount")).toInteger(), members.size());
+    QVERIFY(members.size() >= 10);
+    for (qsizetype i = 1; i < members.size(); ++i)
+        QVERIFY(members.at(i - 1).toObject().value(field).toInteger() >= members.at(i).toObject().value(field).toInteger());
+    // The largest and most tangled fixture member: the Save button's handler.
+    const QJsonObject first = members.at(0).toObject();
+    QCOMPARE(first.value(QStringLiteral("owner")).toString(), QStringLiteral("EditorWindow.SaveButton"));
+    QCOMPARE(first.value(QStringLiteral("name")).toString(), QStringLiteral("Pressed"));
+    QCOMPARE(first.value(QStringLiteral("kind")).toString(), QStringLiteral("event"));
+    QCOMPARE(first.value(QStringLiteral("line")).toInteger(), 37);
+    QCOMPARE(first.value(QStringLiteral("relativePath")).toString(), QStringLiteral("Editor.xojo_window"));
+
+    const CliRun top = runCli({QStringLiteral("--members"), QStringLiteral("--sort=") + sort, QStringLiteral("--top"),
+                               QStringLiteral("3"), kFixtures});
+    QCOMPARE(top.exitCode, 0);
+    const QStringList text = lines(top.out);
+    QCOMPARE(text.size(), 2 + 3 + 2); // heading, rule, three members, blank, count
+    QVERIFY(text.at(0).startsWith(QStringLiteral("Owner")));
+    QVERIFY(text.at(2).startsWith(QStringLiteral("EditorWindow.SaveButton")));
+    QCOMPARE(text.constLast(), QStringLiteral("3 of %1 members").arg(members.size()));
+    QVERIFY(!top.out.contains("TOTAL")); // members instead of files
+
+    const QStringList csv = lines(runCli({QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--members"),
+                                          QStringLiteral("--sort"), sort, QStringLiteral("--top=2"), kFixtures})
+                                      .out);
+    QCOMPARE(csv.size(), 3);
+    QCOMPARE(csv.at(0), QStringLiteral("Owner,Member,Kind,Code Lines,Comment Lines,Complexity,Line,File"));
+    QCOMPARE(csv.at(1), QStringLiteral("EditorWindow.SaveButton,Pressed,event,8,0,4,37,Editor.xojo_window"));
+}
+
+void TestCliInsights::badOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("stderrHas");
+    QTest::newRow("top zero") << QStringList{QStringLiteral("--members"), QStringLiteral("--top=0")} << QStringLiteral("--top");
+    QTest::newRow("top not a number") << QStringList{QStringLiteral("--members"), QStringLiteral("--top"), QStringLiteral("ten")}
+                                      << QStringLiteral("--top");
+    QTest::newRow("top negative") << QStringList{QStringLiteral("--members"), QStringLiteral("--top=-3")} << QStringLiteral("--top");
+    QTest::newRow("unknown sort") << QStringList{QStringLiteral("--members"), QStringLiteral("--sort=size")} << QStringLiteral("--sort");
+    QTest::newRow("top without members") << QStringList{QStringLiteral("--top=3")} << QStringLiteral("--members");
+    QTest::newRow("csv with both tables") << QStringList{QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--members"),
+                                                         QStringLiteral("--breakdown")}
+                                          << QStringLiteral("one table");
+}
+
+void TestCliInsights::badOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, stderrHas);
+    const CliRun r = runCli(args << kFixtures);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(QString::fromUtf8(r.err).contains(stderrHas), r.err.constData());
+}
+
+QTEST_GUILESS_MAIN(TestCliInsights)
+#include "test_cli_insights.moc"

@@ -1,0 +1,287 @@
+// The structure pass: categories and members of the fixtures (each states
+// them on its last line after the counts), the property that the categories
+// add up to the counted lines on every fixture and on generated files, and
+// the complexity of short method bodies.
+//
+// A fixture's expectation line reads, after "code=N comment=M":
+//   <category>=<code>/<comment> ...   categories not named hold 0/0
+//   member=<kind>,<owner>,<name>,<line>,<code>,<comment>,<complexity> ...
+//   members=none                      the file has no member
+// A line with none of these states no structure; only the sums are checked.
+
+#include "counting/FileCounter.h"
+#include "counting/Structure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+
+using counting::Category;
+using counting::CategoryCounts;
+using counting::FileStructure;
+using counting::Member;
+
+namespace {
+
+QString describe(const Member &m)
+{
+    return QStringLiteral("%1,%2,%3,%4,%5,%6,%7")
+        .arg(counting::memberKindName(m.kind).remove(u' '), m.owner, m.name)
+        .arg(m.firstLine)
+        .arg(m.code)
+        .arg(m.comment)
+        .arg(m.complexity);
+}
+
+QString describe(const CategoryCounts &c)
+{
+    QStringList parts;
+    for (int i = 0; i < counting::kCategoryCount; ++i) {
+        const auto cat = Category(i);
+        parts << QStringLiteral("%1=%2/%3").arg(counting::categoryKey(cat)).arg(c.code[std::size_t(i)]).arg(c.comment[std::size_t(i)]);
+    }
+    return parts.join(u' ');
+}
+
+QStringList describe(const std::vector<Member> &members)
+{
+    QStringList out;
+    for (const Member &m : members)
+        out << describe(m);
+    return out;
+}
+
+// The sums every structure must meet, whatever the input.
+void checkSums(const FileStructure &s, qint64 code, qint64 comment)
+{
+    QCOMPARE(s.categories.codeSum(), code);
+    QCOMPARE(s.categories.commentSum(), comment);
+    qint64 memberCode = 0;
+    qint64 memberComment = 0;
+    for (const Member &m : s.members) {
+        QVERIFY(m.complexity >= 1);
+        QVERIFY(!m.name.isEmpty());
+        memberCode += m.code;
+        memberComment += m.comment;
+    }
+    // Method code is exactly the lines of the members.
+    QCOMPARE(memberCode, s.categories.code[std::size_t(Category::MethodCode)]);
+    QCOMPARE(memberComment, s.categories.comment[std::size_t(Category::MethodCode)]);
+}
+
+// A random file from the pieces Xojo files are made of, and some that no
+// file should hold (stray tags, binary bytes, odd white space).
+QByteArray randomFile(QRandomGenerator &rng)
+{
+    static const char *const pieces[] = {
+        "#tag Class", "#tag EndClass", "Protected Class C", "#tag Module", "#tag EndModule", "Module M",
+        "#tag Method, Flags = &h0", "#tag EndMethod", "Sub M(a As Integer)", "End Sub", "If a And b Then",
+        "End If", "x = If(a, 1, 2) ' If", "For i = 0 To 3", "Next", "#tag ComputedProperty",
+        "#tag EndComputedProperty", "#tag Getter", "#tag EndGetter", "#tag Setter", "#tag EndSetter", "Get",
+        "X As Integer", "#tag Note", "#tag EndNote", "#tag ViewBehavior", "#tag EndViewBehavior",
+        "#tag ViewProperty", "Name=\"x\"", "Begin DesktopWindow W", "Begin ", "Begin", "End", "   Left = 1",
+        "' c", "// c", "", "   ", "\t", "#tag Events B", "#tag EndEvents", "#tag Event", "#tag EndEvent",
+        "#tag Interface", "#tag EndInterface", "#tag MenuHandler", "#tag EndMenuHandler", "s = \"unterminated",
+        "x = a Or _", "\xff\xfe\x00", "\xc2\xa0" "End", "\xe2\x80\x83#tag Note", "Select Case x", "Case Else",
+        "#TAG ENDMETHOD", "end", "BEGIN x y", "#tag", "#tag End", "#tag Constant, Name = k", "#Tag Instance, X",
+        "#tag EndConstant", "Exception err", "Rem If", "Endless = 1", "#tag Events", "#tag Enum", "#tag EndEnum",
+    };
+    constexpr int count = int(sizeof(pieces) / sizeof(pieces[0]));
+    QByteArray text;
+    if (rng.bounded(4) == 0)
+        text += "\xEF\xBB\xBF";
+    const int lines = int(rng.bounded(200));
+    for (int i = 0; i < lines; ++i) {
+        text += pieces[rng.bounded(count)];
+        if (rng.bounded(8) == 0)
+            text += pieces[rng.bounded(count)];
+        text += rng.bounded(5) == 0 ? "\r\n" : "\n";
+    }
+    if (rng.bounded(2) == 0)
+        text.chop(1);
+    return text;
+}
+
+// A file's structure when its bytes arrive in two parts split at an LF, as
+// the file reader hands over slices.
+FileStructure scanInParts(std::string_view text, std::size_t cut)
+{
+    counting::StructureScanner scanner;
+    const std::size_t mark = counting::byteOrderMarkLength(text);
+    text.remove_prefix(mark);
+    cut = cut > mark ? cut - mark : 0;
+    const std::size_t lf = text.find('\n', cut);
+    if (lf == std::string_view::npos) {
+        counting::countLineRange(text, true, &scanner);
+    } else {
+        counting::countLineRange(text.substr(0, lf + 1), false, &scanner);
+        counting::countLineRange(text.substr(lf + 1), true, &scanner);
+    }
+    return scanner.finish();
+}
+
+// The single member of a method whose body is given.
+Member methodWithBody(const QByteArray &body)
+{
+    const QByteArray text = "#tag Class\nProtected Class C\n#tag Method, Flags = &h0\nSub M()\n" + body
+        + "\nEnd Sub\n#tag EndMethod\nEnd Class\n#tag EndClass\n";
+    const FileStructure s = counting::scanText(std::string_view(text.constData(), std::size_t(text.size())));
+    return s.members.size() == 1 ? s.members.front() : Member{};
+}
+
+} // namespace
+
+class TestStructure : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void fixtures_data();
+    void fixtures();
+    void generatedFilesAddUp();
+    void complexity_data();
+    void complexity();
+    void hostileInput_data();
+    void hostileInput();
+};
+
+void TestStructure::fixtures_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir dir(QStringLiteral(TALLYWICK_TEST_DATA "/fixtures"));
+    const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Name);
+    QVERIFY(files.size() >= 10);
+    for (const QFileInfo &fi : files)
+        QTest::newRow(qPrintable(fi.fileName())) << fi.filePath();
+}
+
+void TestStructure::fixtures()
+{
+    QFETCH(QString, path);
+    const auto out = counting::countFileWithStructure(std::filesystem::path(path.toStdString()), QFileInfo(path).completeBaseName());
+    QCOMPARE(out.status, counting::FileOutcome::Status::Counted);
+    QVERIFY(out.structure);
+    checkSums(*out.structure, out.counts.code, out.counts.comment);
+
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString last = QString::fromUtf8(f.readAll().trimmed().split('\n').constLast());
+    const QStringList words = last.split(u' ', Qt::SkipEmptyParts);
+    CategoryCounts expected;
+    QStringList expectedMembers;
+    bool stated = false;
+    for (const QString &w : words) {
+        const auto eq = w.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        const QString key = w.left(eq);
+        const QString value = w.mid(eq + 1);
+        if (key == u"member") {
+            expectedMembers << value;
+            stated = true;
+        } else if (key == u"members") {
+            QCOMPARE(value, QStringLiteral("none"));
+            stated = true;
+        } else {
+            for (int i = 0; i < counting::kCategoryCount; ++i) {
+                if (counting::categoryKey(Category(i)) == key) {
+                    const QStringList pair = value.split(u'/');
+                    QCOMPARE(pair.size(), 2);
+                    expected.code[std::size_t(i)] = pair[0].toLongLong();
+                    expected.comment[std::size_t(i)] = pair[1].toLongLong();
+                    stated = true;
+                }
+            }
+        }
+    }
+    if (!stated)
+        return; // a fixture of the counting rule only
+    QCOMPARE(describe(out.structure->categories), describe(expected));
+    QCOMPARE(describe(out.structure->members), expectedMembers);
+}
+
+void TestStructure::generatedFilesAddUp()
+{
+    QRandomGenerator rng(20261213);
+    for (int round = 0; round < 400; ++round) {
+        const QByteArray bytes = randomFile(rng);
+        const std::string_view text(bytes.constData(), std::size_t(bytes.size()));
+        const counting::LineCounts counts = counting::countText(text);
+        const FileStructure whole = counting::scanText(text);
+        checkSums(whole, counts.code, counts.comment);
+        if (QTest::currentTestFailed())
+            qWarning().noquote() << "generated file:" << bytes.toPercentEncoding(" \n#=/'");
+
+        const FileStructure parts = scanInParts(text, rng.bounded(std::uint32_t(text.size() + 1)));
+        QCOMPARE(describe(parts.categories), describe(whole.categories));
+        QCOMPARE(describe(parts.members), describe(whole.members));
+    }
+}
+
+void TestStructure::complexity_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("straight line") << QByteArray("x = 1\ny = 2") << 1;
+    QTest::newRow("block If") << QByteArray("If a Then\n  x = 1\nEnd If") << 2;
+    QTest::newRow("single-line If") << QByteArray("If a Then x = 1") << 2;
+    QTest::newRow("If operator") << QByteArray("x = If(a, 1, 2)") << 2;
+    QTest::newRow("ElseIf and Else") << QByteArray("If a Then\nElseIf b Then\nElse\nEnd If") << 3;
+    QTest::newRow("Else If in two words") << QByteArray("If a Then\nElse If b Then\nEnd If") << 3;
+    QTest::newRow("Select Case") << QByteArray("Select Case x\nCase 1\nCase 2, 3\nCase Else\nEnd Select") << 3;
+    QTest::newRow("For and For Each") << QByteArray("For i = 1 To 3\nNext\nFor Each s As String In list\nNext") << 3;
+    QTest::newRow("While") << QByteArray("While a\n  x = x + 1\nWend") << 2;
+    QTest::newRow("Do Until") << QByteArray("Do Until a\nLoop") << 2;
+    QTest::newRow("Loop Until") << QByteArray("Do\n  x = x + 1\nLoop Until a") << 2;
+    QTest::newRow("plain Do Loop") << QByteArray("Do\n  Exit Do\nLoop") << 1;
+    QTest::newRow("Catch") << QByteArray("Try\n  x = 1\nCatch e As RuntimeException\nCatch\nEnd Try") << 3;
+    QTest::newRow("Exception handler") << QByteArray("x = 1\nException err As NilObjectException") << 2;
+    QTest::newRow("And Or in a condition") << QByteArray("If a And b Or c Then\nEnd If") << 4;
+    QTest::newRow("AndAlso OrElse in a loop") << QByteArray("While a AndAlso b OrElse c\nWend") << 4;
+    QTest::newRow("And outside a condition") << QByteArray("x = a And b Or c") << 1;
+    QTest::newRow("condition continued") << QByteArray("If a And _\n   b Or c Then\nEnd If\ny = d And e") << 4;
+    QTest::newRow("name ending in underscore") << QByteArray("If a Then x_\ny = b And c") << 2;
+    QTest::newRow("Exit and Continue") << QByteArray("For i = 1 To 2\n  If i = 1 Then Continue For\n  Exit For\nNext\nWhile a\n  Exit While\nWend") << 4;
+    QTest::newRow("keywords in a string") << QByteArray("s = \"If a And b Then While\"") << 1;
+    QTest::newRow("doubled quotes") << QByteArray("s = \"say \"\"If\"\" \" + If(a, \"For\", \"Case\")") << 2;
+    QTest::newRow("unterminated string") << QByteArray("s = \"If a Then") << 1;
+    QTest::newRow("trailing comments") << QByteArray("x = 1 ' If a Then\ny = 2 // While b") << 1;
+    QTest::newRow("comment lines") << QByteArray("// If a Then\n' For i = 1 To 2") << 1;
+    QTest::newRow("Rem statement") << QByteArray("Rem If a Then b") << 1;
+    QTest::newRow("preprocessor") << QByteArray("#If DebugBuild Then\n  x = 1\n#ElseIf TargetWindows\n#EndIf") << 1;
+    QTest::newRow("member access") << QByteArray("x = obj.If + Colors.Case + obj.For") << 1;
+    QTest::newRow("letter case") << QByteArray("IF a AND b THEN\nend if\nwhile c or d\nwend") << 5;
+    QTest::newRow("names holding keywords") << QByteArray("Iffy = Ending + Forward + Orange + Candle") << 1;
+}
+
+void TestStructure::complexity()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, expected);
+    const Member m = methodWithBody(body);
+    QCOMPARE(m.name, QStringLiteral("M"));
+    QCOMPARE(m.complexity, expected);
+}
+
+void TestStructure::hostileInput_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("deeply nested tags") << QByteArray("#tag Foo\n").repeated(100000) + "x = 1\n";
+    QTest::newRow("deeply nested design") << QByteArray("Begin A b\n").repeated(100000) + "x = 1\n" + QByteArray("End\n").repeated(100001);
+    QTest::newRow("end tags only") << QByteArray("#tag EndClass\nEnd\n#tag EndMethod\nx = 1\n").repeated(1000);
+    QTest::newRow("members never closed") << QByteArray("#tag Method\nSub A()\n#tag Getter\nGet\n#tag Event\n").repeated(1000);
+    QTest::newRow("long line of quotes") << "#tag Method\n" + QByteArray(1 << 20, '"') + "\n";
+    QTest::newRow("binary") << QByteArray("\x00\xff\n\x01#tag\n\xfe\xc3\n", 12).repeated(1000);
+}
+
+void TestStructure::hostileInput()
+{
+    QFETCH(QByteArray, text);
+    const std::string_view bytes(text.constData(), std::size_t(text.size()));
+    const counting::LineCounts counts = counting::countText(bytes);
+    checkSums(counting::scanText(bytes), counts.code, counts.comment);
+}
+
+QTEST_GUILESS_MAIN(TestStructure)
+#include "test_structure.moc"

@@ -1,0 +1,276 @@
+// The Insights window on the offscreen platform, opened as a user opens it
+// (double-click on a row, Ctrl+I) after a run over the fixtures folder,
+// whose files state their own categories and members.
+
+#include "counting/FileCounter.h"
+#include "support/FakeDialogs.h"
+#include "support/GuiTestMain.h"
+#include "ui/CategoryBar.h"
+#include "ui/MemberTableModel.h"
+#include "ui/ResultsModel.h"
+#include "ui/WinInsights.h"
+#include "ui/WinMain.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+
+#include <memory>
+
+namespace {
+
+const QString kFixtures = QStringLiteral(TALLYWICK_TEST_DATA "/fixtures");
+
+struct Analyzed {
+    FakeDialogs fake;
+    std::unique_ptr<WinMain> win = std::make_unique<WinMain>();
+
+    Analyzed()
+    {
+        win->show();
+        fake.folderAnswers.enqueue(kFixtures);
+        QTest::mouseClick(win->btnSelectFolder(), Qt::LeftButton);
+        QTest::mouseClick(win->btnAnalyze(), Qt::LeftButton);
+        QTRY_VERIFY(!win->isAnalyzing());
+    }
+    int rowOf(const QString &name) const
+    {
+        for (int r = 0; r < win->results()->rowCount(); ++r) {
+            if (win->results()->cell(r, 0) == name)
+                return r;
+        }
+        return -1;
+    }
+    WinInsights *openWindow() const
+    {
+        const auto windows = win->findChildren<WinInsights *>();
+        return windows.isEmpty() ? nullptr : windows.constLast();
+    }
+};
+
+QString cellText(const QTableView *table, int row, int column)
+{
+    return table->model()->index(row, column).data().toString();
+}
+
+} // namespace
+
+class TestInsightsWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void doubleClickOnFileRowShowsItsSplitAndMembers();
+    void memberTableSortsByTheClickedColumn_data();
+    void memberTableSortsByTheClickedColumn();
+    void ctrlIOnTotalRowShowsWholeRunAndFilters();
+    void rowsWithoutAFileOpenNothing();
+    void barIsPaintedInPaletteColours_data();
+    void barIsPaintedInPaletteColours();
+    void keyboardAndAccessibleNames();
+};
+
+void TestInsightsWindow::doubleClickOnFileRowShowsItsSplitAndMembers()
+{
+    Analyzed a;
+    const int row = a.rowOf(QStringLiteral("Shape.xojo_code"));
+    QVERIFY(row >= 0);
+    QTableView *list = a.win->lstResults();
+    list->scrollTo(a.win->results()->index(row, 0));
+    const QPoint at = list->visualRect(a.win->results()->index(row, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    WinInsights *w = a.openWindow();
+    QVERIFY(w);
+    QVERIFY(w->isVisible());
+    QVERIFY(w->windowTitle().contains(QStringLiteral("Shape.xojo_code")));
+
+    // Shape.xojo_code: method=13/2 declarations=3/0 inspector=4/0 notes=1/1
+    // other=1/1, 26 lines in all.
+    QCOMPARE(w->figure(counting::Category::MethodCode, 0)->text(), QStringLiteral("15 lines"));
+    QCOMPARE(w->figure(counting::Category::MethodCode, 1)->text(), QStringLiteral("57.7%"));
+    QCOMPARE(w->figure(counting::Category::Layout, 0)->text(), QStringLiteral("0 lines"));
+    QCOMPARE(w->figure(counting::Category::Inspector, 1)->text(), QStringLiteral("15.4%"));
+    QCOMPARE(w->bar()->counts().codeSum(), 22);
+    QCOMPARE(w->bar()->counts().commentSum(), 4);
+
+    // The same figures as the run's own result for that file: no recount.
+    const auto run = a.win->lastRun();
+    QVERIFY(run);
+    QCOMPARE(w->bar()->counts(), run->files.at(std::size_t(row)).structure->categories);
+
+    // Largest first: Grow (5 code lines), Area and Width (4 each, in file order).
+    const QTableView *t = w->members();
+    QCOMPARE(t->model()->rowCount(), 3);
+    QCOMPARE(cellText(t, 0, MemberTableModel::Name), QStringLiteral("Grow"));
+    QCOMPARE(cellText(t, 0, MemberTableModel::Code), QStringLiteral("5"));
+    QCOMPARE(cellText(t, 1, MemberTableModel::Name), QStringLiteral("Area"));
+    QCOMPARE(cellText(t, 1, MemberTableModel::Complexity), QStringLiteral("3"));
+    QCOMPARE(cellText(t, 2, MemberTableModel::Kind), QStringLiteral("property"));
+    QCOMPARE(w->memberCount()->text(), QStringLiteral("3 members"));
+}
+
+void TestInsightsWindow::memberTableSortsByTheClickedColumn_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("numeric");
+    QTest::newRow("complexity") << int(MemberTableModel::Complexity) << true;
+    QTest::newRow("line") << int(MemberTableModel::Line) << true;
+    QTest::newRow("member") << int(MemberTableModel::Name) << false;
+    QTest::newRow("owner") << int(MemberTableModel::Owner) << false;
+}
+
+void TestInsightsWindow::memberTableSortsByTheClickedColumn()
+{
+    QFETCH(int, column);
+    QFETCH(bool, numeric);
+    Analyzed a;
+    WinInsights *w = a.win->openInsights(a.win->results()->lastRowIndex());
+    QVERIFY(w);
+    QTableView *t = w->members();
+    QHeaderView *header = t->horizontalHeader();
+    for (int click = 0; click < 2; ++click) {
+        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        QCOMPARE(header->sortIndicatorSection(), column);
+        const bool ascending = header->sortIndicatorOrder() == Qt::AscendingOrder;
+        const int rows = t->model()->rowCount();
+        QVERIFY(rows >= 10);
+        for (int r = 1; r < rows; ++r) {
+            const QString x0 = cellText(t, r - 1, column);
+            const QString x1 = cellText(t, r, column);
+            const int cmp = numeric ? (x0.toLongLong() < x1.toLongLong() ? -1 : x0.toLongLong() > x1.toLongLong())
+                                    : x0.compare(x1, Qt::CaseInsensitive);
+            QVERIFY2(ascending ? cmp <= 0 : cmp >= 0, qPrintable(x0 + u' ' + x1));
+        }
+    }
+}
+
+void TestInsightsWindow::ctrlIOnTotalRowShowsWholeRunAndFilters()
+{
+    Analyzed a;
+    const int total = a.win->results()->lastRowIndex();
+    QCOMPARE(a.win->results()->cell(total, 0), QStringLiteral("TOTAL"));
+    QCOMPARE(a.win->lstResults()->currentIndex().row(), total); // left selected by the run
+    QTest::keyClick(a.win.get(), Qt::Key_I, Qt::ControlModifier);
+    WinInsights *w = a.openWindow();
+    QVERIFY(w);
+    QVERIFY(w->windowTitle().contains(QStringLiteral("All files")));
+    // The split adds up to the TOTAL row.
+    const qint64 lines = a.win->results()->cell(total, 3).toLongLong();
+    QCOMPARE(w->bar()->counts().codeSum() + w->bar()->counts().commentSum(), lines);
+    QCOMPARE(w->bar()->counts().codeSum(), a.win->results()->cell(total, 1).toLongLong());
+
+    // Every fixture member, then only those the filter matches.
+    const int all = w->members()->model()->rowCount();
+    QVERIFY(all >= 12);
+    QApplication::setActiveWindow(w);
+    QTRY_COMPARE(QApplication::activeWindow(), w);
+    QTest::keyClick(w, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(w->filter()->hasFocus());
+    QTest::keyClicks(w->filter(), QStringLiteral("shape"));
+    QCOMPARE(w->members()->model()->rowCount(), 3);
+    QCOMPARE(w->memberCount()->text(), QStringLiteral("3 of %1 members").arg(all));
+    QTest::keyClicks(w->filter(), QStringLiteral("zzz"));
+    QCOMPARE(w->members()->model()->rowCount(), 0);
+    w->filter()->clear();
+    QCOMPARE(w->members()->model()->rowCount(), all);
+}
+
+void TestInsightsWindow::rowsWithoutAFileOpenNothing()
+{
+    FakeDialogs fake;
+    WinMain before;
+    QCOMPARE(before.openInsights(0), nullptr); // no run yet
+
+    Analyzed a;
+    const int separator = a.win->results()->lastRowIndex() - 1;
+    QCOMPARE(a.win->results()->cell(separator, 0), QString());
+    QCOMPARE(a.win->openInsights(separator), nullptr);
+    QCOMPARE(a.win->openInsights(a.win->results()->lastRowIndex() + 1), nullptr);
+    QCOMPARE(a.win->openInsights(-1), nullptr);
+    QVERIFY(a.win->findChildren<WinInsights *>().isEmpty());
+
+    // Return stays the Analyze key, even with a file row selected.
+    a.win->lstResults()->selectRow(0);
+    QSignalSpy finished(a.win.get(), &WinMain::analysisFinished);
+    QTest::keyClick(a.win.get(), Qt::Key_Return);
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(a.win->findChildren<WinInsights *>().isEmpty());
+}
+
+void TestInsightsWindow::barIsPaintedInPaletteColours_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light palette") << false;
+    QTest::newRow("dark palette") << true;
+}
+
+void TestInsightsWindow::barIsPaintedInPaletteColours()
+{
+    QFETCH(bool, dark);
+    Analyzed a;
+    WinInsights *w = a.win->openInsights(a.win->results()->lastRowIndex());
+    QVERIFY(w);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, dark ? QColor(0x20, 0x20, 0x20) : QColor(0xf0, 0xf0, 0xf0));
+    pal.setColor(QPalette::Base, dark ? QColor(0x10, 0x10, 0x10) : Qt::white);
+    pal.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+    w->setPalette(pal);
+    CategoryBar *bar = w->bar();
+    bar->resize(600, 40);
+    const QImage image = bar->grab().toImage();
+    const QRectF inner = QRectF(bar->rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    const auto segments = CategoryBar::segments(bar->counts(), inner);
+    int painted = 0;
+    for (int i = 0; i < counting::kCategoryCount; ++i) {
+        const QRectF s = segments[std::size_t(i)];
+        if (s.width() < 6)
+            continue;
+        const QColor want = CategoryBar::colour(counting::Category(i), bar->palette());
+        const QColor got = image.pixelColor(s.center().toPoint() * image.devicePixelRatio());
+        QCOMPARE(got.name(), want.name());
+        // Readable against the window: light segments on dark, dark on light.
+        QVERIFY(dark ? want.lightness() > 100 : want.lightness() < 200);
+        ++painted;
+    }
+    QVERIFY(painted >= 4);
+    // The segments fill the bar exactly.
+    double width = 0;
+    for (const QRectF &s : segments)
+        width += s.width();
+    QVERIFY(qAbs(width - inner.width()) < 0.001);
+}
+
+void TestInsightsWindow::keyboardAndAccessibleNames()
+{
+    Analyzed a;
+    WinInsights *w = a.win->openInsights(a.win->results()->lastRowIndex());
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    for (QWidget *child : w->findChildren<QWidget *>()) {
+        if (child->focusPolicy() != Qt::NoFocus && child->isVisible() && child->parentWidget() == w)
+            QVERIFY2(!child->accessibleName().isEmpty(), child->metaObject()->className());
+    }
+    QVERIFY(!w->bar()->accessibleName().isEmpty());
+    QVERIFY(w->bar()->accessibleDescription().contains(QStringLiteral("Method code")));
+    for (int i = 0; i < counting::kCategoryCount; ++i)
+        QVERIFY(!w->figure(counting::Category(i), 0)->accessibleName().isEmpty());
+
+    // The table has the focus and its first row; Tab goes on to Close.
+    QTRY_VERIFY(w->members()->hasFocus());
+    QCOMPARE(w->members()->selectionModel()->selectedRows().size(), 1);
+    QTest::keyClick(w->members(), Qt::Key_Down);
+    QCOMPARE(w->members()->currentIndex().row(), 1);
+    QTest::keyClick(w->members(), Qt::Key_Tab);
+    QVERIFY(w->closeButton()->hasFocus());
+
+    QPointer<WinInsights> alive(w);
+    QTest::keyClick(w, Qt::Key_Escape);
+    QTRY_VERIFY(!alive); // closed and deleted
+}
+
+TALLYWICK_GUI_TEST_MAIN(TestInsightsWindow)
+#include "test_insights_window.moc"

@@ -1,0 +1,197 @@
+#include "ui/WinInsights.h"
+
+#include "report/Insights.h"
+#include "ui/CategoryBar.h"
+#include "ui/MemberTableModel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using counting::Category;
+using counting::kCategoryCount;
+
+namespace {
+
+// A small square in a category's colour, for the legend.
+class Swatch final : public QWidget {
+public:
+    Swatch(Category c, QWidget *parent) : QWidget(parent), m_category(c)
+    {
+        setFixedSize(fontMetrics().height() - 2, fontMetrics().height() - 2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), CategoryBar::colour(m_category, palette()));
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+
+private:
+    Category m_category;
+};
+
+QLabel *numberLabel(const QString &text, const QString &accessible, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setAccessibleName(accessible);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+
+} // namespace
+
+WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std::optional<std::size_t> fileIndex,
+                         QWidget *parent)
+    : QWidget(parent, Qt::Window), m_results(std::move(results))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("winInsights"));
+
+    counting::CategoryCounts counts;
+    QString what;
+    QString state;
+    if (fileIndex && m_results && *fileIndex < m_results->files.size()) {
+        const report::FileEntry &f = m_results->files[*fileIndex];
+        what = f.name;
+        if (f.structure)
+            counts = f.structure->categories;
+        if (f.error)
+            state = (f.folder ? QStringLiteral("This folder could not be read: %1")
+                              : QStringLiteral("This file could not be read: %1"))
+                        .arg(f.reason);
+        else
+            state = QStringLiteral("%1 · %2 lines counted").arg(f.relativePath).arg(f.counts.total());
+    } else if (m_results) {
+        what = QStringLiteral("All files");
+        counts = report::categoryTotals(*m_results);
+        state = QStringLiteral("%1 files · %2 lines counted").arg(m_results->filesProcessed).arg(m_results->totals.lines);
+    }
+    setWindowTitle(QStringLiteral("Insights - %1").arg(what));
+
+    auto *layout = new QVBoxLayout(this);
+    m_heading = new QLabel(this);
+    m_heading->setText(QStringLiteral("<b>%1</b><br>%2").arg(what.toHtmlEscaped(), state.toHtmlEscaped()));
+    m_heading->setTextFormat(Qt::RichText);
+    m_heading->setAccessibleName(QStringLiteral("What is shown"));
+    m_heading->setWordWrap(true);
+    layout->addWidget(m_heading);
+
+    m_bar = new CategoryBar(this);
+    m_bar->setCounts(counts);
+    layout->addWidget(m_bar);
+
+    auto *legend = new QGridLayout;
+    legend->setHorizontalSpacing(12);
+    legend->setVerticalSpacing(2);
+    const qint64 all = counts.codeSum() + counts.commentSum();
+    for (int i = 0; i <= kCategoryCount; ++i) {
+        const bool total = i == kCategoryCount;
+        const QString title = total ? QStringLiteral("Total") : counting::categoryTitle(Category(i));
+        const qint64 n = total ? all : counts.lines(Category(i));
+        if (!total)
+            legend->addWidget(new Swatch(Category(i), this), i, 0);
+        auto *name = new QLabel(total ? QStringLiteral("<b>Total</b>") : title, this);
+        legend->addWidget(name, i, 1);
+        m_figures[i][0] = numberLabel(QStringLiteral("%1 lines").arg(n), title + QStringLiteral(" lines"), this);
+        m_figures[i][1] = numberLabel(report::percentText(n, all), title + QStringLiteral(" share"), this);
+        legend->addWidget(m_figures[i][0], i, 2);
+        legend->addWidget(m_figures[i][1], i, 3);
+    }
+    legend->setColumnStretch(4, 1);
+    layout->addLayout(legend);
+
+    m_filter = new QLineEdit(this);
+    m_filter->setPlaceholderText(QStringLiteral("Filter members by name, owner or file"));
+    m_filter->setAccessibleName(QStringLiteral("Filter members"));
+    m_filter->setClearButtonEnabled(true);
+    layout->addWidget(m_filter);
+
+    m_model = new MemberTableModel(m_results, fileIndex, this);
+    m_proxy = new MemberSortProxy(this);
+    m_proxy->setSourceModel(m_model);
+    m_table = new QTableView(this);
+    m_table->setAccessibleName(QStringLiteral("Members"));
+    m_table->setModel(m_proxy);
+    m_table->setSortingEnabled(true);
+    m_table->sortByColumn(MemberTableModel::Code, Qt::DescendingOrder);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setTabKeyNavigation(false);
+    m_table->setWordWrap(false);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // Text columns get room for typical names; number columns fit their
+    // heading (with the sort arrow); the file takes what is left.
+    const QFontMetrics fm = m_table->horizontalHeader()->fontMetrics();
+    const int text[] = {26, 20, 11};
+    for (int c = 0; c < MemberTableModel::ColumnCount; ++c) {
+        const int heading = fm.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()) + 2 * fm.height();
+        m_table->setColumnWidth(c, c <= MemberTableModel::Kind ? std::max(heading, fm.averageCharWidth() * text[c]) : heading);
+    }
+    layout->addWidget(m_table, 1);
+
+    auto *bottom = new QHBoxLayout;
+    m_count = new QLabel(this);
+    m_count->setAccessibleName(QStringLiteral("Members shown"));
+    bottom->addWidget(m_count, 1);
+    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close->setAccessibleName(QStringLiteral("Close"));
+    m_close->setAutoDefault(false);
+    bottom->addWidget(m_close);
+    layout->addLayout(bottom);
+
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_filter, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_proxy->setFilterText(text);
+        updateCount();
+    });
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
+    auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(find, &QShortcut::activated, this, [this] {
+        m_filter->setFocus(Qt::ShortcutFocusReason);
+        m_filter->selectAll();
+    });
+    setTabOrder(m_filter, m_table);
+    setTabOrder(m_table, m_close);
+
+    updateCount();
+    resize(900, 620);
+    m_table->setFocus();
+    if (m_proxy->rowCount() > 0)
+        m_table->selectRow(0);
+}
+
+QLabel *WinInsights::figure(Category c, int column) const
+{
+    return m_figures[int(c)][column];
+}
+
+void WinInsights::updateCount()
+{
+    const int all = m_model->rowCount();
+    const int shown = m_proxy->rowCount();
+    if (all == 0)
+        m_count->setText(QStringLiteral("No members: no methods, events, computed properties or menu handlers here"));
+    else
+        m_count->setText(report::memberCountText(std::size_t(shown), std::size_t(all)));
+}
