@@ -334,7 +334,7 @@ fs::path pathFromDisplay(const QString &path)
 #endif
 }
 
-ScanResult findProjectFiles(const fs::path &root, Pacer *pacer)
+ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter &leaveOut)
 {
     ScanResult result;
     // Only the chosen folder itself failing ends the walk; below it, a
@@ -379,6 +379,9 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer)
             result.status = ScanResult::Status::Cancelled;
             return result;
         }
+        // A folder left out is never opened, so nothing under it is seen.
+        if (leaveOut && leaveOut(QString(frame.relative + entry.name), entry.folder))
+            continue;
         const auto addEntry = [&](QString error) {
             QString relative = frame.relative + entry.name;
             result.files.push_back(

@@ -20,6 +20,7 @@
 #include <QStringView>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 class Pacer;
@@ -63,8 +64,14 @@ QString nativePath(const std::filesystem::path &path);
 // The file-system path for a folder the user chose by its displayed path.
 std::filesystem::path pathFromDisplay(const QString &path);
 
+// Says whether the walk leaves out an entry, given its path relative to the
+// root ('/' separators) and whether it is a folder. A folder left out is
+// never opened.
+using WalkFilter = std::function<bool(QStringView relativePath, bool folder)>;
+
 // A chosen folder that does not exist, is not a folder or cannot be listed
 // gives FolderError.
-ScanResult findProjectFiles(const std::filesystem::path &root, Pacer *pacer = nullptr);
+ScanResult findProjectFiles(const std::filesystem::path &root, Pacer *pacer = nullptr,
+                            const WalkFilter &leaveOut = {});
 
 } // namespace counting
