@@ -17,22 +17,18 @@ rm -f "$logs"/*.log
 passed=0
 failed=0
 
-# Children's CPU seconds (user + system) so far, from bash's `times`.
-cpu_now() {
-  local user sys
-  { read -r _; read -r user sys; } < <(times)
-  awk -v u="$user" -v s="$sys" 'function sec(t,  m) { m = t; sub(/m.*/, "", m); sub(/^[0-9]+m/, "", t); sub(/s$/, "", t); return m * 60 + t }
-                                BEGIN { printf "%d", sec(u) + sec(s) }'
-}
-
 # stage NAME COMMAND... : runs COMMAND with its output in $logs/NAME.log and
 # prints one line; on failure prints the log's end and stops the run.
 stage() {
   local name=$1; shift
-  local log=$logs/$name.log t0=$SECONDS c0 status=0
-  c0=$(cpu_now)
-  "$@" >"$log" 2>&1 || status=$?
-  local wall=$((SECONDS - t0)) cpu=$(( $(cpu_now) - c0 ))
+  local log=$logs/$name.log status=0 wall user sys
+  # bash's time keyword: wall, user and system seconds of the whole stage.
+  { TIMEFORMAT='%R %U %S'; time "$@" >"$log" 2>&1; } 2>"$log.time" || status=$?
+  read -r wall user sys <"$log.time"
+  rm -f "$log.time"
+  wall=$(printf '%.0f' "$wall")
+  local cpu
+  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.0f", u + s }')
   local note=""
   [[ -n "${stage_note:-}" ]] && note=$($stage_note "$log")
   if [[ $status -eq 0 ]]; then
