@@ -7,40 +7,46 @@
 # The screen gets one line per stage (wall time, CPU time, result); each
 # stage's full output goes to build/logs/<stage>.log and is shown only when
 # the stage fails. The last line counts what passed and what failed.
+#
+# The fuzzer keeps one core busy for a fixed time whatever else runs, so it
+# runs beside the test suites and the packaging checks, which leave a core
+# mostly idle, rather than after them.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$TALLYWICK_ROOT"
 logs=build/logs
 mkdir -p "$logs"
 rm -f "$logs"/*.log
-
+fuzz_seconds=${FUZZ_SECONDS:-60}
 passed=0
 failed=0
 
-# stage NAME COMMAND... : runs COMMAND with its output in $logs/NAME.log and
-# prints one line; on failure prints the log's end and stops the run.
-stage() {
-  local name=$1; shift
-  local log=$logs/$name.log status=0 wall user sys
-  # bash's time keyword: wall, user and system seconds of the whole stage.
+# run_stage NAME NOTE COMMAND... : runs COMMAND with its output in
+# $logs/NAME.log and prints one line: name, wall and CPU seconds (bash's time
+# keyword: user + system of the whole stage), result, and what NOTE (a
+# function given the log, or "-") says. Returns COMMAND's status.
+run_stage() {
+  local name=$1 note_fn=$2; shift 2
+  local log=$logs/$name.log status=0 wall user sys note=""
   { TIMEFORMAT='%R %U %S'; time "$@" >"$log" 2>&1; } 2>"$log.time" || status=$?
   read -r wall user sys <"$log.time"
   rm -f "$log.time"
-  wall=$(printf '%.0f' "$wall")
-  local cpu
-  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.0f", u + s }')
-  local note=""
-  [[ -n "${stage_note:-}" ]] && note=$($stage_note "$log")
-  if [[ $status -eq 0 ]]; then
-    printf '%-16s %4ss  (cpu %4ss)  ok%s\n' "$name" "$wall" "$cpu" "${note:+  $note}"
-    return 0
-  fi
-  printf '%-16s %4ss  (cpu %4ss)  FAILED (exit %s)%s\n' "$name" "$wall" "$cpu" "$status" "${note:+  $note}"
+  [[ "$note_fn" != - ]] && note=$($note_fn "$log")
+  printf '%-16s %4.0fs  (cpu %4.0fs)  %s%s\n' "$name" "$wall" "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" \
+    "$([[ $status -eq 0 ]] && echo ok || echo "FAILED (exit $status)")" "${note:+  $note}"
+  return "$status"
+}
+
+# Shows the end of a failed stage's log and ends the run.
+failed_stage() {
+  local log=$logs/$1.log
   echo "---- last 150 lines of $log ----"
   tail -n 150 "$log"
   echo "---- end of $log ----"
   finish 1
 }
+
+stage() { run_stage "$@" || failed_stage "$1"; }
 
 # Suites passed and failed in a ctest log ("P F"), or nothing without a summary.
 ctest_counts() {
@@ -55,14 +61,18 @@ ctest_note() {
 fuzz_note() {
   local runs
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$1" | tail -n 1)
-  [[ -n "$runs" ]] && echo "$runs inputs, no findings" || echo "see the log"
+  [[ -n "$runs" ]] && echo "$runs inputs in ${fuzz_seconds}s, no findings" || echo "see the log"
 }
 
+# Prints the closing line (test suites from both ctest runs, plus one each
+# for the packaging checks and the fuzzing run) and exits with STATUS.
 finish() {
-  local status=$1
+  local status=$1 log p f
+  # A failure while the fuzzer runs still waits for it (it is bounded).
+  [[ -n "${fuzz_pid:-}" ]] && wait "$fuzz_pid" 2>/dev/null
   for log in "$logs"/tests.log "$logs"/sanitizer-tests.log; do
-    local p=0 f=0
-    [[ -f "$log" ]] && read -r p f < <(ctest_counts "$log") || true
+    p=0 f=0
+    [[ -f "$log" ]] && { read -r p f < <(ctest_counts "$log") || true; }
     passed=$((passed + p)); failed=$((failed + f))
   done
   if [[ $status -ne 0 && $failed -eq 0 ]]; then failed=1; fi
@@ -72,24 +82,26 @@ finish() {
 
 run_ctest() { ctest --test-dir "$1" --output-on-failure --timeout 600 -j "$jobs"; }
 
-stage_note=""
-stage packages bash scripts/setup.sh scripts/packages-build.txt scripts/packages-test.txt \
+stage packages - bash scripts/setup.sh scripts/packages-build.txt scripts/packages-test.txt \
   scripts/packages-packaging.txt scripts/packages-check.txt
-stage build bash scripts/build.sh
-stage_note=ctest_note
-stage tests run_ctest build
-stage_note=""
-stage packaging bash scripts/check-packaging.sh build
-passed=$((passed + 1))
-if [[ "${QUICK:-0}" == 1 ]]; then
-  finish 0
+stage build - bash scripts/build.sh
+fuzz_pid=""
+if [[ "${QUICK:-0}" != 1 ]]; then
+  stage fuzz-build - bash scripts/fuzz.sh "$fuzz_seconds" build
+  run_stage fuzz fuzz_note bash scripts/fuzz.sh "$fuzz_seconds" run >"$logs/fuzz.line" &
+  fuzz_pid=$!
 fi
-stage sanitizer-build bash scripts/sanitize.sh build
-stage_note=ctest_note
-stage sanitizer-tests bash scripts/sanitize.sh test
-stage_note=""
-stage fuzz-build bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}" build
-stage_note=fuzz_note
-stage fuzz bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}" run
+stage tests ctest_note run_ctest build
+stage packaging - bash scripts/check-packaging.sh build
 passed=$((passed + 1))
+if [[ -n "$fuzz_pid" ]]; then
+  fuzz_status=0
+  wait "$fuzz_pid" || fuzz_status=$?
+  fuzz_pid=""
+  cat "$logs/fuzz.line"
+  [[ $fuzz_status -eq 0 ]] || failed_stage fuzz
+  passed=$((passed + 1))
+  stage sanitizer-build - bash scripts/sanitize.sh build
+  stage sanitizer-tests ctest_note bash scripts/sanitize.sh test
+fi
 finish 0
