@@ -27,16 +27,18 @@ fi
 
 # configure DIR [cmake arguments...]
 # Configures DIR with Ninja unless it was last configured with exactly these
-# arguments; a folder left by another generator or other options starts over.
+# arguments. A folder made by hand keeps its build (CMake only updates the
+# options); one made with another generator starts over.
 configure() {
   local dir=$1; shift
   local args=(-G Ninja "${launcher[@]}" "$@")
   local want="${CC:-} ${CXX:-} ${args[*]}"
-  if [[ -f "$dir/CMakeCache.txt" && -f "$dir/.configured-with" ]] \
-     && [[ "$(cat "$dir/.configured-with")" == "$want" ]]; then
+  if [[ -f "$dir/CMakeCache.txt" && "$(cat "$dir/.configured-with" 2>/dev/null)" == "$want" ]]; then
     return 0
   fi
-  rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles" "$dir/.configured-with"
+  if [[ -f "$dir/CMakeCache.txt" ]] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$dir/CMakeCache.txt"; then
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
   cmake -S "$TALLYWICK_ROOT" -B "$dir" "${args[@]}"
   printf '%s' "$want" >"$dir/.configured-with"
 }
