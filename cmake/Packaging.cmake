@@ -77,12 +77,33 @@ else()
   install(FILES "${TALLYWICK_RESOURCES}/tallywick.svg"
           DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps"
           RENAME "${TALLYWICK_APP_ID}.svg")
+  # Manual pages, and the package's changelog and copyright, where Debian
+  # looks for them; pages and changelog compressed as Debian wants (gzip -9n:
+  # best compression, no name or time stamp, so the bytes never vary).
+  set(_compressed "")
+  foreach(source IN ITEMS docs/man/tallywick.1 docs/man/tallywick-cli.1 resources/linux/debian/changelog)
+    get_filename_component(_name "${source}" NAME)
+    set(_out "${CMAKE_BINARY_DIR}/packaging/${_name}")
+    add_custom_command(OUTPUT "${_out}.gz"
+      COMMAND "${CMAKE_COMMAND}" -E copy "${CMAKE_CURRENT_SOURCE_DIR}/${source}" "${_out}"
+      COMMAND gzip -9nf "${_out}"
+      DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${source}"
+      VERBATIM)
+    list(APPEND _compressed "${_out}.gz")
+  endforeach()
+  add_custom_target(tallywick_compressed_docs ALL DEPENDS ${_compressed})
+  install(FILES "${CMAKE_BINARY_DIR}/packaging/tallywick.1.gz" "${CMAKE_BINARY_DIR}/packaging/tallywick-cli.1.gz"
+          DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  install(FILES "${CMAKE_BINARY_DIR}/packaging/changelog.gz" "${TALLYWICK_RESOURCES}/linux/debian/copyright"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/tallywick")
 endif()
 
 # Installers.
 set(CPACK_PACKAGE_NAME "Tallywick")
 set(CPACK_PACKAGE_VENDOR "Brennock Software")
-set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+# Installers carry the three-part version (1.0.0); the Windows version
+# resource keeps its four-part form.
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Counts the lines of code of Xojo projects")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "Tallywick")
 set(CPACK_STRIP_FILES ON)
@@ -100,13 +121,16 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION "devel")
   set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tallywick.example.com")
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"Counts the lines of code of Xojo projects
- Tallywick counts the lines of source code of a Xojo project kept in text
- project format. It walks the chosen project folder, sorts every line of
- every project file into blank, comment, structural or code, and lists code,
- comment and total lines per file with a total and a summary. The results can
- be saved as a column-aligned plain-text report.")
+  # The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the long text.
+  string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Tallywick counts the lines of source code of a Xojo project kept in text\n"
+    "project format. It walks the chosen project folder, sorts every line of\n"
+    "every project file into blank, comment, structural or code, and lists\n"
+    "code, comment and total lines per file with a total and a summary. The\n"
+    "results can be saved as a column-aligned plain-text report.\n"
+    "\n"
+    "The package holds the window (tallywick) and the command line\n"
+    "(tallywick-cli), which prints the same counts as text, CSV or JSON.")
   # Depends on the Qt 6 run-time libraries, worked out by dpkg-shlibdeps.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Configures and builds Tallywick into build/ (programs in build/bin/).
+# Configures (once) and builds Tallywick into build/ (programs in build/bin/),
+# with ccache when it is installed and one job per core.
+# Usage: scripts/build.sh [cmake --build arguments...]   e.g. --target tallywick-cli
 set -euo pipefail
-cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
-cmake --build build --parallel "$(nproc 2>/dev/null || echo 2)"
+source "$(dirname "$0")/common.sh"
+cd "$TALLYWICK_ROOT"
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build --parallel "$jobs" "$@"

@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
-# Builds the differential fuzz target with clang and libFuzzer and runs it.
-# Usage: scripts/fuzz.sh [SECONDS]   (default 60; CI uses the default)
+# Builds the differential fuzz target with clang and libFuzzer into
+# build-fuzz/ and runs it.
+# Usage: scripts/fuzz.sh [SECONDS] [build|run]   (default 60 seconds, both steps)
 # A finding (a crash or a difference between the fast counter and the plain
 # reference) stops the run, leaves the input in build-fuzz/findings/ and
 # makes the script fail.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/common.sh"
+cd "$TALLYWICK_ROOT"
 seconds=${1:-60}
-bash scripts/setup.sh scripts/packages-build.txt scripts/packages-check.txt
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTALLYWICK_FUZZ=ON -DTALLYWICK_BUILD_TESTS=OFF -DTALLYWICK_BUILD_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-cmake --build build-fuzz --target fuzz_count --parallel "$(nproc 2>/dev/null || echo 2)"
-mkdir -p build-fuzz/corpus build-fuzz/findings
-export ASAN_OPTIONS=detect_leaks=0
-echo "Fuzzing the counting rule for ${seconds}s..."
-build-fuzz/bin/fuzz_count -max_total_time="$seconds" -max_len=4096 -timeout=10 \
-  -artifact_prefix=build-fuzz/findings/ -print_final_stats=1 \
-  build-fuzz/corpus fuzz/corpus 2>&1 | tail -n 40
-echo "fuzz: no findings in ${seconds}s"
+what=${2:-all}
+if [[ "$what" != run ]]; then
+  bash scripts/setup.sh scripts/packages-build.txt scripts/packages-check.txt
+  flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTALLYWICK_FUZZ=ON -DTALLYWICK_BUILD_TESTS=OFF -DTALLYWICK_BUILD_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS="$flags"
+  cmake --build build-fuzz --target fuzz_count --parallel "$jobs"
+fi
+if [[ "$what" != build ]]; then
+  mkdir -p build-fuzz/corpus build-fuzz/findings
+  export ASAN_OPTIONS=detect_leaks=0
+  echo "Fuzzing the counting rule for ${seconds}s..."
+  build-fuzz/bin/fuzz_count -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+    -artifact_prefix=build-fuzz/findings/ -print_final_stats=1 \
+    build-fuzz/corpus fuzz/corpus 2>&1
+  echo "fuzz: no findings in ${seconds}s"
+fi
