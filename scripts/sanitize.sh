@@ -10,7 +10,9 @@ what=${1:-all}
 if [[ "$what" != test ]]; then
   bash scripts/setup.sh scripts/packages-build.txt scripts/packages-test.txt
   flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-  configure build-asan -DCMAKE_BUILD_TYPE=Debug -DTALLYWICK_BUILD_BENCH=OFF \
+  # -g1 keeps the line tables the sanitizer reports need and drops the rest
+  # of the debug information, a third of this build's compile time.
+  configure build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DTALLYWICK_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
   cmake --build build-asan --parallel "$jobs"
 fi
