@@ -36,7 +36,7 @@ FileOutcome countEntry(const ProjectFile &entry, Pacer *pacer, LineSink *sink)
 {
     if (!entry.error.isEmpty())
         return {FileOutcome::Status::Failed, {}, entry.error, {}};
-    return countFile(entry.path, pacer, sink);
+    return countFile(entry.path, pacer, sink, entry.listed);
 }
 
 // countEntry with the structure pass; members of a file that names no
@@ -48,7 +48,7 @@ FileOutcome countEntryWithStructure(const ProjectFile &entry, Pacer *pacer)
     QString owner = entry.name;
     if (const auto dot = owner.lastIndexOf(u'.'); dot > 0)
         owner.truncate(dot);
-    return countFileWithStructure(entry.path, owner, pacer);
+    return countFileWithStructure(entry.path, owner, pacer, entry.listed);
 }
 
 OrderedCounter::OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads, bool withStructure)

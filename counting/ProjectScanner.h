@@ -16,6 +16,8 @@
 // the result with the reason (ProjectFile::error). Paths longer than the
 // system's limit are opened relative to a folder on the way.
 
+#include "counting/NativeFiles.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -39,6 +41,7 @@ struct ProjectFile {
     // stands in the results as an error row with this reason.
     QString error;
     bool folder = false; // the entry is a folder (error set)
+    ListedFile listed;   // what the folder's listing said of the file
 };
 
 struct ScanResult {
