@@ -168,10 +168,18 @@ inline LineClass classifyBytes(const Byte *b, const Byte *e)
 
     // Case folding of non-ASCII characters could meet an ASCII prefix letter;
     // leave such lines to the decoded path.
-    const Byte *window = (e - s > kPrefixWindow) ? s + kPrefixWindow : e;
-    for (const Byte *q = s; q < window; ++q) {
-        if (*q >= 0x80)
+    if (e - s >= kPrefixWindow) {
+        // Two overlapping words cover the window's eleven bytes.
+        quint64 front, back;
+        std::memcpy(&front, s, 8);
+        std::memcpy(&back, s + kPrefixWindow - 8, 8);
+        if ((front | back) & 0x8080808080808080ULL)
             return classifySlow(b, e);
+    } else {
+        for (const Byte *q = s; q < e; ++q) {
+            if (*q >= 0x80)
+                return classifySlow(b, e);
+        }
     }
 
     switch (c | 0x20) {
