@@ -257,7 +257,15 @@ int main(int argc, char **argv)
 
     Progress progress(!opt.quiet && stderrIsTerminal());
     progress.show(QStringLiteral("Finding project files..."));
-    const counting::ScanResult scan = counting::findProjectFiles(folder);
+    // Counting starts while the walk goes on; progress is shown once the
+    // number of files is known.
+    const counting::CountedScan counted = counting::findAndCountFiles(
+        folder, 0,
+        [&](std::size_t done, std::size_t total) {
+            progress.show(QStringLiteral("Counting: %1 of %2 files").arg(done).arg(total));
+        },
+        opt.insight.wanted());
+    const counting::ScanResult &scan = counted.scan;
     if (scan.status == counting::ScanResult::Status::FolderError) {
         progress.clear();
         std::fprintf(stderr, "tallywick-cli: cannot list the folder '%s': %s\n",
@@ -265,13 +273,9 @@ int main(int argc, char **argv)
         return kExitUsage;
     }
 
-    const std::size_t total = scan.files.size();
-    const auto outcomes = counting::countFiles(scan.files, 0, [&](std::size_t done) {
-        progress.show(QStringLiteral("Counting: %1 of %2 files").arg(done).arg(total));
-    }, opt.insight.wanted());
     progress.clear();
 
-    const report::RunResults results = report::collectResults(folderText, scan.files, outcomes);
+    const report::RunResults results = report::collectResults(folderText, scan.files, counted.outcomes);
     int exitCode = kExitOk;
     for (const report::FileEntry &f : results.files) {
         if (!f.error)

@@ -340,7 +340,7 @@ fs::path pathFromDisplay(const QString &path)
 #endif
 }
 
-ScanResult findProjectFiles(const fs::path &root, Pacer *pacer)
+ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const std::function<void(const ProjectFile &)> &found)
 {
     ScanResult result;
     // Only the chosen folder itself failing ends the walk; below it, a
@@ -390,6 +390,8 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer)
             result.files.push_back({std::move(entry.path), std::move(entry.name), std::move(relative),
                                     std::move(error), entry.folder, entry.listed});
             NativeString().swap(entry.fileName);
+            if (found)
+                found(result.files.back());
         };
         if (!entry.error.isEmpty() || !entry.folder) {
             addEntry(std::move(entry.error));

@@ -22,6 +22,7 @@
 #include <QStringView>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 class Pacer;
@@ -67,7 +68,10 @@ QString nativePath(const std::filesystem::path &path);
 std::filesystem::path pathFromDisplay(const QString &path);
 
 // A chosen folder that does not exist, is not a folder or cannot be listed
-// gives FolderError.
-ScanResult findProjectFiles(const std::filesystem::path &root, Pacer *pacer = nullptr);
+// gives FolderError. found, if given, is told of each entry as soon as it
+// takes its place in the result, in the result's order, so that work on
+// the files can begin while the walk goes on.
+ScanResult findProjectFiles(const std::filesystem::path &root, Pacer *pacer = nullptr,
+                            const std::function<void(const ProjectFile &)> &found = {});
 
 } // namespace counting
