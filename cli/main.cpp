@@ -1,16 +1,22 @@
 // tallywick-cli: the same counting as the Tallywick window, for scripts and CI.
 //
-//   tallywick-cli [options] FOLDER
+//   tallywick-cli [options] FOLDER|FILE...
 //
-// Finds the project files under FOLDER exactly as the window does, counts
+// Finds the project files under each FOLDER exactly as the window does, counts
 // them (on all processor cores; the output is that of a one-by-one run) and
-// prints the report in the layout of the saved report file, or as CSV or
-// JSON. Exit status: 0 every file counted; 1 some files or sub-folders could
-// not be read (listed on standard error); 2 usage error, a folder that does
-// not exist or cannot be listed, or output that cannot be written.
+// prints the report in the layout of the saved report file, or as CSV, JSON
+// or Markdown. This file reads the options and writes the output; the run
+// itself, with exclusions, subtotals and comparisons, is cli/Pipeline, and
+// the structure insights are cli/InsightOptions.
+// Exit status: 0 every file counted; 1 some files or sub-folders could not
+// be read (listed on standard error); 2 usage error, a folder that does not
+// exist or cannot be listed, an earlier report that cannot be read, or
+// output that cannot be written.
 
 #include "app/Flavor.h"
 #include "cli/InsightOptions.h"
+#include "cli/Pipeline.h"
+#include "cli/PipelineOptions.h"
 #include "counting/ParallelCount.h"
 #include "counting/ProjectScanner.h"
 #include "counting/Summary.h"
@@ -28,6 +34,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
@@ -45,31 +52,51 @@ constexpr int kExitUnreadableFiles = 1;
 constexpr int kExitUsage = 2;
 
 const char *const kUsage =
-    "Usage: tallywick-cli [options] FOLDER\n"
+    "Usage: tallywick-cli [options] FOLDER|FILE...\n"
     "\n"
     "Counts the code, comment and total lines of every Xojo project file\n"
     "(.xojo_code, .xojo_window, .xojo_menu, .xojo_project, .xojo_toolbar,\n"
-    ".xojo_report) under FOLDER, as the Tallywick window does.\n"
+    ".xojo_report) under each FOLDER, as the Tallywick window does. A FILE that\n"
+    "is a project file is counted on its own.\n"
     "\n"
     "Options:\n"
     "  -o, --output FILE      write to FILE instead of standard output (a\n"
     "                         regular file is replaced atomically, a device\n"
     "                         or FIFO is written to)\n"
-    "  -f, --format FORMAT    text (the report layout, default), csv or json\n"
+    "  -f, --format FORMAT    text (the report layout, default), csv, json or\n"
+    "                         markdown\n"
     "      --eol EOL          line ends: lf or crlf (default: the platform's)\n"
+    "      --exclude PATTERN  leave out what PATTERN matches, in .gitignore\n"
+    "                         style, relative to each FOLDER (repeatable)\n"
+    "      --exclude-from FILE\n"
+    "                         read such patterns from FILE, one a line\n"
+    "      --by KIND          subtotals by folder, project or extension\n"
+    "      --compare OLD.json\n"
+    "                         show what changed since an earlier run, whose\n"
+    "                         --format json output OLD.json is\n"
     "  -q, --quiet            no progress and no list of unreadable files\n"
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
     "%s"
     "\n"
+    "\n"
+    "Examples:\n"
+    "  tallywick-cli MyProject\n"
+    "  tallywick-cli --exclude 'Vendor/' --exclude '**/Tests/**' --by project MyProject\n"
+    "  tallywick-cli --format csv -o counts.csv AppOne AppTwo/Shared.xojo_code\n"
+    "  tallywick-cli --format json -o base.json src/     # on the base branch\n"
+    "  tallywick-cli --compare base.json --by project --format markdown src/\n"
+    "\n"
     "Exit status: 0 every file counted; 1 some files or sub-folders could not\n"
     "be read (listed on standard error); 2 usage error, a FOLDER that does not\n"
-    "exist or cannot be listed, or output that cannot be written.\n";
+    "exist or cannot be listed, an OLD.json that cannot be read as a report, or\n"
+    "output that cannot be written.\n";
 
-enum class Format { Text, Csv, Json };
+using cli::Format;
 
 struct Options {
-    std::optional<std::string> folder;
+    std::vector<std::string> inputs;
+    cli::PipelineOptions pipeline;
     std::optional<std::string> output; // the bytes as given: a name need not be valid in the locale
     Format format = Format::Text;
     QString eol = Flavor::current().lineTerminator;
@@ -120,9 +147,7 @@ std::optional<int> parse(int argc, char **argv, Options &opt)
             return true;
         };
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            if (opt.folder)
-                return usageError(QStringLiteral("only one FOLDER may be given"));
-            opt.folder = arg;
+            opt.inputs.push_back(arg);
             continue;
         }
         std::string v;
@@ -143,15 +168,17 @@ std::optional<int> parse(int argc, char **argv, Options &opt)
             opt.output = v;
         } else if (arg == "-f" || arg == "--format" || arg.rfind("--format=", 0) == 0) {
             if (!value("--format", v))
-                return usageError(QStringLiteral("--format needs text, csv or json"));
+                return usageError(QStringLiteral("--format needs text, csv, json or markdown"));
             if (v == "text")
                 opt.format = Format::Text;
             else if (v == "csv")
                 opt.format = Format::Csv;
             else if (v == "json")
                 opt.format = Format::Json;
+            else if (v == "markdown" || v == "md")
+                opt.format = Format::Markdown;
             else
-                return usageError(QStringLiteral("unknown format '%1' (use text, csv or json)").arg(QString::fromLocal8Bit(v.c_str())));
+                return usageError(QStringLiteral("unknown format '%1' (use text, csv, json or markdown)").arg(QString::fromLocal8Bit(v.c_str())));
         } else if (arg == "--eol" || arg.rfind("--eol=", 0) == 0) {
             if (!value("--eol", v))
                 return usageError(QStringLiteral("--eol needs lf or crlf"));
@@ -166,11 +193,26 @@ std::optional<int> parse(int argc, char **argv, Options &opt)
             if (r == cli::OptionResult::Error)
                 return usageError(insightError);
         } else {
-            return usageError(QStringLiteral("unknown option '%1'").arg(QString::fromLocal8Bit(arg.c_str())));
+            QString error;
+            switch (cli::takeOption(argc, argv, i, opt.pipeline, error)) {
+            case cli::Taken::Yes:
+                break;
+            case cli::Taken::Error:
+                return usageError(error);
+            case cli::Taken::No:
+                return usageError(QStringLiteral("unknown option '%1'").arg(QString::fromLocal8Bit(arg.c_str())));
+            }
         }
     }
-    if (!opt.folder)
+    if (opt.inputs.empty())
         return usageError(QStringLiteral("no FOLDER given"));
+    if (QString error; !cli::finishOptions(opt.pipeline, error))
+        return usageError(error);
+    // The structure insights are laid out over a plain run's output only.
+    if (opt.insight.wanted()
+        && (opt.format == Format::Markdown || opt.pipeline.by || opt.pipeline.compare || opt.inputs.size() > 1))
+        return usageError(QStringLiteral("the structure options go with one FOLDER and text, csv or json output, "
+                                         "without --by or --compare"));
     if (const QString err = cli::checkInsightOptions(opt.insight, opt.format == Format::Csv); !err.isEmpty())
         return usageError(err);
     return std::nullopt;
@@ -246,36 +288,19 @@ int main(int argc, char **argv)
     if (const auto exitCode = parse(argc, argv, opt))
         return *exitCode;
 
-    const fs::path given(*opt.folder);
-    std::error_code ec;
-    const fs::path folder = fs::absolute(given, ec);
-    const QString folderText = counting::nativePath(ec ? given : folder);
-    if (!fs::is_directory(folder, ec)) {
-        std::fprintf(stderr, "tallywick-cli: '%s' is not a folder that exists\n", shown(folderText).constData());
-        return kExitUsage;
-    }
-
+    cli::Pipeline pipeline(std::move(opt.pipeline));
     Progress progress(!opt.quiet && stderrIsTerminal());
-    progress.show(QStringLiteral("Finding project files..."));
-    // Counting starts while the walk goes on; progress is shown once the
-    // number of files is known.
-    const counting::CountedScan counted = counting::findAndCountFiles(
-        folder, 0,
-        [&](std::size_t done, std::size_t total) {
-            progress.show(QStringLiteral("Counting: %1 of %2 files").arg(done).arg(total));
-        },
-        opt.insight.wanted());
-    const counting::ScanResult &scan = counted.scan;
-    if (scan.status == counting::ScanResult::Status::FolderError) {
+    QString error;
+    if (!pipeline.prepare(error)
+        || !pipeline.run(opt.inputs, [&](const QString &text) { progress.show(text); }, error,
+                         opt.insight.wanted())) {
         progress.clear();
-        std::fprintf(stderr, "tallywick-cli: cannot list the folder '%s': %s\n",
-                     shown(scan.failedFolder).constData(), shown(scan.reason).constData());
+        std::fprintf(stderr, "tallywick-cli: %s\n", shown(error).constData());
         return kExitUsage;
     }
-
     progress.clear();
 
-    const report::RunResults results = report::collectResults(folderText, scan.files, counted.outcomes);
+    const report::RunResults &results = pipeline.results();
     int exitCode = kExitOk;
     for (const report::FileEntry &f : results.files) {
         if (!f.error)
@@ -283,28 +308,10 @@ int main(int argc, char **argv)
         exitCode = kExitUnreadableFiles;
         if (!opt.quiet)
             std::fprintf(stderr, "tallywick-cli: cannot %s '%s': %s\n", f.folder ? "list the folder" : "read",
-                         shown(f.relativePath).constData(), shown(f.reason).constData());
+                         shown(report::displayPath(results, f)).constData(), shown(f.reason).constData());
     }
 
-    QStringList lines;
-    switch (opt.format) {
-    case Format::Text: {
-        report::ReportInput input;
-        input.rows = report::tableRows(results);
-        input.summary = report::summaryText(results, opt.eol);
-        input.projectFolder = folder;
-        input.generated = report::generatedText(QDateTime::currentDateTime());
-        input.lineTerminator = opt.eol;
-        lines = *report::reportLines(input);
-        break;
-    }
-    case Format::Csv:
-        lines = report::csvLines(results);
-        break;
-    case Format::Json:
-        lines = report::jsonLines(results);
-        break;
-    }
+    QStringList lines = pipeline.lines(opt.format, opt.eol);
 
     if (opt.insight.wanted()) {
         const auto format = opt.format == Format::Csv ? cli::OutputFormat::Csv

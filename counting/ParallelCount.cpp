@@ -196,6 +196,12 @@ std::size_t OrderedCounter::done() const
     return m_done;
 }
 
+std::size_t OrderedCounter::size() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_files.size();
+}
+
 namespace {
 
 // Takes every outcome of a counter in list order, reporting progress about
@@ -247,22 +253,10 @@ std::vector<FileOutcome> countFiles(const std::vector<ProjectFile> &files, unsig
     return collectOutcomes(counter, files.size(), onProgress);
 }
 
-CountedScan findAndCountFiles(const std::filesystem::path &root, unsigned threads,
-                              const std::function<void(std::size_t done, std::size_t total)> &onProgress,
-                              bool withStructure)
+std::vector<FileOutcome> takeOutcomes(OrderedCounter &counter, const std::function<void(std::size_t done)> &onProgress)
 {
-    CountedScan out;
-    OrderedCounter counter(threads, withStructure);
-    out.scan = findProjectFiles(root, nullptr, [&](const ProjectFile &file) { counter.add(file); });
     counter.close();
-    if (out.scan.status != ScanResult::Status::Completed)
-        return out;
-    const std::size_t total = out.scan.files.size();
-    std::function<void(std::size_t)> report;
-    if (onProgress)
-        report = [&](std::size_t done) { onProgress(done, total); };
-    out.outcomes = collectOutcomes(counter, total, report);
-    return out;
+    return collectOutcomes(counter, counter.size(), onProgress);
 }
 
 } // namespace counting

@@ -47,6 +47,8 @@ public:
     FileOutcome next(Pacer *pacer = nullptr);
     // Files whose outcome is known, taken or not.
     std::size_t done() const;
+    // Files in the list (so far, while files are still being added).
+    std::size_t size() const;
     // Waits until the list is complete and every file's outcome is known,
     // telling the pacer every few milliseconds; next() then returns at
     // once. Cheaper than waiting file by file when the outcomes are wanted
@@ -82,16 +84,10 @@ std::vector<FileOutcome> countFiles(const std::vector<ProjectFile> &files, unsig
                                     const std::function<void(std::size_t done)> &onProgress = {},
                                     bool withStructure = false);
 
-struct CountedScan {
-    ScanResult scan;
-    std::vector<FileOutcome> outcomes; // one per file of scan, in its order; empty unless Completed
-};
-
-// findProjectFiles and countFiles in one, with the counting started while
-// the walk is still going: the same files, outcomes and order. onProgress
-// is called only once the walk is over, as countFiles calls it.
-CountedScan findAndCountFiles(const std::filesystem::path &root, unsigned threads = 0,
-                              const std::function<void(std::size_t done, std::size_t total)> &onProgress = {},
-                              bool withStructure = false);
+// Closes the list of a counter whose files were handed over one by one
+// (counting began while they were still being found) and returns every
+// outcome in list order, telling onProgress as countFiles does.
+std::vector<FileOutcome> takeOutcomes(OrderedCounter &counter,
+                                      const std::function<void(std::size_t done)> &onProgress = {});
 
 } // namespace counting

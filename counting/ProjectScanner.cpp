@@ -340,7 +340,8 @@ fs::path pathFromDisplay(const QString &path)
 #endif
 }
 
-ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const std::function<void(const ProjectFile &)> &found)
+ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter &leaveOut,
+                            const std::function<void(const ProjectFile &)> &found)
 {
     ScanResult result;
     // Only the chosen folder itself failing ends the walk; below it, a
@@ -385,6 +386,9 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const std::funct
             result.status = ScanResult::Status::Cancelled;
             return result;
         }
+        // A folder left out is never opened, so nothing under it is seen.
+        if (leaveOut && leaveOut(QString(frame.relative + entry.name), entry.folder))
+            continue;
         const auto addEntry = [&](QString error) {
             QString relative = frame.relative + entry.name;
             result.files.push_back({std::move(entry.path), std::move(entry.name), std::move(relative),

@@ -67,11 +67,17 @@ QString nativePath(const std::filesystem::path &path);
 // The file-system path for a folder the user chose by its displayed path.
 std::filesystem::path pathFromDisplay(const QString &path);
 
+// Says whether the walk leaves out an entry, given its path relative to the
+// root ('/' separators) and whether it is a folder. A folder left out is
+// never opened.
+using WalkFilter = std::function<bool(QStringView relativePath, bool folder)>;
+
 // A chosen folder that does not exist, is not a folder or cannot be listed
 // gives FolderError. found, if given, is told of each entry as soon as it
 // takes its place in the result, in the result's order, so that work on
 // the files can begin while the walk goes on.
 ScanResult findProjectFiles(const std::filesystem::path &root, Pacer *pacer = nullptr,
+                            const WalkFilter &leaveOut = {},
                             const std::function<void(const ProjectFile &)> &found = {});
 
 } // namespace counting

@@ -1,5 +1,7 @@
 #include "report/ResultFormats.h"
 
+#include "report/Tables.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,8 +12,19 @@ RunResults collectResults(const QString &folder, const std::vector<counting::Pro
                           const std::vector<counting::FileOutcome> &outcomes)
 {
     RunResults results;
-    results.folder = folder;
-    results.filesProcessed = static_cast<qint64>(files.size());
+    appendInput(results, RunInput{folder, folder, false}, files, outcomes);
+    return results;
+}
+
+void appendInput(RunResults &results, const RunInput &input, std::span<const counting::ProjectFile> files,
+                 std::span<const counting::FileOutcome> outcomes)
+{
+    if (results.inputs.empty())
+        results.folder = input.path;
+    const int index = static_cast<int>(results.inputs.size());
+    results.inputs.push_back(input);
+    results.filesProcessed += static_cast<qint64>(files.size());
+    results.files.reserve(results.files.size() + files.size());
     for (std::size_t i = 0; i < files.size() && i < outcomes.size(); ++i) {
         const counting::FileOutcome &out = outcomes[i];
         if (out.status == counting::FileOutcome::Status::Vanished
@@ -20,6 +33,7 @@ RunResults collectResults(const QString &folder, const std::vector<counting::Pro
         FileEntry entry;
         entry.name = files[i].name;
         entry.relativePath = files[i].relativePath;
+        entry.input = index;
         if (out.status == counting::FileOutcome::Status::Failed) {
             entry.error = true;
             entry.folder = files[i].folder;
@@ -31,7 +45,16 @@ RunResults collectResults(const QString &folder, const std::vector<counting::Pro
         }
         results.files.push_back(std::move(entry));
     }
-    return results;
+}
+
+QString displayPath(const RunResults &results, const FileEntry &file)
+{
+    if (results.inputs.size() < 2)
+        return file.relativePath;
+    const RunInput &input = results.inputs.at(static_cast<std::size_t>(file.input));
+    if (input.singleFile)
+        return input.label;
+    return input.label + u'/' + file.relativePath;
 }
 
 std::vector<counting::ResultRow> tableRows(const RunResults &results)
@@ -40,8 +63,11 @@ std::vector<counting::ResultRow> tableRows(const RunResults &results)
     if (results.filesProcessed == 0)
         return rows;
     rows.reserve(results.files.size() + 2);
-    for (const FileEntry &f : results.files)
-        rows.push_back(f.error ? counting::errorRow(f.name) : counting::countRow(f.name, f.counts));
+    const bool several = results.inputs.size() > 1;
+    for (const FileEntry &f : results.files) {
+        const QString name = several ? displayPath(results, f) : f.name;
+        rows.push_back(f.error ? counting::errorRow(name) : counting::countRow(name, f.counts));
+    }
     rows.push_back(counting::separatorRow());
     rows.push_back(counting::totalRow(results.totals));
     return rows;
@@ -67,23 +93,23 @@ QStringList csvLines(const RunResults &results)
 {
     QStringList lines;
     lines.reserve(static_cast<qsizetype>(results.files.size()) + 2);
-    lines << QStringLiteral("File Name,Relative Path,Code Lines,Comment Lines,Total Lines,Error");
-    auto line = [](const QString &name, const QString &path, qint64 code, qint64 comment, qint64 total,
-                   const QString &error) {
-        return QStringList{csvField(name),         csvField(path),          QString::number(code),
-                           QString::number(comment), QString::number(total), csvField(error)}
-            .join(u',');
+    const bool several = results.inputs.size() > 1;
+    lines << QStringLiteral("File Name,Relative Path,Code Lines,Comment Lines,Total Lines,Error")
+                 + (several ? QStringLiteral(",Folder") : QString());
+    auto line = [&](const QString &name, const QString &path, qint64 code, qint64 comment, qint64 total,
+                    const QString &error, const QString &folder) {
+        QStringList fields{csvField(name),           csvField(path),          QString::number(code),
+                           QString::number(comment), QString::number(total), csvField(error)};
+        if (several)
+            fields << csvField(folder);
+        return fields.join(u',');
     };
     for (const FileEntry &f : results.files)
-        lines << line(f.name, f.relativePath, f.counts.code, f.counts.comment, f.counts.total(), f.reason);
+        lines << line(f.name, f.relativePath, f.counts.code, f.counts.comment, f.counts.total(), f.reason,
+                      results.inputs.at(static_cast<std::size_t>(f.input)).path);
     lines << line(counting::kTotalLabel, QString(), results.totals.code, results.totals.comment, results.totals.lines,
-                  QString());
+                  QString(), QString());
     return lines;
-}
-
-QStringList jsonLines(const RunResults &results)
-{
-    return jsonText(resultsJson(results));
 }
 
 QJsonObject resultsJson(const RunResults &results)
@@ -93,6 +119,7 @@ QJsonObject resultsJson(const RunResults &results)
         QJsonObject o{
             {QStringLiteral("name"), f.name},
             {QStringLiteral("relativePath"), f.relativePath},
+            {QStringLiteral("folder"), results.inputs.at(static_cast<std::size_t>(f.input)).path},
             {QStringLiteral("code"), f.counts.code},
             {QStringLiteral("comment"), f.counts.comment},
             {QStringLiteral("total"), f.counts.total()},
@@ -102,8 +129,13 @@ QJsonObject resultsJson(const RunResults &results)
             o.insert(QStringLiteral("reason"), f.reason);
         files.append(o);
     }
-    const QJsonObject root{
+    QJsonArray folders;
+    for (const RunInput &input : results.inputs)
+        folders.append(input.path);
+    return QJsonObject{
+        {QStringLiteral("formatVersion"), kJsonFormatVersion},
         {QStringLiteral("folder"), results.folder},
+        {QStringLiteral("folders"), folders},
         {QStringLiteral("files"), files},
         {QStringLiteral("totals"),
          QJsonObject{{QStringLiteral("code"), results.totals.code},
@@ -111,7 +143,32 @@ QJsonObject resultsJson(const RunResults &results)
                      {QStringLiteral("total"), results.totals.lines}}},
         {QStringLiteral("filesProcessed"), results.filesProcessed},
     };
-    return root;
+}
+
+QStringList markdownLines(const RunResults &results)
+{
+    if (results.filesProcessed == 0)
+        return {counting::kNoFilesSummary};
+    std::vector<QStringList> rows;
+    rows.reserve(results.files.size() + 1);
+    for (const FileEntry &f : results.files) {
+        const QString name = displayPath(results, f) + (f.error ? counting::kErrorSuffix : QString());
+        rows.push_back({markdownText(name), QString::number(f.counts.code), QString::number(f.counts.comment),
+                        QString::number(f.counts.total())});
+    }
+    rows.push_back({markdownBold(counting::kTotalLabel), markdownBold(QString::number(results.totals.code)),
+                    markdownBold(QString::number(results.totals.comment)),
+                    markdownBold(QString::number(results.totals.lines))});
+    QStringList lines = markdownTable({QStringLiteral("File"), QStringLiteral("Code Lines"),
+                                       QStringLiteral("Comment Lines"), QStringLiteral("Total Lines")},
+                                      {false, true, true, true}, rows);
+    lines << QString() << QStringLiteral("Files processed: ") + QString::number(results.filesProcessed);
+    return lines;
+}
+
+QStringList jsonLines(const RunResults &results)
+{
+    return jsonText(resultsJson(results));
 }
 
 QStringList jsonText(const QJsonObject &root)

@@ -179,7 +179,8 @@ void TestCli::exitCodes_data()
     QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QString();
     QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << QString();
     QTest::newRow("no folder") << QStringList{} << 2 << QStringLiteral("no FOLDER");
-    QTest::newRow("two folders") << QStringList{QStringLiteral("."), QStringLiteral(".")} << 2 << QStringLiteral("only one");
+    QTest::newRow("second folder missing") << QStringList{QStringLiteral("."), QStringLiteral("/no/such/second")} << 2
+                                           << QStringLiteral("/no/such/second");
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--fast"), QStringLiteral(".")} << 2
                                     << QStringLiteral("unknown option");
     QTest::newRow("bad format") << QStringList{QStringLiteral("--format=xml"), QStringLiteral(".")} << 2

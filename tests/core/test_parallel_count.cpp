@@ -31,6 +31,24 @@ QString describe(const FileOutcome &o)
         .arg(o.counts.structural);
 }
 
+struct Counted {
+    counting::ScanResult scan;
+    std::vector<FileOutcome> outcomes;
+};
+
+// Walks and counts at once, as the command line does: each file goes to the
+// counter as soon as the walk places it.
+Counted countDuringWalk(const std::filesystem::path &root, unsigned threads, bool structure,
+                        const std::function<void(std::size_t)> &onProgress = {})
+{
+    Counted out;
+    counting::OrderedCounter counter(threads, structure);
+    out.scan = counting::findProjectFiles(root, nullptr, {},
+                                          [&](const counting::ProjectFile &f) { counter.add(f); });
+    out.outcomes = counting::takeOutcomes(counter, onProgress);
+    return out;
+}
+
 class StopAfter final : public Pacer {
 public:
     explicit StopAfter(int ticks) : m_left(ticks) {}
@@ -194,13 +212,10 @@ void TestParallelCount::countingDuringTheWalkMatchesWalkThenCount()
     const auto scan = counting::findProjectFiles(tree.root());
     std::size_t lastDone = 0;
     std::size_t lastTotal = 0;
-    const counting::CountedScan counted = counting::findAndCountFiles(
-        tree.root(), threads,
-        [&](std::size_t done, std::size_t total) {
-            lastDone = done;
-            lastTotal = total;
-        },
-        structure);
+    Counted counted = countDuringWalk(tree.root(), threads, structure, [&](std::size_t done) {
+        lastDone = done;
+        lastTotal = counted.scan.files.size();
+    });
     QCOMPARE(counted.scan.status, counting::ScanResult::Status::Completed);
     QCOMPARE(counted.scan.files.size(), std::size_t(242));
     QCOMPARE(counted.scan.files.size(), scan.files.size());
@@ -279,7 +294,7 @@ void TestParallelCount::filesHandedOverSlowlyKeepTheirOrder()
 void TestParallelCount::rootThatCannotBeListedCountsNothing()
 {
     TempTree tree;
-    const counting::CountedScan counted = counting::findAndCountFiles(tree.path(QStringLiteral("missing")), 2);
+    const Counted counted = countDuringWalk(tree.path(QStringLiteral("missing")), 2, false);
     QCOMPARE(counted.scan.status, counting::ScanResult::Status::FolderError);
     QVERIFY(counted.outcomes.empty());
 }

@@ -30,12 +30,16 @@ inline CliRun finish(QProcess &p)
 
 // Runs the command line; with addressSpace, the child may map no more than
 // that many bytes, so unbounded memory use ends in a failed allocation.
-// With asNobody, it runs as the unprivileged user 65534.
-inline CliRun runCli(const QStringList &args, rlim_t addressSpace = 0, bool asNobody = false)
+// With asNobody, it runs as the unprivileged user 65534 (exit status 99 when
+// it cannot become that user). workDir, when given, is its working folder.
+inline CliRun runCli(const QStringList &args, rlim_t addressSpace = 0, bool asNobody = false,
+                     const QString &workDir = QString())
 {
     QProcess p;
     p.setProgram(QStringLiteral(TALLYWICK_CLI));
     p.setArguments(args);
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
     if (addressSpace || asNobody) {
         p.setChildProcessModifier([addressSpace, asNobody] {
             if (addressSpace) {

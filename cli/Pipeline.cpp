@@ -1,0 +1,230 @@
+#include "cli/Pipeline.h"
+
+#include "counting/ParallelCount.h"
+#include "counting/ProjectManifest.h"
+#include "counting/ProjectScanner.h"
+#include "report/ReportLayout.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace cli {
+
+namespace {
+
+// A manifest larger than this is not read for its list of files.
+constexpr qint64 kMaxManifestBytes = qint64(64) << 20;
+
+QString labelOf(const std::string &given)
+{
+    QString label = QString::fromLocal8Bit(given.c_str());
+    while (label.size() > 1 && (label.endsWith(u'/') || label.endsWith(u'\\')))
+        label.chop(1);
+    return label;
+}
+
+bool isManifest(const QString &name)
+{
+    return name.endsWith(QStringLiteral(".xojo_project"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+bool Pipeline::prepare(QString &error)
+{
+    if (!m_options.compare)
+        return true;
+    QString why;
+    m_earlier = report::readEarlierRun(*m_options.compare, &why);
+    if (!m_earlier) {
+        error = QStringLiteral("cannot compare with '%1': %2").arg(*m_options.compare, why);
+        return false;
+    }
+    return true;
+}
+
+bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &progress, QString &error,
+                   bool withStructure)
+{
+    const counting::Exclusions &exclusions = m_options.exclusions;
+    counting::WalkFilter leaveOut;
+    if (!exclusions.isEmpty())
+        leaveOut = [&exclusions](QStringView relative, bool folder) { return exclusions.excludes(relative, folder); };
+
+    std::vector<counting::ProjectFile> files;
+    std::vector<std::size_t> starts;
+    std::vector<report::RunInput> runInputs;
+    // Files are counted while the walks are still finding more; the
+    // outcomes come back in the order they were found.
+    counting::OrderedCounter counter(0, withStructure);
+    const auto count = [&counter](const counting::ProjectFile &file) { counter.add(file); };
+    if (progress)
+        progress(QStringLiteral("Finding project files..."));
+    for (const std::string &given : inputs) {
+        const fs::path path(given);
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(path, ec);
+        const QString shown = counting::nativePath(ec ? path : absolute);
+        starts.push_back(files.size());
+        report::RunInput input{shown, labelOf(given), false};
+        if (fs::is_directory(absolute, ec)) {
+            counting::ScanResult scan = counting::findProjectFiles(absolute, nullptr, leaveOut, count);
+            if (scan.status == counting::ScanResult::Status::FolderError) {
+                error = QStringLiteral("cannot list the folder '%1': %2").arg(scan.failedFolder, scan.reason);
+                return false;
+            }
+            if (files.empty())
+                files = std::move(scan.files);
+            else
+                std::move(scan.files.begin(), scan.files.end(), std::back_inserter(files));
+        } else if (fs::exists(absolute, ec)) {
+            const QString name = counting::nativePath(absolute.filename());
+            if (!counting::isProjectFileName(name)) {
+                error = QStringLiteral("'%1' is not a folder or a Xojo project file").arg(shown);
+                return false;
+            }
+            input.singleFile = true;
+            files.push_back({absolute.native(), name, name, QString(), false, {}});
+            count(files.back());
+        } else {
+            error = QStringLiteral("'%1' is not a folder that exists").arg(shown);
+            return false;
+        }
+        m_roots.push_back(absolute);
+        runInputs.push_back(std::move(input));
+    }
+    starts.push_back(files.size());
+
+    const std::size_t total = files.size();
+    const auto outcomes = counting::takeOutcomes(counter, [&](std::size_t done) {
+        if (progress)
+            progress(QStringLiteral("Counting: %1 of %2 files").arg(done).arg(total));
+    });
+
+    const std::span<const counting::ProjectFile> allFiles(files);
+    const std::span<const counting::FileOutcome> allOutcomes(outcomes);
+    for (std::size_t i = 0; i < runInputs.size(); ++i) {
+        const std::size_t from = starts[i];
+        const std::size_t count = starts[i + 1] - from;
+        report::appendInput(m_results, runInputs[i], allFiles.subspan(from, count), allOutcomes.subspan(from, count));
+        if (m_options.by == report::GroupBy::Project)
+            readManifests(allFiles.subspan(from, count), static_cast<int>(i));
+    }
+    if (m_options.by)
+        m_grouping.emplace(*m_options.by, m_results.inputs, m_manifests);
+    if (m_earlier) {
+        m_comparison = report::compareRuns(*m_earlier, m_results, m_grouping ? &*m_grouping : nullptr);
+        m_comparison->earlierPath = *m_options.compare;
+    }
+    return true;
+}
+
+void Pipeline::readManifests(std::span<const counting::ProjectFile> files, int input)
+{
+    for (const counting::ProjectFile &f : files) {
+        if (!isManifest(f.name))
+            continue;
+        QFile file(counting::nativePath(fs::path(f.path)));
+        if (!file.open(QIODevice::ReadOnly))
+            continue; // its row already says it could not be read
+        const QByteArray bytes = file.read(kMaxManifestBytes);
+        report::ProjectManifestEntry manifest;
+        manifest.input = input;
+        manifest.relativePath = f.relativePath;
+        for (const QString &member : counting::manifestMembers(QString::fromUtf8(bytes))) {
+            const QString resolved = counting::resolveMember(f.relativePath, member);
+            if (!resolved.isEmpty())
+                manifest.members << resolved;
+        }
+        m_manifests.push_back(std::move(manifest));
+    }
+}
+
+QStringList Pipeline::textLines(const QString &eol) const
+{
+    const QString generated = report::generatedText(QDateTime::currentDateTime());
+    if (m_comparison) {
+        report::ComparisonHeading heading;
+        heading.generated = generated;
+        for (const report::RunInput &input : m_results.inputs)
+            heading.projectPaths << input.path;
+        return report::comparisonTextLines(*m_comparison, heading);
+    }
+    report::ReportInput input;
+    input.rows = report::tableRows(m_results);
+    input.summary = report::summaryText(m_results, eol);
+    input.projectFolder = m_roots.front();
+    input.generated = generated;
+    input.lineTerminator = eol;
+    QStringList lines = *report::reportLines(input);
+    // Line 4 names the folder; several inputs get one such line each.
+    constexpr qsizetype kProjectPathLine = 3;
+    if (m_results.inputs.size() > 1 && lines.size() > kProjectPathLine
+        && lines.at(kProjectPathLine).startsWith(report::kProjectPathPrefix)) {
+        lines.removeAt(kProjectPathLine);
+        for (auto it = m_results.inputs.rbegin(); it != m_results.inputs.rend(); ++it)
+            lines.insert(kProjectPathLine, report::kProjectPathPrefix + counting::visibleText(it->path));
+    }
+    if (m_grouping) {
+        // The subtotals go between the file table and the summary.
+        const qsizetype summaryAt = lines.lastIndexOf(report::kSummaryHeading);
+        QStringList section = report::subtotalTextLines(report::subtotals(m_results, *m_grouping));
+        section << QString();
+        for (qsizetype i = 0; i < section.size(); ++i)
+            lines.insert(summaryAt + i, section.at(i));
+    }
+    return lines;
+}
+
+QJsonObject Pipeline::withProjects(QJsonObject root) const
+{
+    if (!m_grouping || m_grouping->by() != report::GroupBy::Project)
+        return root;
+    QJsonArray files = root.value(QStringLiteral("files")).toArray();
+    for (qsizetype i = 0; i < files.size() && i < static_cast<qsizetype>(m_results.files.size()); ++i) {
+        const report::FileEntry &f = m_results.files[static_cast<std::size_t>(i)];
+        const QString project = m_grouping->projectOf(f.input, f.relativePath);
+        QJsonObject o = files.at(i).toObject();
+        o.insert(QStringLiteral("project"), project.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(project));
+        files.replace(i, o);
+    }
+    root.insert(QStringLiteral("files"), files);
+    return root;
+}
+
+QStringList Pipeline::lines(Format format, const QString &eol) const
+{
+    switch (format) {
+    case Format::Text:
+        return textLines(eol);
+    case Format::Csv:
+        if (m_comparison)
+            return report::comparisonCsvLines(*m_comparison, m_results.inputs.size() > 1);
+        if (m_grouping)
+            return report::subtotalCsvLines(report::subtotals(m_results, *m_grouping));
+        return report::csvLines(m_results);
+    case Format::Json: {
+        QJsonObject root = withProjects(report::resultsJson(m_results));
+        if (m_grouping)
+            root.insert(QStringLiteral("subtotals"), report::subtotalJson(report::subtotals(m_results, *m_grouping)));
+        if (m_comparison)
+            root.insert(QStringLiteral("comparison"), report::comparisonJson(*m_comparison));
+        return report::jsonText(root);
+    }
+    case Format::Markdown:
+        if (m_comparison)
+            return report::comparisonMarkdownLines(*m_comparison);
+        if (m_grouping)
+            return report::markdownLines(m_results) + QStringList{QString()}
+                + report::subtotalMarkdownLines(report::subtotals(m_results, *m_grouping));
+        return report::markdownLines(m_results);
+    }
+    return {};
+}
+
+} // namespace cli

@@ -1,0 +1,57 @@
+#pragma once
+// One run of tallywick-cli from its inputs to the lines it prints: walks
+// every folder (leaving out what the exclusions name), takes single project
+// files as they are, counts everything on all cores, and lays the results
+// out in the chosen format, with subtotals or a comparison when asked.
+
+#include "cli/PipelineOptions.h"
+#include "report/Comparison.h"
+#include "report/ResultFormats.h"
+#include "report/Subtotals.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+enum class Format { Text, Csv, Json, Markdown };
+
+class Pipeline {
+public:
+    using ShowProgress = std::function<void(const QString &)>;
+
+    explicit Pipeline(PipelineOptions options) : m_options(std::move(options)) {}
+
+    // Reads the earlier run to compare with, before anything is counted.
+    // Returns false with error set when it cannot be used.
+    bool prepare(QString &error);
+    // Walks and counts the inputs. Returns false with error set when an
+    // input does not exist, is not a folder or a project file, or a folder
+    // cannot be listed. withStructure also gathers each file's structure.
+    bool run(const std::vector<std::string> &inputs, const ShowProgress &progress, QString &error,
+             bool withStructure = false);
+
+    const report::RunResults &results() const { return m_results; }
+    // The output, one entry a line; a text report's summary may hold line
+    // ends of its own.
+    QStringList lines(Format format, const QString &eol) const;
+
+private:
+    void readManifests(std::span<const counting::ProjectFile> files, int input);
+    QStringList textLines(const QString &eol) const;
+    QJsonObject withProjects(QJsonObject root) const;
+
+    PipelineOptions m_options;
+    std::optional<report::EarlierRun> m_earlier;
+    std::vector<std::filesystem::path> m_roots;
+    std::vector<report::ProjectManifestEntry> m_manifests;
+    report::RunResults m_results;
+    std::optional<report::Grouping> m_grouping;
+    std::optional<report::Comparison> m_comparison;
+};
+
+} // namespace cli

@@ -1,0 +1,31 @@
+#pragma once
+// The options that fit tallywick-cli into pipelines: exclusions, subtotals
+// and comparing with an earlier run.
+
+#include "counting/Exclusions.h"
+#include "report/Subtotals.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace cli {
+
+struct PipelineOptions {
+    QStringList patterns; // --exclude and --exclude-from, in the order given
+    counting::Exclusions exclusions;
+    std::optional<report::GroupBy> by;
+    std::optional<QString> compare; // the earlier run's JSON file
+};
+
+enum class Taken { No, Yes, Error };
+
+// Takes argv[i] (and its value, moving i past it) when it is one of these
+// options. On Error, error holds the message for the user.
+Taken takeOption(int argc, char **argv, int &i, PipelineOptions &opt, QString &error);
+
+// Compiles the patterns once every option has been read.
+bool finishOptions(PipelineOptions &opt, QString &error);
+
+} // namespace cli

@@ -1,0 +1,64 @@
+#pragma once
+// Patterns that leave files and folders out of a walk, written the way
+// .gitignore files are:
+//
+//   name        a file or folder of that name at any depth ("*.xojo_report")
+//   name/       a folder of that name at any depth ("Sparkle.framework/")
+//   a/b, /a     a path from the chosen folder ("Tests/Old", "/Vendor")
+//   **          any number of folders ("**/Tests/**", "Lib/**/Gen")
+//   * ? [a-z]   any run of characters, one character, one of a set, never
+//               across a '/'; "[!a]" or "[^a]" negates a set
+//   !pattern    takes a path back in that an earlier pattern left out
+//   \c          the character c itself ("\!", "\#", "\*")
+//
+// The last pattern that matches a path decides. A folder that is left out
+// is not entered, so nothing under it can be taken back in. Names are
+// compared with letter case on Linux and without it on macOS and Windows,
+// as their file systems usually do.
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+#include <vector>
+
+namespace counting {
+
+class Exclusions {
+public:
+    struct Pattern {
+        QString text;            // as given
+        QStringList components;  // split at '/', "**" kept as its own component
+        bool negated = false;
+        bool folderOnly = false;
+    };
+
+    Exclusions() = default;
+
+    // Compiles the patterns; on a pattern that cannot be read, returns
+    // nothing and sets error to a message that names it.
+    static std::optional<Exclusions> compile(const QStringList &patterns, QString *error,
+                                             Qt::CaseSensitivity cs = platformCase());
+
+    // The patterns of a file in .gitignore form: one a line, blank lines and
+    // lines starting with '#' skipped, a CR before the line end ignored.
+    static QStringList patternsFromText(QStringView text);
+
+    // Whether a path relative to the chosen folder ('/' separators, no
+    // leading or trailing '/') is left out. folder says whether it names a
+    // folder; a folder is also left out when a pattern ending in "/**"
+    // leaves out everything in it and no pattern could take anything back.
+    bool excludes(QStringView relativePath, bool folder) const;
+
+    bool isEmpty() const { return m_patterns.empty(); }
+
+    static Qt::CaseSensitivity platformCase();
+
+private:
+    std::vector<Pattern> m_patterns;
+    Qt::CaseSensitivity m_case = Qt::CaseSensitive;
+    bool m_anyNegated = false;
+};
+
+} // namespace counting

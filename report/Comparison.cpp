@@ -1,0 +1,506 @@
+#include "report/Comparison.h"
+
+#include "report/ReportLayout.h"
+#include "report/Tables.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+using counting::RunTotals;
+
+// Whole numbers up to 2^53 survive a trip through a JSON double exactly.
+constexpr double kLargestExact = 9007199254740992.0;
+
+std::optional<qint64> wholeNumber(const QJsonValue &v)
+{
+    if (!v.isDouble())
+        return std::nullopt;
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || d < 0 || d > kLargestExact || std::floor(d) != d)
+        return std::nullopt;
+    return static_cast<qint64>(d);
+}
+
+QString key(int input, const QString &relativePath)
+{
+    return QString::number(input) + u':' + relativePath;
+}
+
+RunTotals difference(const RunTotals &before, const RunTotals &after)
+{
+    return {after.code - before.code, after.comment - before.comment, after.lines - before.lines};
+}
+
+// "6 -> 8 (+2)"; an absent side shows as "-".
+QString changeText(const std::optional<RunTotals> &before, const std::optional<RunTotals> &after,
+                   qint64 RunTotals::*field, const QString &arrow)
+{
+    const qint64 b = before ? (*before).*field : 0;
+    const qint64 a = after ? (*after).*field : 0;
+    return (before ? QString::number(b) : QStringLiteral("-")) + arrow
+        + (after ? QString::number(a) : QStringLiteral("-")) + QStringLiteral(" (") + signedNumber(a - b) + u')';
+}
+
+QString countChange(qint64 before, qint64 after, const QString &arrow)
+{
+    return QString::number(before) + arrow + QString::number(after) + QStringLiteral(" (") + signedNumber(after - before)
+        + u')';
+}
+
+QStringList threeChanges(const std::optional<RunTotals> &before, const std::optional<RunTotals> &after,
+                         const QString &arrow)
+{
+    return {changeText(before, after, &RunTotals::code, arrow), changeText(before, after, &RunTotals::comment, arrow),
+            changeText(before, after, &RunTotals::lines, arrow)};
+}
+
+QString fileCountsLine(const Comparison &c, const QString &arrow)
+{
+    return QString::number(c.filesBefore) + arrow + QString::number(c.filesAfter)
+        + QStringLiteral(" (%1 added, %2 removed, %3 changed, %4 unchanged)")
+              .arg(c.added)
+              .arg(c.removed)
+              .arg(c.changed)
+              .arg(c.unchanged);
+}
+
+QJsonObject countsJson(const RunTotals &t)
+{
+    return {{QStringLiteral("code"), t.code}, {QStringLiteral("comment"), t.comment}, {QStringLiteral("total"), t.lines}};
+}
+
+QJsonValue optionalCountsJson(const std::optional<RunTotals> &t)
+{
+    return t ? QJsonValue(countsJson(*t)) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonObject groupSideJson(const Group &g)
+{
+    QJsonObject o = countsJson(g.counts);
+    o.insert(QStringLiteral("files"), g.files);
+    return o;
+}
+
+QStringList groupHeadings(GroupBy by)
+{
+    return {groupHeading(by), QStringLiteral("Files"), QStringLiteral("Code Lines"), QStringLiteral("Comment Lines"),
+            QStringLiteral("Total Lines")};
+}
+
+QStringList groupChangeCells(const QString &name, const GroupChange &g, const QString &arrow)
+{
+    return QStringList{name, countChange(g.before.files, g.after.files, arrow)}
+        + threeChanges(g.before.counts, g.after.counts, arrow);
+}
+
+GroupChange totalChange(const Comparison &c)
+{
+    GroupChange t;
+    t.before.name = t.after.name = counting::kTotalLabel;
+    t.before.files = c.filesBefore;
+    t.after.files = c.filesAfter;
+    t.before.counts = c.before;
+    t.after.counts = c.after;
+    return t;
+}
+
+const QString kTextArrow = QStringLiteral(" -> ");
+const QString kMarkdownArrow = QStringLiteral(" → ");
+
+} // namespace
+
+QString statusName(FileChange::Status status)
+{
+    switch (status) {
+    case FileChange::Status::Added:
+        return QStringLiteral("added");
+    case FileChange::Status::Removed:
+        return QStringLiteral("removed");
+    case FileChange::Status::Changed:
+        return QStringLiteral("changed");
+    case FileChange::Status::Unchanged:
+        break;
+    }
+    return QStringLiteral("unchanged");
+}
+
+std::optional<EarlierRun> parseEarlierRun(const QByteArray &json, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return fail(QStringLiteral("it is not JSON (%1 at byte %2)").arg(parseError.errorString()).arg(parseError.offset));
+    if (!doc.isObject())
+        return fail(QStringLiteral("it is not the JSON output of tallywick-cli (no object at the top)"));
+    const QJsonObject root = doc.object();
+
+    const QJsonValue version = root.value(QStringLiteral("formatVersion"));
+    if (!version.isUndefined()) {
+        const auto v = wholeNumber(version);
+        if (!v || *v < 1)
+            return fail(QStringLiteral("its formatVersion is not a whole number from 1 up"));
+        if (*v > kJsonFormatVersion)
+            return fail(QStringLiteral("it was written in format %1 by a newer tallywick-cli; this one reads up to format %2")
+                            .arg(*v)
+                            .arg(kJsonFormatVersion));
+    }
+
+    EarlierRun run;
+    const QJsonValue folders = root.value(QStringLiteral("folders"));
+    if (folders.isArray()) {
+        for (const QJsonValue &f : folders.toArray()) {
+            if (!f.isString())
+                return fail(QStringLiteral("its \"folders\" list holds something other than text"));
+            run.folders << f.toString();
+        }
+    } else if (!folders.isUndefined()) {
+        return fail(QStringLiteral("its \"folders\" is not a list"));
+    } else if (root.value(QStringLiteral("folder")).isString()) {
+        run.folders << root.value(QStringLiteral("folder")).toString();
+    }
+
+    const QJsonValue files = root.value(QStringLiteral("files"));
+    if (!files.isArray())
+        return fail(QStringLiteral("it is not the JSON output of tallywick-cli (no \"files\" list)"));
+    const QJsonArray list = files.toArray();
+    QHash<QString, bool> seen;
+    run.files.reserve(static_cast<std::size_t>(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString where = QStringLiteral("files[%1]").arg(i);
+        if (!list.at(i).isObject())
+            return fail(QStringLiteral("%1 is not an object").arg(where));
+        const QJsonObject o = list.at(i).toObject();
+        EarlierFile f;
+        const QJsonValue rel = o.value(QStringLiteral("relativePath"));
+        if (!rel.isString() || rel.toString().isEmpty())
+            return fail(QStringLiteral("%1 has no \"relativePath\" text").arg(where));
+        f.relativePath = rel.toString();
+        f.name = o.value(QStringLiteral("name")).toString(f.relativePath.section(u'/', -1));
+        const auto code = wholeNumber(o.value(QStringLiteral("code")));
+        const auto comment = wholeNumber(o.value(QStringLiteral("comment")));
+        const auto total = wholeNumber(o.value(QStringLiteral("total")));
+        if (!code || !comment || !total)
+            return fail(QStringLiteral("%1 lacks a whole \"code\", \"comment\" or \"total\" count").arg(where));
+        f.counts = {*code, *comment, *total};
+        const QJsonValue folder = o.value(QStringLiteral("folder"));
+        if (folder.isString() && run.folders.size() > 1) {
+            const qsizetype at = run.folders.indexOf(folder.toString());
+            if (at < 0)
+                return fail(QStringLiteral("%1 names a folder that \"folders\" does not list").arg(where));
+            f.input = static_cast<int>(at);
+        }
+        f.project = o.value(QStringLiteral("project")).toString();
+        const QString k = key(f.input, f.relativePath);
+        if (seen.contains(k))
+            return fail(QStringLiteral("it lists '%1' twice").arg(f.relativePath));
+        seen.insert(k, true);
+        run.files.push_back(std::move(f));
+    }
+    const auto processed = wholeNumber(root.value(QStringLiteral("filesProcessed")));
+    run.filesProcessed = processed ? *processed : static_cast<qint64>(run.files.size());
+    return run;
+}
+
+std::optional<EarlierRun> readEarlierRun(const QString &path, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    const QFileInfo info(path);
+    if (!info.exists())
+        return fail(QStringLiteral("it does not exist"));
+    if (!info.isFile())
+        return fail(QStringLiteral("it is not a regular file"));
+    if (info.size() > kMaxEarlierRunBytes)
+        return fail(QStringLiteral("it is %1 bytes long, more than any report this reads (%2 bytes)")
+                        .arg(info.size())
+                        .arg(kMaxEarlierRunBytes));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    const QByteArray bytes = file.read(kMaxEarlierRunBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
+    if (bytes.size() > kMaxEarlierRunBytes)
+        return fail(QStringLiteral("it grew past %1 bytes while being read").arg(kMaxEarlierRunBytes));
+    return parseEarlierRun(bytes, error);
+}
+
+Comparison compareRuns(const EarlierRun &earlier, const RunResults &now, const Grouping *grouping)
+{
+    Comparison c;
+    c.filesBefore = earlier.filesProcessed;
+    c.filesAfter = now.filesProcessed;
+    const bool several = now.inputs.size() > 1 || earlier.folders.size() > 1;
+    auto shown = [&](int input, const QString &relativePath) {
+        if (!several)
+            return relativePath;
+        if (input < static_cast<int>(now.inputs.size())) {
+            const RunInput &in = now.inputs[static_cast<std::size_t>(input)];
+            return in.singleFile ? in.label : in.label + u'/' + relativePath;
+        }
+        return QStringLiteral("(folder %1)/").arg(input + 1) + relativePath;
+    };
+
+    QHash<QString, std::size_t> before;
+    for (std::size_t i = 0; i < earlier.files.size(); ++i) {
+        before.insert(key(earlier.files[i].input, earlier.files[i].relativePath), i);
+        c.before.code += earlier.files[i].counts.code;
+        c.before.comment += earlier.files[i].counts.comment;
+        c.before.lines += earlier.files[i].counts.lines;
+    }
+    std::vector<char> matched(earlier.files.size(), 0);
+    for (const FileEntry &f : now.files) {
+        FileChange change;
+        change.name = f.name;
+        change.relativePath = f.relativePath;
+        change.shownPath = shown(f.input, f.relativePath);
+        change.folder = now.inputs.at(static_cast<std::size_t>(f.input)).path;
+        RunTotals after;
+        after.add(f.counts);
+        change.after = after;
+        const auto it = before.constFind(key(f.input, f.relativePath));
+        if (it == before.constEnd()) {
+            change.status = FileChange::Status::Added;
+            ++c.added;
+        } else {
+            matched[*it] = 1;
+            change.before = earlier.files[*it].counts;
+            const bool same = *change.before == after;
+            change.status = same ? FileChange::Status::Unchanged : FileChange::Status::Changed;
+            ++(same ? c.unchanged : c.changed);
+        }
+        c.files.push_back(std::move(change));
+    }
+    c.after = now.totals;
+    for (std::size_t i = 0; i < earlier.files.size(); ++i) {
+        if (matched[i])
+            continue;
+        const EarlierFile &e = earlier.files[i];
+        FileChange change;
+        change.status = FileChange::Status::Removed;
+        change.name = e.name;
+        change.relativePath = e.relativePath;
+        change.shownPath = shown(e.input, e.relativePath);
+        if (e.input < static_cast<int>(now.inputs.size()))
+            change.folder = now.inputs[static_cast<std::size_t>(e.input)].path;
+        change.before = e.counts;
+        ++c.removed;
+        c.files.push_back(std::move(change));
+    }
+
+    if (grouping) {
+        c.by = grouping->by();
+        GroupSet beforeSet = grouping->emptyGroups();
+        for (const EarlierFile &e : earlier.files)
+            grouping->add(beforeSet, e.input, e.relativePath, e.counts, e.project);
+        GroupSet afterSet = grouping->emptyGroups();
+        for (const FileEntry &f : now.files) {
+            RunTotals counts;
+            counts.add(f.counts);
+            grouping->add(afterSet, f.input, f.relativePath, counts);
+        }
+        // Every group met on either side, in the order they are shown.
+        for (const Group &g : beforeSet.groups)
+            afterSet.find(g.kind, g.input, g.name);
+        std::vector<Group> all = afterSet.groups;
+        grouping->order(all);
+        for (const Group &g : all) {
+            GroupChange change;
+            change.after = afterSet.find(g.kind, g.input, g.name);
+            change.before = beforeSet.find(g.kind, g.input, g.name);
+            c.groups.push_back(std::move(change));
+        }
+    }
+    return c;
+}
+
+QStringList comparisonTextLines(const Comparison &c, const ComparisonHeading &heading)
+{
+    QStringList lines{QStringLiteral("Tallywick - Code Line Count Comparison"), kTitleRule,
+                      kGeneratedPrefix + heading.generated,
+                      QStringLiteral("Before: ") + counting::visibleText(c.earlierPath)};
+    for (const QString &path : heading.projectPaths)
+        lines << kProjectPathPrefix + counting::visibleText(path);
+    lines << QString();
+
+    std::vector<QStringList> rows;
+    for (const FileChange &f : c.files) {
+        if (f.status != FileChange::Status::Unchanged)
+            rows.push_back(QStringList{counting::visibleText(f.shownPath), statusName(f.status)}
+                           + threeChanges(f.before, f.after, kTextArrow));
+    }
+    rows.push_back(QStringList(5, QString()));
+    rows.push_back(QStringList{counting::kTotalLabel, QString()} + threeChanges(c.before, c.after, kTextArrow));
+    lines << alignedTable({QStringLiteral("File"), QStringLiteral("Status"), QStringLiteral("Code Lines"),
+                           QStringLiteral("Comment Lines"), QStringLiteral("Total Lines")},
+                          rows);
+    lines << QString();
+
+    if (c.by) {
+        const QString title = QStringLiteral("CHANGES BY ") + groupHeading(*c.by).toUpper();
+        lines << title << QString(title.size(), u'-');
+        std::vector<QStringList> groupRows;
+        for (const GroupChange &g : c.groups) {
+            const QString shown = counting::visibleText(g.after.name);
+            const QString name = g.after.kind == Group::Kind::Folder ? QStringLiteral("  ") + shown : shown;
+            groupRows.push_back(groupChangeCells(name, g, kTextArrow));
+        }
+        groupRows.push_back(QStringList(5, QString()));
+        groupRows.push_back(groupChangeCells(counting::kTotalLabel, totalChange(c), kTextArrow));
+        lines << alignedTable(groupHeadings(*c.by), groupRows) << QString();
+    }
+
+    lines << kSummaryHeading << kSummaryRule;
+    lines << QStringLiteral("Files: ") + fileCountsLine(c, kTextArrow);
+    lines << QStringLiteral("Code Lines: ") + countChange(c.before.code, c.after.code, kTextArrow);
+    lines << QStringLiteral("Comment Lines: ") + countChange(c.before.comment, c.after.comment, kTextArrow);
+    lines << QStringLiteral("Total Lines: ") + countChange(c.before.lines, c.after.lines, kTextArrow);
+    return lines;
+}
+
+QStringList comparisonCsvLines(const Comparison &c, bool withFolder)
+{
+    auto numbers = [](const std::optional<RunTotals> &before, const std::optional<RunTotals> &after) {
+        const RunTotals b = before.value_or(RunTotals{});
+        const RunTotals a = after.value_or(RunTotals{});
+        const RunTotals d = difference(b, a);
+        auto side = [](const std::optional<RunTotals> &t, qint64 RunTotals::*field) {
+            return t ? QString::number((*t).*field) : QString();
+        };
+        return QStringList{side(before, &RunTotals::code),    side(after, &RunTotals::code),    QString::number(d.code),
+                           side(before, &RunTotals::comment), side(after, &RunTotals::comment), QString::number(d.comment),
+                           side(before, &RunTotals::lines),   side(after, &RunTotals::lines),   QString::number(d.lines)};
+    };
+    const QString countHeadings = QStringLiteral("Code Before,Code After,Code Diff,Comment Before,Comment After,"
+                                                 "Comment Diff,Total Before,Total After,Total Diff");
+    QStringList lines;
+    if (c.by) {
+        lines << groupHeading(*c.by) + QStringLiteral(",Files Before,Files After,Files Diff,") + countHeadings;
+        auto line = [&](const QString &name, const GroupChange &g) {
+            return (QStringList{csvField(name), QString::number(g.before.files), QString::number(g.after.files),
+                                QString::number(g.after.files - g.before.files)}
+                    + numbers(g.before.counts, g.after.counts))
+                .join(u',');
+        };
+        for (const GroupChange &g : c.groups)
+            lines << line(g.after.name, g);
+        lines << line(counting::kTotalLabel, totalChange(c));
+        return lines;
+    }
+    lines << QStringLiteral("Status,File Name,Relative Path,") + countHeadings
+                 + (withFolder ? QStringLiteral(",Folder") : QString());
+    for (const FileChange &f : c.files) {
+        QStringList cells = QStringList{statusName(f.status), csvField(f.name), csvField(f.relativePath)}
+            + numbers(f.before, f.after);
+        if (withFolder)
+            cells << csvField(f.folder);
+        lines << cells.join(u',');
+    }
+    QStringList total = QStringList{QString(), counting::kTotalLabel, QString()} + numbers(c.before, c.after);
+    if (withFolder)
+        total << QString();
+    lines << total.join(u',');
+    return lines;
+}
+
+QJsonObject comparisonJson(const Comparison &c)
+{
+    QJsonArray files;
+    for (const FileChange &f : c.files) {
+        files.append(QJsonObject{
+            {QStringLiteral("name"), f.name},
+            {QStringLiteral("relativePath"), f.relativePath},
+            {QStringLiteral("folder"), f.folder},
+            {QStringLiteral("status"), statusName(f.status)},
+            {QStringLiteral("before"), optionalCountsJson(f.before)},
+            {QStringLiteral("after"), optionalCountsJson(f.after)},
+            {QStringLiteral("diff"),
+             countsJson(difference(f.before.value_or(RunTotals{}), f.after.value_or(RunTotals{})))},
+        });
+    }
+    QJsonObject before = countsJson(c.before);
+    before.insert(QStringLiteral("files"), c.filesBefore);
+    QJsonObject after = countsJson(c.after);
+    after.insert(QStringLiteral("files"), c.filesAfter);
+    QJsonObject diff = countsJson(difference(c.before, c.after));
+    diff.insert(QStringLiteral("files"), c.filesAfter - c.filesBefore);
+    QJsonObject o{
+        {QStringLiteral("before"), c.earlierPath},
+        {QStringLiteral("files"), files},
+        {QStringLiteral("totals"),
+         QJsonObject{{QStringLiteral("before"), before}, {QStringLiteral("after"), after}, {QStringLiteral("diff"), diff}}},
+        {QStringLiteral("added"), c.added},
+        {QStringLiteral("removed"), c.removed},
+        {QStringLiteral("changed"), c.changed},
+        {QStringLiteral("unchanged"), c.unchanged},
+    };
+    if (c.by) {
+        QJsonArray groups;
+        for (const GroupChange &g : c.groups) {
+            QJsonObject d = countsJson(difference(g.before.counts, g.after.counts));
+            d.insert(QStringLiteral("files"), g.after.files - g.before.files);
+            groups.append(QJsonObject{
+                {QStringLiteral("name"), g.after.name},
+                {QStringLiteral("kind"), groupKindName(g.after.kind)},
+                {QStringLiteral("before"), groupSideJson(g.before)},
+                {QStringLiteral("after"), groupSideJson(g.after)},
+                {QStringLiteral("diff"), d},
+            });
+        }
+        o.insert(QStringLiteral("subtotals"),
+                 QJsonObject{{QStringLiteral("by"), groupByName(*c.by)}, {QStringLiteral("groups"), groups}});
+    }
+    return o;
+}
+
+QStringList comparisonMarkdownLines(const Comparison &c)
+{
+    QStringList lines;
+    const std::vector<bool> align{false, true, true, true, true};
+    if (c.by) {
+        std::vector<QStringList> rows;
+        for (const GroupChange &g : c.groups)
+            rows.push_back(groupChangeCells(markdownText(g.after.name), g, kMarkdownArrow));
+        QStringList total = groupChangeCells(counting::kTotalLabel, totalChange(c), kMarkdownArrow);
+        for (QString &cell : total)
+            cell = markdownBold(cell);
+        rows.push_back(total);
+        lines << markdownTable(groupHeadings(*c.by), align, rows) << QString();
+    }
+    std::vector<QStringList> rows;
+    for (const FileChange &f : c.files) {
+        if (f.status != FileChange::Status::Unchanged)
+            rows.push_back(QStringList{markdownText(f.shownPath), statusName(f.status)}
+                           + threeChanges(f.before, f.after, kMarkdownArrow));
+    }
+    QStringList total = QStringList{counting::kTotalLabel} + QStringList{QString()}
+        + threeChanges(c.before, c.after, kMarkdownArrow);
+    for (QString &cell : total) {
+        if (!cell.isEmpty())
+            cell = markdownBold(cell);
+    }
+    rows.push_back(total);
+    lines << markdownTable({QStringLiteral("File"), QStringLiteral("Status"), QStringLiteral("Code Lines"),
+                            QStringLiteral("Comment Lines"), QStringLiteral("Total Lines")},
+                           {false, false, true, true, true}, rows);
+    lines << QString() << QStringLiteral("Files: ") + fileCountsLine(c, kMarkdownArrow) + u'.';
+    return lines;
+}
+
+} // namespace report
