@@ -117,12 +117,15 @@ constexpr quint64 zeroBytes(quint64 v)
     return ~(((v & low7) + low7) | v | low7);
 }
 
-// The first byte at or after s that is not ASCII white space. Indents of
-// spaces and tabs are passed eight bytes at a time.
-inline const Byte *skipAsciiSpace(const Byte *s, const Byte *e)
+// The first byte of [s, e) that is not ASCII white space, or e. Indents of
+// spaces and tabs are passed eight bytes at a time; the words may be read
+// up to limit (at or after e), past the line's end: a short line is then
+// passed in one step too, and its LF (or any byte other than a space or
+// tab) stops the step at e at the latest.
+inline const Byte *skipAsciiSpace(const Byte *s, const Byte *e, const Byte *limit)
 {
     constexpr quint64 ones = 0x0101010101010101ULL;
-    while (e - s >= 8) {
+    while (limit - s >= 8) {
         quint64 v;
         std::memcpy(&v, s, 8);
         const quint64 blanks = zeroBytes(v ^ (ones * ' ')) | zeroBytes(v ^ (ones * '\t'));
@@ -137,6 +140,7 @@ inline const Byte *skipAsciiSpace(const Byte *s, const Byte *e)
             s += std::countl_zero(other) / 8;
         break;
     }
+    s = std::min(s, e);
     while (s < e && asciiSpace(*s))
         ++s;
     return s;
@@ -146,9 +150,10 @@ inline const Byte *skipAsciiSpace(const Byte *s, const Byte *e)
 // start is plain ASCII are decided on the bytes; anything else is decoded and
 // handed to classifyLine, so both paths follow the same rule. Most lines are
 // decided by their first significant byte alone.
-inline LineClass classifyBytes(const Byte *b, const Byte *e)
+// Bytes up to limit (at or after e) may be read, though not past it.
+inline LineClass classifyBytes(const Byte *b, const Byte *e, const Byte *limit)
 {
-    const Byte *s = skipAsciiSpace(b, e);
+    const Byte *s = skipAsciiSpace(b, e, limit);
     if (s == e)
         return LineClass::Blank;
     const Byte c = *s;
@@ -261,7 +266,7 @@ void countLines(const Byte *p, const Byte *const end, bool lastPart, LineCounts 
         const Byte *stop = nl ? nl : end;
         if (!nl && !(lastPart || p != end))
             break;
-        const LineClass cls = classifyBytes(p, stop);
+        const LineClass cls = classifyBytes(p, stop, end);
         ++byClass[static_cast<int>(cls)];
         if constexpr (WithSink)
             show(sink, p, stop, cls, keep);
@@ -505,7 +510,7 @@ void LineScanner::endLine()
     const Byte *b = reinterpret_cast<const Byte *>(m_head.data());
     LineClass cls;
     if (!m_cut) {
-        cls = classifyBytes(b, b + m_head.size());
+        cls = classifyBytes(b, b + m_head.size(), b + m_head.size());
     } else {
         // An unfinished sequence at the line's end is not white space.
         if (m_partialLength > 0)
@@ -515,7 +520,7 @@ void LineScanner::endLine()
         if (m_tailText)
             m_head.push_back('x');
         b = reinterpret_cast<const Byte *>(m_head.data());
-        cls = classifyBytes(b, b + m_head.size());
+        cls = classifyBytes(b, b + m_head.size(), b + m_head.size());
         if (m_tailText)
             m_head.pop_back();
     }
