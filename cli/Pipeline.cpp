@@ -59,6 +59,10 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
     std::vector<counting::ProjectFile> files;
     std::vector<std::size_t> starts;
     std::vector<report::RunInput> runInputs;
+    // Files are counted while the walks are still finding more; the
+    // outcomes come back in the order they were found.
+    counting::OrderedCounter counter(0, withStructure);
+    const auto count = [&counter](const counting::ProjectFile &file) { counter.add(file); };
     if (progress)
         progress(QStringLiteral("Finding project files..."));
     for (const std::string &given : inputs) {
@@ -69,7 +73,7 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
         starts.push_back(files.size());
         report::RunInput input{shown, labelOf(given), false};
         if (fs::is_directory(absolute, ec)) {
-            counting::ScanResult scan = counting::findProjectFiles(absolute, nullptr, leaveOut);
+            counting::ScanResult scan = counting::findProjectFiles(absolute, nullptr, leaveOut, count);
             if (scan.status == counting::ScanResult::Status::FolderError) {
                 error = QStringLiteral("cannot list the folder '%1': %2").arg(scan.failedFolder, scan.reason);
                 return false;
@@ -85,7 +89,8 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
                 return false;
             }
             input.singleFile = true;
-            files.push_back({absolute.native(), name, name, QString(), false});
+            files.push_back({absolute.native(), name, name, QString(), false, {}});
+            count(files.back());
         } else {
             error = QStringLiteral("'%1' is not a folder that exists").arg(shown);
             return false;
@@ -96,10 +101,10 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
     starts.push_back(files.size());
 
     const std::size_t total = files.size();
-    const auto outcomes = counting::countFiles(files, 0, [&](std::size_t done) {
+    const auto outcomes = counting::takeOutcomes(counter, [&](std::size_t done) {
         if (progress)
             progress(QStringLiteral("Counting: %1 of %2 files").arg(done).arg(total));
-    }, withStructure);
+    });
 
     const std::span<const counting::ProjectFile> allFiles(files);
     const std::span<const counting::FileOutcome> allOutcomes(outcomes);

@@ -35,6 +35,14 @@ QString systemMessage(int error)
     return QString::fromStdString(std::generic_category().message(error));
 }
 
+#if defined(Q_OS_UNIX)
+// Why a file of this type (not a regular file) is not counted.
+QString typeError(mode_t mode)
+{
+    return S_ISDIR(mode) ? QStringLiteral("Is a folder") : QStringLiteral("Not a regular file");
+}
+#endif
+
 #if !defined(Q_OS_UNIX)
 bool isMissing(const std::error_code &ec)
 {
@@ -45,7 +53,7 @@ bool isMissing(const std::error_code &ec)
 // An open file that yields its bytes in order; one per platform.
 class Source {
 public:
-    explicit Source(const std::filesystem::path &path) : m_path(path) {}
+    Source(const std::filesystem::path &path, const ListedFile &listed) : m_path(path), m_listed(listed) {}
     ~Source() { close(); }
     Source(const Source &) = delete;
     Source &operator=(const Source &) = delete;
@@ -60,19 +68,28 @@ public:
         }
 #if defined(Q_OS_UNIX)
         // O_NONBLOCK keeps a FIFO that slipped in after the type check from
-        // blocking the open; regular files ignore it.
-        m_fd = openLongPath(m_path.native(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        // blocking the open; regular files ignore it. A file its folder
+        // listed as regular is opened without that check, but never through
+        // a link that took its place.
+        int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+        if (m_listed.regular)
+            flags |= O_NOFOLLOW;
+        m_fd = openLongPath(m_path.native(), flags);
         if (m_fd < 0) {
             const int err = errno;
             m_missing = (err == ENOENT || err == ENOTDIR);
+            m_becameLink = m_listed.regular && err == ELOOP;
             return systemMessage(err);
         }
         struct stat st {};
         if (::fstat(m_fd, &st) != 0)
             return systemMessage(errno);
         if (!S_ISREG(st.st_mode))
-            return QStringLiteral("Not a regular file");
-        if (onPseudoFileSystem(m_fd))
+            return typeError(st.st_mode);
+        // A file on its folder's device shares that folder's file system,
+        // which the walk found to be no pseudo file system.
+        const bool onListedDevice = m_listed.regular && static_cast<quint64>(st.st_dev) == m_listed.device;
+        if (!onListedDevice && onPseudoFileSystem(m_fd))
             return QStringLiteral("A kernel pseudo-file, not a project file");
         m_size = static_cast<qint64>(st.st_size);
         return {};
@@ -120,6 +137,8 @@ public:
     }
 
     bool missing() const { return m_missing; }
+    // Listed as a regular file, it is now a link: count it the long way.
+    bool becameLink() const { return m_becameLink; }
     // The file's size when it was opened.
     qint64 size() const { return m_size; }
 
@@ -136,9 +155,11 @@ private:
     }
 
     std::filesystem::path m_path;
+    ListedFile m_listed;
     qint64 m_offset = 0;
     qint64 m_size = 0;
     bool m_missing = false;
+    bool m_becameLink = false;
 #if defined(Q_OS_UNIX)
     int m_fd = -1;
 #else
@@ -172,20 +193,23 @@ std::size_t initialBufferBytes(qint64 fileSize)
 
 namespace {
 
-FileOutcome countOpenFile(const std::filesystem::path &file, Pacer *pacer, LineSink *sink)
+FileOutcome countOpenFile(const std::filesystem::path &file, Pacer *pacer, LineSink *sink, const ListedFile &listed)
 {
     // The type is checked before the file is opened: opening a device can
-    // have effects of its own.
+    // have effects of its own. A file its folder listed as regular is the
+    // exception: its type is checked once it is open.
 #if defined(Q_OS_UNIX)
-    struct stat st {};
-    if (statLongPath(file.native(), &st) != 0) {
-        const int err = errno;
-        if (err == ENOENT || err == ENOTDIR)
-            return vanished();
-        return failed(systemMessage(err));
+    if (!listed.regular) {
+        struct stat st {};
+        if (statLongPath(file.native(), &st) != 0) {
+            const int err = errno;
+            if (err == ENOENT || err == ENOTDIR)
+                return vanished();
+            return failed(systemMessage(err));
+        }
+        if (!S_ISREG(st.st_mode))
+            return failed(typeError(st.st_mode));
     }
-    if (!S_ISREG(st.st_mode))
-        return failed(S_ISDIR(st.st_mode) ? QStringLiteral("Is a folder") : QStringLiteral("Not a regular file"));
 #else
     std::error_code ec;
     const auto status = std::filesystem::status(file, ec);
@@ -201,9 +225,12 @@ FileOutcome countOpenFile(const std::filesystem::path &file, Pacer *pacer, LineS
                                                             : QStringLiteral("Not a regular file"));
 #endif
 
-    Source source(file);
-    if (QString err = source.open(); !err.isEmpty())
+    Source source(file, listed);
+    if (QString err = source.open(); !err.isEmpty()) {
+        if (source.becameLink())
+            return countOpenFile(file, pacer, sink, ListedFile{});
         return source.missing() ? vanished() : failed(err);
+    }
 
     // The buffer holds one read; lines go to the scanner, which keeps only
     // the start of a line that runs on past it. A small file gets a buffer
@@ -238,12 +265,12 @@ FileOutcome countOpenFile(const std::filesystem::path &file, Pacer *pacer, LineS
 
 } // namespace
 
-FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer, LineSink *sink)
+FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer, LineSink *sink, const ListedFile &listed)
 {
     // Nothing may leave here as an exception: countFile runs on worker
     // threads, where one would end the process.
     try {
-        return countOpenFile(file, pacer, sink);
+        return countOpenFile(file, pacer, sink, listed);
     } catch (const std::bad_alloc &) {
         return failed(QStringLiteral("Not enough memory"));
     } catch (const std::exception &e) {
@@ -253,11 +280,12 @@ FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer, LineSink 
     }
 }
 
-FileOutcome countFileWithStructure(const std::filesystem::path &file, const QString &owner, Pacer *pacer)
+FileOutcome countFileWithStructure(const std::filesystem::path &file, const QString &owner, Pacer *pacer,
+                                   const ListedFile &listed)
 {
     try {
         StructureScanner scanner(owner);
-        FileOutcome out = countFile(file, pacer, &scanner);
+        FileOutcome out = countFile(file, pacer, &scanner, listed);
         if (out.status == FileOutcome::Status::Counted)
             out.structure = std::make_shared<const FileStructure>(scanner.finish());
         return out;

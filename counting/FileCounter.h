@@ -7,6 +7,7 @@
 // memory included, becomes a Failed outcome; countFile never throws.
 
 #include "counting/LineCounter.h"
+#include "counting/NativeFiles.h"
 #include "counting/Structure.h"
 
 #include <QString>
@@ -32,11 +33,14 @@ struct FileOutcome {
     std::shared_ptr<const FileStructure> structure;
 };
 
-// A sink, if given, sees every line of the file with its class.
-FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer = nullptr, LineSink *sink = nullptr);
+// A sink, if given, sees every line of the file with its class. listed is
+// what discovery saw of the file, when it saw it as a regular file.
+FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer = nullptr, LineSink *sink = nullptr,
+                      const ListedFile &listed = {});
 // countFile with the structure pass over the same lines. owner names the
 // members of a file that declares no class, module or window of its own.
-FileOutcome countFileWithStructure(const std::filesystem::path &file, const QString &owner, Pacer *pacer = nullptr);
+FileOutcome countFileWithStructure(const std::filesystem::path &file, const QString &owner, Pacer *pacer = nullptr,
+                                   const ListedFile &listed = {});
 
 // Bytes read per slice.
 inline constexpr std::size_t kReadSliceBytes = 1u << 20;

@@ -4,6 +4,8 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 namespace counting {
@@ -79,37 +81,113 @@ LineClass classifySlow(const Byte *b, const Byte *e)
     return classifyLine(line);
 }
 
-// Classifies the bytes of one line (without its LF). Lines whose significant
-// start is plain ASCII are decided on the bytes; anything else is decoded and
-// handed to classifyLine, so both paths follow the same rule.
-inline LineClass classifyBytes(const Byte *b, const Byte *e)
+// What the first byte after the leading white space says about a line.
+enum Lead : Byte {
+    LeadCode,     // nothing but code can begin so
+    LeadComment,  // "'"
+    LeadSlash,    // "/": a comment when another follows
+    LeadKeyword,  // '#', 'B', 'E', 'I' in either case: may begin a structural prefix
+    LeadSpace,    // ASCII white space
+    LeadNonAscii, // decided on the decoded line
+};
+
+constexpr std::array<Byte, 256> kLeads = [] {
+    std::array<Byte, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        Byte lead = LeadCode;
+        if (c >= 0x80)
+            lead = LeadNonAscii;
+        else if (asciiSpace(Byte(c)))
+            lead = LeadSpace;
+        else if (c == '\'')
+            lead = LeadComment;
+        else if (c == '/')
+            lead = LeadSlash;
+        else if (c == '#' || c == 'b' || c == 'B' || c == 'e' || c == 'E' || c == 'i' || c == 'I')
+            lead = LeadKeyword;
+        t[std::size_t(c)] = lead;
+    }
+    return t;
+}();
+
+// 0x80 in every byte of v that is zero, and only there.
+constexpr quint64 zeroBytes(quint64 v)
 {
-    const Byte *s = b;
+    constexpr quint64 low7 = 0x7f7f7f7f7f7f7f7fULL;
+    return ~(((v & low7) + low7) | v | low7);
+}
+
+// The first byte of [s, e) that is not ASCII white space, or e. Indents of
+// spaces and tabs are passed eight bytes at a time; the words may be read
+// up to limit (at or after e), past the line's end: a short line is then
+// passed in one step too, and its LF (or any byte other than a space or
+// tab) stops the step at e at the latest.
+inline const Byte *skipAsciiSpace(const Byte *s, const Byte *e, const Byte *limit)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    while (limit - s >= 8) {
+        quint64 v;
+        std::memcpy(&v, s, 8);
+        const quint64 blanks = zeroBytes(v ^ (ones * ' ')) | zeroBytes(v ^ (ones * '\t'));
+        const quint64 other = ~blanks & (ones * 0x80);
+        if (other == 0) {
+            s += 8;
+            continue;
+        }
+        if constexpr (std::endian::native == std::endian::little)
+            s += std::countr_zero(other) / 8;
+        else
+            s += std::countl_zero(other) / 8;
+        break;
+    }
+    s = std::min(s, e);
     while (s < e && asciiSpace(*s))
         ++s;
+    return s;
+}
+
+// Classifies the bytes of one line (without its LF). Lines whose significant
+// start is plain ASCII are decided on the bytes; anything else is decoded and
+// handed to classifyLine, so both paths follow the same rule. Most lines are
+// decided by their first significant byte alone.
+// Bytes up to limit (at or after e) may be read, though not past it.
+inline LineClass classifyBytes(const Byte *b, const Byte *e, const Byte *limit)
+{
+    const Byte *s = skipAsciiSpace(b, e, limit);
     if (s == e)
         return LineClass::Blank;
     const Byte c = *s;
-    if (c >= 0x80)
-        return classifySlow(b, e);
-    if (c == '/')
-        return (e - s >= 2 && s[1] == '/') ? LineClass::Comment : LineClass::Code;
-    if (c == '\'')
-        return LineClass::Comment;
-
-    const Byte lc = c | 0x20;
-    if (c != '#' && lc != 'b' && lc != 'e' && lc != 'i')
+    switch (kLeads[c]) {
+    case LeadCode:
+    case LeadSpace: // not reached: the skip passed every space
         return LineClass::Code;
+    case LeadComment:
+        return LineClass::Comment;
+    case LeadSlash:
+        return (e - s >= 2 && s[1] == '/') ? LineClass::Comment : LineClass::Code;
+    case LeadNonAscii:
+        return classifySlow(b, e);
+    default:
+        break;
+    }
 
     // Case folding of non-ASCII characters could meet an ASCII prefix letter;
     // leave such lines to the decoded path.
-    const Byte *window = (e - s > kPrefixWindow) ? s + kPrefixWindow : e;
-    for (const Byte *q = s; q < window; ++q) {
-        if (*q >= 0x80)
+    if (e - s >= kPrefixWindow) {
+        // Two overlapping words cover the window's eleven bytes.
+        quint64 front, back;
+        std::memcpy(&front, s, 8);
+        std::memcpy(&back, s + kPrefixWindow - 8, 8);
+        if ((front | back) & 0x8080808080808080ULL)
             return classifySlow(b, e);
+    } else {
+        for (const Byte *q = s; q < e; ++q) {
+            if (*q >= 0x80)
+                return classifySlow(b, e);
+        }
     }
 
-    switch (lc) {
+    switch (c | 0x20) {
     case '#':
         return startsWithNoCase(s, e, "#tag") ? LineClass::Structural : LineClass::Code;
     case 'b':
@@ -178,6 +256,9 @@ template <bool WithSink>
 void countLines(const Byte *p, const Byte *const end, bool lastPart, LineCounts &counts, LineSink *sink,
                 std::size_t keep)
 {
+    // Tallied by class index (Blank, Comment, Structural, Code), which
+    // spares a branch per line.
+    qint64 byClass[4] = {};
     for (;;) {
         const Byte *nl = p < end
             ? static_cast<const Byte *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))
@@ -185,14 +266,18 @@ void countLines(const Byte *p, const Byte *const end, bool lastPart, LineCounts 
         const Byte *stop = nl ? nl : end;
         if (!nl && !(lastPart || p != end))
             break;
-        const LineClass cls = classifyBytes(p, stop);
-        tally(counts, cls);
+        const LineClass cls = classifyBytes(p, stop, end);
+        ++byClass[static_cast<int>(cls)];
         if constexpr (WithSink)
             show(sink, p, stop, cls, keep);
         if (!nl)
             break;
         p = nl + 1;
     }
+    counts.blank += byClass[static_cast<int>(LineClass::Blank)];
+    counts.comment += byClass[static_cast<int>(LineClass::Comment)];
+    counts.structural += byClass[static_cast<int>(LineClass::Structural)];
+    counts.code += byClass[static_cast<int>(LineClass::Code)];
 }
 
 } // namespace
@@ -425,7 +510,7 @@ void LineScanner::endLine()
     const Byte *b = reinterpret_cast<const Byte *>(m_head.data());
     LineClass cls;
     if (!m_cut) {
-        cls = classifyBytes(b, b + m_head.size());
+        cls = classifyBytes(b, b + m_head.size(), b + m_head.size());
     } else {
         // An unfinished sequence at the line's end is not white space.
         if (m_partialLength > 0)
@@ -435,7 +520,7 @@ void LineScanner::endLine()
         if (m_tailText)
             m_head.push_back('x');
         b = reinterpret_cast<const Byte *>(m_head.data());
-        cls = classifyBytes(b, b + m_head.size());
+        cls = classifyBytes(b, b + m_head.size(), b + m_head.size());
         if (m_tailText)
             m_head.pop_back();
     }

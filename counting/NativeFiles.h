@@ -30,6 +30,16 @@ struct FolderIdHash {
     }
 };
 
+// What discovery learnt of a file while listing its folder: it was listed
+// as a regular file, not as a link, by a folder on device `device` that is
+// no kernel pseudo file system. Counting then opens it at once (without
+// following a link) and checks its type on the open file; a file on that
+// same device needs no pseudo file system check.
+struct ListedFile {
+    bool regular = false;
+    quint64 device = 0;
+};
+
 #if defined(Q_OS_UNIX)
 // open(2) for a path of any length: a path longer than the system allows is
 // reached in steps, each relative to the folder the step before opened.

@@ -36,7 +36,7 @@ FileOutcome countEntry(const ProjectFile &entry, Pacer *pacer, LineSink *sink)
 {
     if (!entry.error.isEmpty())
         return {FileOutcome::Status::Failed, {}, entry.error, {}};
-    return countFile(entry.path, pacer, sink);
+    return countFile(entry.path, pacer, sink, entry.listed);
 }
 
 // countEntry with the structure pass; members of a file that names no
@@ -48,11 +48,25 @@ FileOutcome countEntryWithStructure(const ProjectFile &entry, Pacer *pacer)
     QString owner = entry.name;
     if (const auto dot = owner.lastIndexOf(u'.'); dot > 0)
         owner.truncate(dot);
-    return countFileWithStructure(entry.path, owner, pacer);
+    return countFileWithStructure(entry.path, owner, pacer, entry.listed);
 }
 
 OrderedCounter::OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads, bool withStructure)
-    : m_files(files), m_outcomes(files.size()), m_ready(files.size(), 0), m_withStructure(withStructure)
+    : m_outcomes(files.size()), m_ready(files.size(), 0), m_withStructure(withStructure)
+{
+    for (const ProjectFile &f : files)
+        m_files.push_back(&f);
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    start(static_cast<unsigned>(std::min<std::size_t>(threads, files.size())));
+}
+
+OrderedCounter::OrderedCounter(unsigned threads, bool withStructure) : m_closed(false), m_withStructure(withStructure)
+{
+    start(threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : threads);
+}
+
+void OrderedCounter::start(unsigned threads)
 {
 #if defined(__GLIBC__)
     // What the workers allocate (members and their names) lives until the
@@ -63,9 +77,6 @@ OrderedCounter::OrderedCounter(const std::vector<ProjectFile> &files, unsigned t
     static const int oneArena = mallopt(M_ARENA_MAX, 1);
     Q_UNUSED(oneArena);
 #endif
-    if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
-    threads = static_cast<unsigned>(std::min<std::size_t>(threads, files.size()));
     m_workers.reserve(threads);
     // With fewer threads than asked for (or none: the system may refuse
     // them), the files still get counted; next() counts them itself then.
@@ -82,8 +93,31 @@ OrderedCounter::~OrderedCounter()
         std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
+    m_filesAdded.notify_all();
     for (std::thread &t : m_workers)
         t.join();
+}
+
+void OrderedCounter::add(const ProjectFile &file)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_added.push_back(file);
+        m_files.push_back(&m_added.back());
+        m_outcomes.emplace_back();
+        m_ready.push_back(0);
+    }
+    m_filesAdded.notify_one();
+}
+
+void OrderedCounter::close()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+    }
+    m_filesAdded.notify_all();
+    m_allDone.notify_all();
 }
 
 void OrderedCounter::work()
@@ -91,20 +125,23 @@ void OrderedCounter::work()
     StopCheck stopCheck(m_stopping, m_mutex);
     for (;;) {
         std::size_t index;
+        const ProjectFile *file;
         {
-            std::lock_guard lock(m_mutex);
+            std::unique_lock lock(m_mutex);
+            m_filesAdded.wait(lock, [&] { return m_stopping || m_closed || m_nextToCount < m_files.size(); });
             if (m_stopping || m_nextToCount >= m_files.size())
                 return;
             index = m_nextToCount++;
+            file = m_files[index];
         }
         // countFile turns every failure into an outcome; nothing thrown may
         // end a worker, which would end the process.
-        FileOutcome outcome = m_withStructure ? countEntryWithStructure(m_files[index], &stopCheck)
-                                              : countEntry(m_files[index], &stopCheck);
+        FileOutcome outcome = m_withStructure ? countEntryWithStructure(*file, &stopCheck)
+                                              : countEntry(*file, &stopCheck);
         std::lock_guard lock(m_mutex);
         m_outcomes[index] = std::move(outcome);
         m_ready[index] = 1;
-        if (++m_done == m_files.size())
+        if (++m_done == m_files.size() && m_closed)
             m_allDone.notify_all();
         m_readyChanged.notify_all();
     }
@@ -114,13 +151,16 @@ FileOutcome OrderedCounter::next(Pacer *pacer)
 {
     std::unique_lock lock(m_mutex);
     const std::size_t index = m_nextToTake;
+    // Past the end of the list (or of what has been added so far: the
+    // caller hands over the files, so it would wait for itself).
     if (index >= m_files.size())
         return {FileOutcome::Status::Cancelled, {}, {}, {}};
     if (m_workers.empty()) {
         ++m_nextToTake;
         ++m_done;
+        const ProjectFile *file = m_files[index];
         lock.unlock();
-        return m_withStructure ? countEntryWithStructure(m_files[index], pacer) : countEntry(m_files[index], pacer);
+        return m_withStructure ? countEntryWithStructure(*file, pacer) : countEntry(*file, pacer);
     }
     while (!m_ready[index]) {
         m_readyChanged.wait_for(lock, kWaitStep, [&] { return m_ready[index] != 0; });
@@ -139,9 +179,10 @@ FileOutcome OrderedCounter::next(Pacer *pacer)
 void OrderedCounter::waitUntilDone(Pacer *pacer)
 {
     std::unique_lock lock(m_mutex);
-    while (m_done < m_files.size() && !m_workers.empty()) {
-        m_allDone.wait_for(lock, 4 * kWaitStep, [&] { return m_done >= m_files.size(); });
-        if (pacer && m_done < m_files.size()) {
+    const auto allDone = [&] { return m_closed && m_done >= m_files.size(); };
+    while (!allDone() && !m_workers.empty()) {
+        m_allDone.wait_for(lock, 4 * kWaitStep, allDone);
+        if (pacer && !allDone()) {
             lock.unlock();
             pacer->tick();
             lock.lock();
@@ -155,10 +196,19 @@ std::size_t OrderedCounter::done() const
     return m_done;
 }
 
-std::vector<FileOutcome> countFiles(const std::vector<ProjectFile> &files, unsigned threads,
-                                    const std::function<void(std::size_t done)> &onProgress, bool withStructure)
+std::size_t OrderedCounter::size() const
 {
-    // Reports progress about every 100 ms while the outcomes are collected.
+    std::lock_guard lock(m_mutex);
+    return m_files.size();
+}
+
+namespace {
+
+// Takes every outcome of a counter in list order, reporting progress about
+// every 100 ms (and at the end) with the number of files done.
+std::vector<FileOutcome> collectOutcomes(OrderedCounter &counter, std::size_t files,
+                                         const std::function<void(std::size_t done)> &onProgress)
+{
     class ProgressPacer final : public Pacer {
     public:
         ProgressPacer(const OrderedCounter &counter, const std::function<void(std::size_t)> &report)
@@ -182,17 +232,31 @@ std::vector<FileOutcome> countFiles(const std::vector<ProjectFile> &files, unsig
     };
 
     std::vector<FileOutcome> outcomes;
-    outcomes.reserve(files.size());
-    OrderedCounter counter(files, threads, withStructure);
+    outcomes.reserve(files);
     ProgressPacer pacer(counter, onProgress);
     counter.waitUntilDone(&pacer);
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t i = 0; i < files; ++i) {
         outcomes.push_back(counter.next(&pacer));
         pacer.tick();
     }
     if (onProgress)
-        onProgress(files.size());
+        onProgress(files);
     return outcomes;
+}
+
+} // namespace
+
+std::vector<FileOutcome> countFiles(const std::vector<ProjectFile> &files, unsigned threads,
+                                    const std::function<void(std::size_t done)> &onProgress, bool withStructure)
+{
+    OrderedCounter counter(files, threads, withStructure);
+    return collectOutcomes(counter, files.size(), onProgress);
+}
+
+std::vector<FileOutcome> takeOutcomes(OrderedCounter &counter, const std::function<void(std::size_t done)> &onProgress)
+{
+    counter.close();
+    return collectOutcomes(counter, counter.size(), onProgress);
 }
 
 } // namespace counting

@@ -7,6 +7,7 @@
 #include "counting/ProjectScanner.h"
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -26,10 +27,19 @@ public:
     // processor core). The list must outlive the counter. withStructure
     // runs the structure pass on each file as well.
     explicit OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads = 0, bool withStructure = false);
+    // Starts workers for a list handed over file by file while it is being
+    // found: add() each file in list order, then close(). Workers wait for
+    // files as they need them.
+    explicit OrderedCounter(unsigned threads, bool withStructure = false);
     // Stops the workers; a file being read is abandoned at its next slice.
     ~OrderedCounter();
     OrderedCounter(const OrderedCounter &) = delete;
     OrderedCounter &operator=(const OrderedCounter &) = delete;
+
+    // The next file of a list handed over file by file (a copy is kept).
+    void add(const ProjectFile &file);
+    // The list is complete: no more add().
+    void close();
 
     // The outcome of the next file in list order, waiting for it if need be.
     // While it waits, the pacer is told every few milliseconds; when the pacer
@@ -37,17 +47,24 @@ public:
     FileOutcome next(Pacer *pacer = nullptr);
     // Files whose outcome is known, taken or not.
     std::size_t done() const;
-    // Waits until every file's outcome is known, telling the pacer every few
-    // milliseconds; next() then returns at once. Cheaper than waiting file
-    // by file when the outcomes are wanted only all together.
+    // Files in the list (so far, while files are still being added).
+    std::size_t size() const;
+    // Waits until the list is complete and every file's outcome is known,
+    // telling the pacer every few milliseconds; next() then returns at
+    // once. Cheaper than waiting file by file when the outcomes are wanted
+    // only all together.
     void waitUntilDone(Pacer *pacer);
 
 private:
+    void start(unsigned threads);
     void work();
 
-    const std::vector<ProjectFile> &m_files;
-    std::vector<FileOutcome> m_outcomes;
-    std::vector<char> m_ready;
+    // The files in list order: into the caller's list, or into m_added.
+    std::deque<const ProjectFile *> m_files;
+    std::deque<ProjectFile> m_added;
+    bool m_closed = true;
+    std::deque<FileOutcome> m_outcomes;
+    std::deque<char> m_ready;
     std::size_t m_nextToCount = 0;
     std::size_t m_nextToTake = 0;
     std::size_t m_done = 0;
@@ -56,6 +73,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_readyChanged;
     std::condition_variable m_allDone;
+    std::condition_variable m_filesAdded;
     std::vector<std::thread> m_workers;
 };
 
@@ -65,5 +83,11 @@ private:
 std::vector<FileOutcome> countFiles(const std::vector<ProjectFile> &files, unsigned threads = 0,
                                     const std::function<void(std::size_t done)> &onProgress = {},
                                     bool withStructure = false);
+
+// Closes the list of a counter whose files were handed over one by one
+// (counting began while they were still being found) and returns every
+// outcome in list order, telling onProgress as countFiles does.
+std::vector<FileOutcome> takeOutcomes(OrderedCounter &counter,
+                                      const std::function<void(std::size_t done)> &onProgress = {});
 
 } // namespace counting

@@ -37,6 +37,7 @@ struct Entry {
     QString name;
     bool folder = false;
     bool link = false;
+    ListedFile listed;
     QString error; // the entry could not be examined
 };
 
@@ -188,10 +189,15 @@ public:
                 struct stat ls {};
                 if (::fstatat(dfd, n, &ls, AT_SYMLINK_NOFOLLOW) != 0)
                     continue; // went away
-                type = S_ISLNK(ls.st_mode) ? DT_LNK : S_ISDIR(ls.st_mode) ? DT_DIR : DT_REG;
+                type = S_ISLNK(ls.st_mode)   ? DT_LNK
+                    : S_ISDIR(ls.st_mode) ? DT_DIR
+                    : S_ISREG(ls.st_mode) ? DT_REG
+                                          : DT_UNKNOWN; // a device, FIFO or socket: an entry, never read
             }
             e.link = (type == DT_LNK);
             e.folder = (type == DT_DIR);
+            if (type == DT_REG && m_hasId && !m_pseudo)
+                e.listed = {true, m_id.device};
             if (e.link) {
                 // Only links need a look at what they lead to.
                 struct stat ts {};
@@ -334,7 +340,8 @@ fs::path pathFromDisplay(const QString &path)
 #endif
 }
 
-ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter &leaveOut)
+ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter &leaveOut,
+                            const std::function<void(const ProjectFile &)> &found)
 {
     ScanResult result;
     // Only the chosen folder itself failing ends the walk; below it, a
@@ -384,9 +391,11 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter
             continue;
         const auto addEntry = [&](QString error) {
             QString relative = frame.relative + entry.name;
-            result.files.push_back(
-                {std::move(entry.path), std::move(entry.name), std::move(relative), std::move(error), entry.folder});
+            result.files.push_back({std::move(entry.path), std::move(entry.name), std::move(relative),
+                                    std::move(error), entry.folder, entry.listed});
             NativeString().swap(entry.fileName);
+            if (found)
+                found(result.files.back());
         };
         if (!entry.error.isEmpty() || !entry.folder) {
             addEntry(std::move(entry.error));

@@ -16,6 +16,8 @@
 // the result with the reason (ProjectFile::error). Paths longer than the
 // system's limit are opened relative to a folder on the way.
 
+#include "counting/NativeFiles.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -40,6 +42,7 @@ struct ProjectFile {
     // stands in the results as an error row with this reason.
     QString error;
     bool folder = false; // the entry is a folder (error set)
+    ListedFile listed;   // what the folder's listing said of the file
 };
 
 struct ScanResult {
@@ -70,8 +73,11 @@ std::filesystem::path pathFromDisplay(const QString &path);
 using WalkFilter = std::function<bool(QStringView relativePath, bool folder)>;
 
 // A chosen folder that does not exist, is not a folder or cannot be listed
-// gives FolderError.
+// gives FolderError. found, if given, is told of each entry as soon as it
+// takes its place in the result, in the result's order, so that work on
+// the files can begin while the walk goes on.
 ScanResult findProjectFiles(const std::filesystem::path &root, Pacer *pacer = nullptr,
-                            const WalkFilter &leaveOut = {});
+                            const WalkFilter &leaveOut = {},
+                            const std::function<void(const ProjectFile &)> &found = {});
 
 } // namespace counting

@@ -249,6 +249,9 @@ const TagRule *tagRule(std::string_view word)
 // Deeper nesting than this is not followed (the lines still count).
 constexpr std::size_t kMaxDepth = 512;
 
+// Room for members made at a file's first member.
+constexpr std::size_t kMembersReserved = 16;
+
 } // namespace
 
 QString categoryKey(Category c)
@@ -545,6 +548,10 @@ void StructureScanner::closeMember()
 {
     if (m_member.name.isEmpty())
         m_member.name = QStringLiteral("(unnamed)");
+    // A file with members mostly has a dozen or more: growing the list
+    // from one, two, four... would allocate and move it five times.
+    if (m_result.members.capacity() == 0)
+        m_result.members.reserve(kMembersReserved);
     m_result.members.push_back(std::move(m_member));
     m_member = Member{};
     m_memberDepth = 0;

@@ -44,6 +44,8 @@ private Q_SLOTS:
     void countsRegularFiles();
     void outcomeForEntryKinds();
     void specialFilesFailAtOnce();
+    void listedFileChangedBeforeCountingAgreesWithCarefulPath_data();
+    void listedFileChangedBeforeCountingAgreesWithCarefulPath();
     void slicesAndLongLinesCountLikeWholeText();
     void initialBufferFollowsFileSize_data();
     void initialBufferFollowsFileSize();
@@ -139,6 +141,61 @@ void TestFileCounter::specialFilesFailAtOnce()
         QVERIFY(!out.error.isEmpty());
     }
     ::close(fd);
+}
+
+// A file its folder listed as a regular file is opened at once; whatever
+// took its place before it was counted must give the outcome the careful
+// path (type checked first) gives.
+void TestFileCounter::listedFileChangedBeforeCountingAgreesWithCarefulPath_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<Status>("expected");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unchanged") << "none" << Status::Counted << QString();
+    QTest::newRow("now a link to a file") << "link" << Status::Counted << QString();
+    QTest::newRow("now a dangling link") << "dangling" << Status::Vanished << QString();
+    QTest::newRow("now a folder") << "folder" << Status::Failed << QStringLiteral("Is a folder");
+    QTest::newRow("now a FIFO") << "fifo" << Status::Failed << QStringLiteral("Not a regular file");
+    QTest::newRow("now a link to a device") << "device" << Status::Failed << QStringLiteral("Not a regular file");
+    QTest::newRow("removed") << "removed" << Status::Vanished << QString();
+    QTest::newRow("listed on another device") << "otherdevice" << Status::Counted << QString();
+}
+
+void TestFileCounter::listedFileChangedBeforeCountingAgreesWithCarefulPath()
+{
+    QFETCH(QString, change);
+    QFETCH(Status, expected);
+    QFETCH(QString, error);
+    TempTree tree;
+    tree.write(QStringLiteral("other.xojo_code"), "a = 1\nb = 2\n");
+    const auto file = tree.write(QStringLiteral("f.xojo_code"), "x = 1\n");
+    struct stat folder {};
+    QCOMPARE(::stat(tree.root().c_str(), &folder), 0);
+    counting::ListedFile listed{true, static_cast<quint64>(folder.st_dev)};
+    if (change != QLatin1String("none") && change != QLatin1String("otherdevice"))
+        QCOMPARE(::unlink(file.c_str()), 0);
+    if (change == QLatin1String("link"))
+        QVERIFY(tree.link(QStringLiteral("other.xojo_code"), QStringLiteral("f.xojo_code")));
+    else if (change == QLatin1String("dangling"))
+        QVERIFY(tree.link(QStringLiteral("nowhere"), QStringLiteral("f.xojo_code")));
+    else if (change == QLatin1String("folder"))
+        tree.mkdir(QStringLiteral("f.xojo_code"));
+    else if (change == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(file.c_str(), 0600), 0);
+    else if (change == QLatin1String("device"))
+        QVERIFY(tree.link(QStringLiteral("/dev/zero"), QStringLiteral("f.xojo_code")));
+    else if (change == QLatin1String("otherdevice"))
+        listed.device += 1;
+
+    const FileOutcome fast = counting::countFile(file, nullptr, nullptr, listed);
+    const FileOutcome careful = counting::countFile(file);
+    QCOMPARE(fast.status, expected);
+    QCOMPARE(fast.error, error);
+    QCOMPARE(careful.status, fast.status);
+    QCOMPARE(careful.error, fast.error);
+    QCOMPARE(careful.counts, fast.counts);
+    if (change == QLatin1String("link"))
+        QCOMPARE(fast.counts.code, 2); // the file the link leads to
 }
 
 void TestFileCounter::slicesAndLongLinesCountLikeWholeText()

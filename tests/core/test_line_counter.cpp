@@ -160,6 +160,21 @@ void TestLineCounter::classifiesLines_data()
     QTest::newRow("invalid UTF-8") << QByteArray("\xFF\xFE") << K;
     QTest::newRow("truncated sequence then space") << QByteArray("\xE2\x80 ") << K;
     QTest::newRow("NUL byte") << QByteArray("\0", 1) << K;
+
+    // Indents are passed eight bytes at a time: lengths around that step,
+    // other white space inside the indent, and a non-ASCII start right after.
+    QTest::newRow("seven spaces then End") << QByteArray("       End If") << S;
+    QTest::newRow("eight spaces then End") << QByteArray("        End If") << S;
+    QTest::newRow("nine spaces then comment") << QByteArray("         ' note") << C;
+    QTest::newRow("sixteen tabs then tag") << QByteArray(16, '\t') + "#tag Method" << S;
+    QTest::newRow("eight spaces only") << QByteArray(8, ' ') << B;
+    QTest::newRow("seventeen blanks then CR") << QByteArray(" \t \t \t \t \t \t \t \t \r") << B;
+    QTest::newRow("form feed inside a long indent") << QByteArray("   \f      Begin Window w") << S;
+    QTest::newRow("vertical tab at byte eight") << QByteArray("       \v// c") << C;
+    QTest::newRow("NBSP after eight spaces") << QByteArray("        \xC2\xA0" "End") << S;
+    QTest::newRow("non-ASCII code after eight spaces") << QByteArray("        \xC3\xA9 = 1") << K;
+    QTest::newRow("eight spaces then single slash") << QByteArray("        /") << K;
+    QTest::newRow("NUL inside an indent") << QByteArray("    \0   End", 12) << K;
 }
 
 void TestLineCounter::classifiesLines()

@@ -10,8 +10,10 @@
 
 #include <QTest>
 
+#include <chrono>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -27,6 +29,24 @@ QString describe(const FileOutcome &o)
         .arg(o.counts.comment)
         .arg(o.counts.blank)
         .arg(o.counts.structural);
+}
+
+struct Counted {
+    counting::ScanResult scan;
+    std::vector<FileOutcome> outcomes;
+};
+
+// Walks and counts at once, as the command line does: each file goes to the
+// counter as soon as the walk places it.
+Counted countDuringWalk(const std::filesystem::path &root, unsigned threads, bool structure,
+                        const std::function<void(std::size_t)> &onProgress = {})
+{
+    Counted out;
+    counting::OrderedCounter counter(threads, structure);
+    out.scan = counting::findProjectFiles(root, nullptr, {},
+                                          [&](const counting::ProjectFile &f) { counter.add(f); });
+    out.outcomes = counting::takeOutcomes(counter, onProgress);
+    return out;
 }
 
 class StopAfter final : public Pacer {
@@ -48,6 +68,10 @@ private Q_SLOTS:
     void stoppingReturnsAtOnce();
     void failuresOnWorkerThreadsBecomeErrorRows_data();
     void failuresOnWorkerThreadsBecomeErrorRows();
+    void countingDuringTheWalkMatchesWalkThenCount_data();
+    void countingDuringTheWalkMatchesWalkThenCount();
+    void filesHandedOverSlowlyKeepTheirOrder();
+    void rootThatCannotBeListedCountsNothing();
 };
 
 void TestParallelCount::outcomesMatchOneByOneCounting_data()
@@ -147,6 +171,132 @@ void TestParallelCount::failuresOnWorkerThreadsBecomeErrorRows()
     QCOMPARE(outcomes[1].status, FileOutcome::Status::Failed);
     QCOMPARE(outcomes[1].error, reason);
     QCOMPARE(outcomes[2].counts.code, 1);
+}
+
+void TestParallelCount::countingDuringTheWalkMatchesWalkThenCount_data()
+{
+    QTest::addColumn<unsigned>("threads");
+    QTest::addColumn<bool>("structure");
+    QTest::newRow("one thread") << 1u << false;
+    QTest::newRow("two threads") << 2u << false;
+    QTest::newRow("eight threads") << 8u << false;
+    QTest::newRow("two threads, structure pass") << 2u << true;
+}
+
+// Counting that starts while the walk goes on must give the walk's rows in
+// the walk's order, error rows of folders and files included, each with the
+// outcome of counting it on its own.
+void TestParallelCount::countingDuringTheWalkMatchesWalkThenCount()
+{
+    QFETCH(unsigned, threads);
+    QFETCH(bool, structure);
+    TempTree tree;
+    for (int i = 0; i < 240; ++i) {
+        QByteArray text = "#tag Class\nProtected Class C\n#tag Method, Flags = &h0\nSub M()\n";
+        for (int l = 0; l < i % 23; ++l)
+            text += (l % 4 == 0) ? "  // c\n" : (l % 7 == 0) ? "  If x Then\n" : "  x = 1\n";
+        text += "End Sub\n#tag EndMethod\nEnd Class\n#tag EndClass\n";
+        tree.write(QStringLiteral("d%1/e%2/f%3.xojo_code").arg(i % 7).arg(i % 3).arg(i, 3, 10, QChar(u'0')), text);
+    }
+    // Error rows in the middle of the list: a sub-folder that cannot be
+    // listed and a FIFO that is not a regular file.
+    tree.write(QStringLiteral("d3/locked/hidden.xojo_code"), "x = 1\n");
+    const auto fifo = tree.path(QStringLiteral("d2/e1/pipe.xojo_code"));
+    QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+    counting::FaultHooks hooks;
+    hooks.listFolder = [](const std::filesystem::path &dir) {
+        return dir.filename() == "locked" ? QStringLiteral("Permission denied") : QString();
+    };
+    counting::ScopedFaults faults(std::move(hooks));
+
+    const auto scan = counting::findProjectFiles(tree.root());
+    std::size_t lastDone = 0;
+    std::size_t lastTotal = 0;
+    Counted counted = countDuringWalk(tree.root(), threads, structure, [&](std::size_t done) {
+        lastDone = done;
+        lastTotal = counted.scan.files.size();
+    });
+    QCOMPARE(counted.scan.status, counting::ScanResult::Status::Completed);
+    QCOMPARE(counted.scan.files.size(), std::size_t(242));
+    QCOMPARE(counted.scan.files.size(), scan.files.size());
+    QCOMPARE(counted.outcomes.size(), scan.files.size());
+    QCOMPARE(lastDone, scan.files.size());
+    QCOMPARE(lastTotal, scan.files.size());
+    int errorRows = 0;
+    for (std::size_t i = 0; i < scan.files.size(); ++i) {
+        QCOMPARE(counted.scan.files[i].relativePath, scan.files[i].relativePath);
+        QCOMPARE(counted.scan.files[i].error, scan.files[i].error);
+        const FileOutcome alone = structure ? counting::countFileWithStructure(scan.files[i].path, QStringLiteral("f"))
+                                            : counting::countEntry(scan.files[i]);
+        const FileOutcome &during = counted.outcomes[i];
+        if (!scan.files[i].error.isEmpty()) {
+            ++errorRows;
+            QCOMPARE(during.status, FileOutcome::Status::Failed);
+            QCOMPARE(during.error, scan.files[i].error);
+            continue;
+        }
+        QCOMPARE(describe(during), describe(alone));
+        QCOMPARE(during.error, alone.error);
+        QCOMPARE(bool(during.structure), structure && during.status == FileOutcome::Status::Counted);
+        if (during.structure) {
+            QCOMPARE(during.structure->categories, alone.structure->categories);
+            QCOMPARE(during.structure->members.size(), alone.structure->members.size());
+            QCOMPARE(during.structure->members.front().complexity, alone.structure->members.front().complexity);
+        }
+    }
+    QCOMPARE(errorRows, 1);
+    QCOMPARE(scan.files[std::size_t(std::find_if(scan.files.begin(), scan.files.end(),
+                                                 [](const counting::ProjectFile &f) { return f.folder; })
+                                    - scan.files.begin())]
+                 .relativePath,
+             QStringLiteral("d3/locked"));
+}
+
+// Workers wait for files handed over one by one, and the outcomes keep the
+// order the files were handed over in, however late each one comes.
+void TestParallelCount::filesHandedOverSlowlyKeepTheirOrder()
+{
+    TempTree tree;
+    std::vector<counting::ProjectFile> files;
+    for (int i = 0; i < 12; ++i) {
+        QByteArray text;
+        for (int l = 0; l < i; ++l)
+            text += "x = 1\n";
+        counting::ProjectFile f;
+        f.path = tree.write(QStringLiteral("f%1.xojo_code").arg(i), text).native();
+        f.name = QStringLiteral("f%1.xojo_code").arg(i);
+        if (i == 5)
+            f.error = QStringLiteral("Permission denied");
+        files.push_back(f);
+    }
+    counting::OrderedCounter counter(2);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        counter.add(files[i]);
+        if (i % 4 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(15)); // workers run dry and wait
+    }
+    counter.close();
+    counter.waitUntilDone(nullptr);
+    QCOMPARE(counter.done(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const FileOutcome o = counter.next();
+        if (i == 5) {
+            QCOMPARE(o.status, FileOutcome::Status::Failed);
+            QCOMPARE(o.error, QStringLiteral("Permission denied"));
+        } else {
+            QCOMPARE(o.status, FileOutcome::Status::Counted);
+            QCOMPARE(o.counts.code, qint64(i));
+        }
+    }
+    QCOMPARE(counter.next().status, FileOutcome::Status::Cancelled); // past the end
+}
+
+void TestParallelCount::rootThatCannotBeListedCountsNothing()
+{
+    TempTree tree;
+    const Counted counted = countDuringWalk(tree.path(QStringLiteral("missing")), 2, false);
+    QCOMPARE(counted.scan.status, counting::ScanResult::Status::FolderError);
+    QVERIFY(counted.outcomes.empty());
 }
 
 QTEST_GUILESS_MAIN(TestParallelCount)

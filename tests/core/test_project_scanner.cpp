@@ -32,6 +32,7 @@ private Q_SLOTS:
     void linkGraphsWalkEachFolderOnce();
     void pathsBeyondTheSystemLimitAreWalkedAndCounted();
     void nameThatIsNotUtf8StillCounts();
+    void listingMarksOnlyPlainRegularFiles();
 };
 
 void TestProjectScanner::projectFileNames_data()
@@ -285,6 +286,43 @@ void TestProjectScanner::nameThatIsNotUtf8StillCounts()
     const auto it = std::find_if(r.files.begin(), r.files.end(), [&](const auto &f) { return f.path == path; });
     QVERIFY(it != r.files.end());
     QCOMPARE(it->name, QStringLiteral("caf\uFFFD.xojo_code"));
+}
+
+// Counting opens a file the listing marked as regular without checking
+// its type first: only files listed as regular, not reached through a
+// link, carry the mark, with their folder's device.
+void TestProjectScanner::listingMarksOnlyPlainRegularFiles()
+{
+    TempTree tree;
+    tree.write(QStringLiteral("a.xojo_code"), "x\n");
+    tree.write(QStringLiteral("sub/b.xojo_code"), "x\n");
+    QVERIFY(tree.link(QStringLiteral("a.xojo_code"), QStringLiteral("c.xojo_code")));
+    tree.write(QStringLiteral("elsewhere/d.xojo_code"), "x\n");
+    const auto fifo = tree.path(QStringLiteral("e.xojo_code"));
+    QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+    struct stat st {};
+    QCOMPARE(::stat(tree.root().c_str(), &st), 0);
+    const auto device = static_cast<quint64>(st.st_dev);
+
+    const ScanResult r = counting::findProjectFiles(tree.root());
+    QCOMPARE(r.status, ScanResult::Status::Completed);
+    const struct {
+        const char *path;
+        bool regular;
+    } expected[] = {
+        {"a.xojo_code", true},
+        {"c.xojo_code", false},  // a link
+        {"e.xojo_code", false},  // a FIFO
+        {"elsewhere/d.xojo_code", true},
+        {"sub/b.xojo_code", true},
+    };
+    QCOMPARE(r.files.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const counting::ProjectFile &f = r.files[i];
+        QCOMPARE(f.relativePath, QString::fromLatin1(expected[i].path));
+        QCOMPARE(f.listed.regular, expected[i].regular);
+        QCOMPARE(f.listed.device, expected[i].regular ? device : quint64(0));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProjectScanner)
