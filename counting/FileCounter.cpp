@@ -30,11 +30,6 @@ FaultHooks &faultHooks()
 
 namespace {
 
-QString systemMessage(int error)
-{
-    return QString::fromStdString(std::generic_category().message(error));
-}
-
 #if defined(Q_OS_UNIX)
 // Why a file of this type (not a regular file) is not counted.
 QString typeError(mode_t mode)

@@ -3,6 +3,7 @@
 #if defined(Q_OS_UNIX)
 #include <cerrno>
 #include <climits>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,11 @@
 #endif
 
 namespace counting {
+
+QString systemMessage(int error)
+{
+    return QString::fromStdString(std::generic_category().message(error));
+}
 
 #if defined(Q_OS_UNIX)
 

@@ -3,6 +3,7 @@
 // function: opening by a path longer than the system's limit, a folder's
 // identity, and kernel pseudo file systems.
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cstddef>
@@ -14,6 +15,9 @@ struct stat;
 #endif
 
 namespace counting {
+
+// The system's own text for an errno value.
+QString systemMessage(int error);
 
 // What makes a folder the same folder however it was reached: device and
 // inode, or on Windows the volume serial number and file index.

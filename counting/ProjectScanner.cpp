@@ -56,11 +56,6 @@ QString nameFromNative(const NativeString &name)
 #endif
 }
 
-QString systemMessage(int error)
-{
-    return QString::fromStdString(std::generic_category().message(error));
-}
-
 // Name order ignoring case (QString's case-insensitive order), with a quick
 // path for the plain ASCII stretch at the start of two names.
 int compareNamesNoCase(const QString &a, const QString &b)

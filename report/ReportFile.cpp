@@ -41,10 +41,7 @@ SaveOutcome failed(const QString &reason)
     return {SaveOutcome::Status::Failed, reason};
 }
 
-QString systemMessage(int error)
-{
-    return QString::fromStdString(std::generic_category().message(error));
-}
+using counting::systemMessage;
 
 // Bytes gathered before they are handed to the file in one write.
 constexpr qsizetype kWriteChunk = 64 * 1024;
