@@ -4,8 +4,11 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QFile>
 
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -37,6 +40,18 @@ inline CliRun runCli(const QStringList &args, rlim_t addressSpace = 0, bool asNo
 {
     QProcess p;
     p.setProgram(QStringLiteral(TALLYWICK_CLI));
+    // The unprivileged user may be unable to reach the build folder (a
+    // clone inside a private folder), so it runs a copy of the program
+    // from a folder anyone can search.
+    QTemporaryDir reachable;
+    if (asNobody) {
+        const QString copy = reachable.filePath(QStringLiteral("tallywick-cli"));
+        if (!reachable.isValid() || !QFile::copy(p.program(), copy)
+            || ::chmod(QFile::encodeName(reachable.path()).constData(), 0755) != 0
+            || ::chmod(QFile::encodeName(copy).constData(), 0755) != 0)
+            return {};
+        p.setProgram(copy);
+    }
     p.setArguments(args);
     if (!workDir.isEmpty())
         p.setWorkingDirectory(workDir);
