@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace cli {
@@ -21,6 +22,15 @@ struct InsightOptions {
 
     // True when the run needs the structure pass.
     bool wanted() const { return breakdown || members; }
+    // The detail the pass needs: members only when they are listed.
+    std::optional<counting::StructureDetail> detail() const
+    {
+        if (members)
+            return counting::StructureDetail::Members;
+        if (breakdown)
+            return counting::StructureDetail::Categories;
+        return std::nullopt;
+    }
 };
 
 enum class OptionResult { NotOurs, Taken, Error };

@@ -49,7 +49,7 @@ bool Pipeline::prepare(QString &error)
 }
 
 bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &progress, QString &error,
-                   bool withStructure)
+                   std::optional<counting::StructureDetail> structure)
 {
     const counting::Exclusions &exclusions = m_options.exclusions;
     counting::WalkFilter leaveOut;
@@ -61,7 +61,7 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
     std::vector<report::RunInput> runInputs;
     // Files are counted while the walks are still finding more; the
     // outcomes come back in the order they were found.
-    counting::OrderedCounter counter(0, withStructure);
+    counting::OrderedCounter counter(0, structure);
     const auto count = [&counter](const counting::ProjectFile &file) { counter.add(file); };
     if (progress)
         progress(QStringLiteral("Finding project files..."));

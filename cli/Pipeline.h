@@ -31,9 +31,10 @@ public:
     bool prepare(QString &error);
     // Walks and counts the inputs. Returns false with error set when an
     // input does not exist, is not a folder or a project file, or a folder
-    // cannot be listed. withStructure also gathers each file's structure.
+    // cannot be listed. structure, if given, also gathers each file's
+    // structure in that detail.
     bool run(const std::vector<std::string> &inputs, const ShowProgress &progress, QString &error,
-             bool withStructure = false);
+             std::optional<counting::StructureDetail> structure = {});
 
     const report::RunResults &results() const { return m_results; }
     // The output, one entry a line; a text report's summary may hold line

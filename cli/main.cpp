@@ -293,7 +293,7 @@ int main(int argc, char **argv)
     QString error;
     if (!pipeline.prepare(error)
         || !pipeline.run(opt.inputs, [&](const QString &text) { progress.show(text); }, error,
-                         opt.insight.wanted())) {
+                         opt.insight.detail())) {
         progress.clear();
         std::fprintf(stderr, "tallywick-cli: %s\n", shown(error).constData());
         return kExitUsage;

@@ -275,11 +275,11 @@ FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer, LineSink 
     }
 }
 
-FileOutcome countFileWithStructure(const std::filesystem::path &file, const QString &owner, Pacer *pacer,
-                                   const ListedFile &listed)
+FileOutcome countFileWithStructure(const std::filesystem::path &file, const QString &owner, StructureDetail detail,
+                                   Pacer *pacer, const ListedFile &listed)
 {
     try {
-        StructureScanner scanner(owner);
+        StructureScanner scanner(owner, detail);
         FileOutcome out = countFile(file, pacer, &scanner, listed);
         if (out.status == FileOutcome::Status::Counted)
             out.structure = std::make_shared<const FileStructure>(scanner.finish());

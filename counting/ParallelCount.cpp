@@ -3,9 +3,6 @@
 #include "counting/Pacer.h"
 
 #include <algorithm>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <chrono>
 #include <system_error>
 
@@ -41,18 +38,19 @@ FileOutcome countEntry(const ProjectFile &entry, Pacer *pacer, LineSink *sink)
 
 // countEntry with the structure pass; members of a file that names no
 // owner are the file's (its name without the extension).
-FileOutcome countEntryWithStructure(const ProjectFile &entry, Pacer *pacer)
+FileOutcome countEntryWithStructure(const ProjectFile &entry, StructureDetail detail, Pacer *pacer)
 {
     if (!entry.error.isEmpty())
         return {FileOutcome::Status::Failed, {}, entry.error, {}};
     QString owner = entry.name;
     if (const auto dot = owner.lastIndexOf(u'.'); dot > 0)
         owner.truncate(dot);
-    return countFileWithStructure(entry.path, owner, pacer, entry.listed);
+    return countFileWithStructure(entry.path, owner, detail, pacer, entry.listed);
 }
 
-OrderedCounter::OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads, bool withStructure)
-    : m_outcomes(files.size()), m_ready(files.size(), 0), m_withStructure(withStructure)
+OrderedCounter::OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads,
+                               std::optional<StructureDetail> structure)
+    : m_outcomes(files.size()), m_ready(files.size(), 0), m_structure(structure)
 {
     for (const ProjectFile &f : files)
         m_files.push_back(&f);
@@ -61,22 +59,14 @@ OrderedCounter::OrderedCounter(const std::vector<ProjectFile> &files, unsigned t
     start(static_cast<unsigned>(std::min<std::size_t>(threads, files.size())));
 }
 
-OrderedCounter::OrderedCounter(unsigned threads, bool withStructure) : m_closed(false), m_withStructure(withStructure)
+OrderedCounter::OrderedCounter(unsigned threads, std::optional<StructureDetail> structure)
+    : m_closed(false), m_structure(structure)
 {
     start(threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : threads);
 }
 
 void OrderedCounter::start(unsigned threads)
 {
-#if defined(__GLIBC__)
-    // What the workers allocate (members and their names) lives until the
-    // run's end. In a heap of its own per thread, glibc grows each one a few
-    // pages at a time with a system call every time; in one shared heap it
-    // grows in large steps. The workers allocate rarely, so sharing costs
-    // nothing in contention.
-    static const int oneArena = mallopt(M_ARENA_MAX, 1);
-    Q_UNUSED(oneArena);
-#endif
     m_workers.reserve(threads);
     // With fewer threads than asked for (or none: the system may refuse
     // them), the files still get counted; next() counts them itself then.
@@ -136,8 +126,8 @@ void OrderedCounter::work()
         }
         // countFile turns every failure into an outcome; nothing thrown may
         // end a worker, which would end the process.
-        FileOutcome outcome = m_withStructure ? countEntryWithStructure(*file, &stopCheck)
-                                              : countEntry(*file, &stopCheck);
+        FileOutcome outcome = m_structure ? countEntryWithStructure(*file, *m_structure, &stopCheck)
+                                          : countEntry(*file, &stopCheck);
         std::lock_guard lock(m_mutex);
         m_outcomes[index] = std::move(outcome);
         m_ready[index] = 1;
@@ -160,7 +150,7 @@ FileOutcome OrderedCounter::next(Pacer *pacer)
         ++m_done;
         const ProjectFile *file = m_files[index];
         lock.unlock();
-        return m_withStructure ? countEntryWithStructure(*file, pacer) : countEntry(*file, pacer);
+        return m_structure ? countEntryWithStructure(*file, *m_structure, pacer) : countEntry(*file, pacer);
     }
     while (!m_ready[index]) {
         m_readyChanged.wait_for(lock, kWaitStep, [&] { return m_ready[index] != 0; });
@@ -247,9 +237,10 @@ std::vector<FileOutcome> collectOutcomes(OrderedCounter &counter, std::size_t fi
 } // namespace
 
 std::vector<FileOutcome> countFiles(const std::vector<ProjectFile> &files, unsigned threads,
-                                    const std::function<void(std::size_t done)> &onProgress, bool withStructure)
+                                    const std::function<void(std::size_t done)> &onProgress,
+                                    std::optional<StructureDetail> structure)
 {
-    OrderedCounter counter(files, threads, withStructure);
+    OrderedCounter counter(files, threads, structure);
     return collectOutcomes(counter, files.size(), onProgress);
 }
 

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -24,13 +25,14 @@ FileOutcome countEntry(const ProjectFile &entry, Pacer *pacer = nullptr, LineSin
 class OrderedCounter {
 public:
     // Starts counting files at once on threads workers (0: one per
-    // processor core). The list must outlive the counter. withStructure
-    // runs the structure pass on each file as well.
-    explicit OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads = 0, bool withStructure = false);
+    // processor core). The list must outlive the counter. structure, if
+    // given, runs the structure pass on each file as well, in that detail.
+    explicit OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads = 0,
+                            std::optional<StructureDetail> structure = {});
     // Starts workers for a list handed over file by file while it is being
     // found: add() each file in list order, then close(). Workers wait for
     // files as they need them.
-    explicit OrderedCounter(unsigned threads, bool withStructure = false);
+    explicit OrderedCounter(unsigned threads, std::optional<StructureDetail> structure = {});
     // Stops the workers; a file being read is abandoned at its next slice.
     ~OrderedCounter();
     OrderedCounter(const OrderedCounter &) = delete;
@@ -69,7 +71,7 @@ private:
     std::size_t m_nextToTake = 0;
     std::size_t m_done = 0;
     bool m_stopping = false;
-    bool m_withStructure = false;
+    std::optional<StructureDetail> m_structure;
     mutable std::mutex m_mutex;
     std::condition_variable m_readyChanged;
     std::condition_variable m_allDone;
@@ -82,7 +84,7 @@ private:
 // files done so far.
 std::vector<FileOutcome> countFiles(const std::vector<ProjectFile> &files, unsigned threads = 0,
                                     const std::function<void(std::size_t done)> &onProgress = {},
-                                    bool withStructure = false);
+                                    std::optional<StructureDetail> structure = {});
 
 // Closes the list of a counter whose files were handed over one by one
 // (counting began while they were still being found) and returns every

@@ -7,6 +7,17 @@
 
 namespace counting {
 
+// What a "#tag" block is to the scanner. Outside the anonymous namespace:
+// the scanner's own Block holds one.
+enum class Role : quint8 {
+    Root,     // outside every block
+    Owner,    // #tag Class, Module, Interface
+    Member,   // #tag Method, Event, MenuHandler, ComputedProperty
+    Accessor, // #tag Getter, Setter
+    Events,   // #tag Events ControlName
+    Plain,    // any other block
+};
+
 namespace {
 
 using Byte = unsigned char;
@@ -195,15 +206,6 @@ const Keyword *keyword(const Byte *w, std::size_t n)
 
 // ---- categories of blocks ------------------------------------------------
 
-enum class Role : quint8 {
-    Root,     // outside every block
-    Owner,    // #tag Class, Module, Interface
-    Member,   // #tag Method, Event, MenuHandler, ComputedProperty
-    Accessor, // #tag Getter, Setter
-    Events,   // #tag Events ControlName
-    Plain,    // any other block
-};
-
 struct TagRule {
     std::string_view word; // lower case
     Role role;
@@ -249,8 +251,9 @@ const TagRule *tagRule(std::string_view word)
 // Deeper nesting than this is not followed (the lines still count).
 constexpr std::size_t kMaxDepth = 512;
 
-// Room for members made at a file's first member.
+// Room for members made at a file's first member, and for their names.
 constexpr std::size_t kMembersReserved = 16;
+constexpr qsizetype kNamesReserved = 256;
 
 } // namespace
 
@@ -513,10 +516,11 @@ struct StructureScanner::Block {
     bool inInterface = false;
     bool headerRead = false; // an owner's first code line has been read
     qint32 designDepth = 0; // open Begin blocks directly in this block
-    QString owner;          // an owner's name, or "Window.Control" of an Events block
+    qint64 owner = -1;      // an owner's name, or "Window.Control" of an Events block, in the owner list
 };
 
-StructureScanner::StructureScanner(QString fallbackOwner) : m_fallbackOwner(std::move(fallbackOwner))
+StructureScanner::StructureScanner(QString fallbackOwner, StructureDetail detail)
+    : m_fallbackOwner(std::move(fallbackOwner)), m_keepMembers(detail == StructureDetail::Members)
 {
     m_stack.reserve(16);
     m_stack.push_back(Block{});
@@ -524,19 +528,51 @@ StructureScanner::StructureScanner(QString fallbackOwner) : m_fallbackOwner(std:
 
 StructureScanner::~StructureScanner() = default;
 
-QString StructureScanner::ownerHere() const
+quint32 StructureScanner::addOwner(QString name)
+{
+    m_result.owners.push_back(std::move(name));
+    return quint32(m_result.owners.size() - 1);
+}
+
+quint32 StructureScanner::ownerHere()
 {
     for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
-        if (!it->owner.isEmpty())
-            return it->owner;
+        if (it->owner >= 0)
+            return quint32(it->owner);
     }
-    return m_designName.isEmpty() ? m_fallbackOwner : m_designName;
+    if (!m_designName.isEmpty()) {
+        if (m_designOwner < 0)
+            m_designOwner = addOwner(m_designName);
+        return quint32(m_designOwner);
+    }
+    if (m_fallbackIndex < 0)
+        m_fallbackIndex = addOwner(m_fallbackOwner);
+    return quint32(m_fallbackIndex);
+}
+
+void StructureScanner::nameMember(std::string_view name)
+{
+    QString &names = m_result.names;
+    if (names.capacity() == 0)
+        names.reserve(kNamesReserved);
+    const qsizetype start = names.size();
+    // Names are nearly always ASCII: widened in place, without a decoder.
+    if (std::all_of(name.begin(), name.end(), [](char c) { return Byte(c) < 0x80; })) {
+        names.resize(start + qsizetype(name.size()));
+        QChar *out = names.data() + start;
+        for (const char c : name)
+            *out++ = QLatin1Char(c);
+    } else {
+        names += text(name);
+    }
+    m_member.nameStart = start;
+    m_member.nameLength = quint16(std::min<qsizetype>(names.size() - start, std::numeric_limits<quint16>::max()));
 }
 
 void StructureScanner::openMember(MemberKind kind)
 {
     m_member = Member{};
-    m_member.owner = ownerHere();
+    m_member.owner = m_keepMembers ? ownerHere() : 0;
     m_member.kind = kind;
     m_member.firstLine = m_line;
     m_memberDepth = m_stack.size();
@@ -546,13 +582,15 @@ void StructureScanner::openMember(MemberKind kind)
 
 void StructureScanner::closeMember()
 {
-    if (m_member.name.isEmpty())
-        m_member.name = QStringLiteral("(unnamed)");
-    // A file with members mostly has a dozen or more: growing the list
-    // from one, two, four... would allocate and move it five times.
-    if (m_result.members.capacity() == 0)
-        m_result.members.reserve(kMembersReserved);
-    m_result.members.push_back(std::move(m_member));
+    if (m_keepMembers) {
+        if (m_member.nameLength == 0)
+            nameMember("(unnamed)");
+        // A file with members mostly has a dozen or more: growing the list
+        // from one, two, four... would allocate and move it five times.
+        if (m_result.members.capacity() == 0)
+            m_result.members.reserve(kMembersReserved);
+        m_result.members.push_back(m_member);
+    }
     m_member = Member{};
     m_memberDepth = 0;
 }
@@ -588,13 +626,13 @@ void StructureScanner::openTag(std::string_view word, std::string_view rest)
     } else if (b.role == Role::Member && m_memberDepth != 0) {
         // A new member while one is open: that one lost its end tag.
         popTo(m_memberDepth - 1);
-    } else if (b.role == Role::Events) {
+    } else if (b.role == Role::Events && m_keepMembers) {
         Words words(rest);
         std::string_view control = words.next();
         if (control == ",")
             control = {};
-        const QString window = ownerHere();
-        b.owner = control.empty() ? window : window + u'.' + text(control);
+        const quint32 window = ownerHere();
+        b.owner = control.empty() ? window : addOwner(m_result.owners[window] + u'.' + text(control));
     }
     if (m_stack.size() >= kMaxDepth)
         return;
@@ -682,10 +720,12 @@ void StructureScanner::counted(std::string_view line, bool code)
         return;
     }
 
+    if (!m_keepMembers)
+        return; // the rest names members and owners
     if (cat == Category::MethodCode && m_memberDepth != 0) {
         ++m_member.code;
         if (!m_memberNamed && m_member.kind != MemberKind::ComputedProperty) {
-            m_member.name = text(memberName(trimmedBytes(line)));
+            nameMember(memberName(trimmedBytes(line)));
             m_memberNamed = true;
         }
         m_member.complexity += complexityOfLine(line, m_continuedCondition);
@@ -696,7 +736,7 @@ void StructureScanner::counted(std::string_view line, bool code)
         Words words(trimmedBytes(line));
         const std::string_view name = afterModifiers(words);
         if (!name.empty() && isWordByte(Byte(name[0])))
-            m_member.name = text(name);
+            nameMember(name);
         m_memberNamed = true;
         return;
     }
@@ -705,14 +745,14 @@ void StructureScanner::counted(std::string_view line, bool code)
         top.headerRead = true;
         const std::string_view name = ownerName(trimmedBytes(line));
         if (!name.empty()) {
-            QString outer;
+            qint64 outer = -1;
             for (std::size_t i = m_stack.size() - 1; i-- > 0;) {
-                if (!m_stack[i].owner.isEmpty() && m_stack[i].role == Role::Owner) {
+                if (m_stack[i].owner >= 0 && m_stack[i].role == Role::Owner) {
                     outer = m_stack[i].owner;
                     break;
                 }
             }
-            top.owner = outer.isEmpty() ? text(name) : outer + u'.' + text(name);
+            top.owner = addOwner(outer < 0 ? text(name) : m_result.owners[std::size_t(outer)] + u'.' + text(name));
         }
     }
 }
@@ -722,12 +762,14 @@ FileStructure StructureScanner::finish()
     popTo(1);
     FileStructure out = std::move(m_result);
     m_result = FileStructure{};
+    m_designOwner = -1;
+    m_fallbackIndex = -1;
     return out;
 }
 
-FileStructure scanText(std::string_view utf8, const QString &fallbackOwner)
+FileStructure scanText(std::string_view utf8, const QString &fallbackOwner, StructureDetail detail)
 {
-    StructureScanner scanner(fallbackOwner);
+    StructureScanner scanner(fallbackOwner, detail);
     countLineRange(utf8.substr(byteOrderMarkLength(utf8)), true, &scanner);
     return scanner.finish();
 }

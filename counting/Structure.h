@@ -58,26 +58,41 @@ struct CategoryCounts {
 enum class MemberKind : quint8 { Method, Event, ComputedProperty, MenuHandler };
 QString memberKindName(MemberKind k);
 
+// A member's name and owner are held by its FileStructure (see there).
 struct Member {
-    QString owner; // class, module, interface or window; "Window.Control" for a control's event
-    QString name;
-    MemberKind kind = MemberKind::Method;
+    qint64 nameStart = 0; // where the name begins in FileStructure::names
     qint64 firstLine = 0; // 1-based line of the "#tag" line that opens it
     qint64 code = 0;
     qint64 comment = 0;
+    quint32 owner = 0; // index into FileStructure::owners
+    quint16 nameLength = 0;
+    MemberKind kind = MemberKind::Method;
     int complexity = 1;
 };
 
 struct FileStructure {
     CategoryCounts categories;
     std::vector<Member> members;
+    // The members' names one after another, and the owners they share
+    // (class, module, interface or window; "Window.Control" for a control's
+    // events): a file's names take a few blocks of memory, not one each.
+    QString names;
+    std::vector<QString> owners;
+
+    QStringView name(const Member &m) const { return QStringView(names).mid(m.nameStart, m.nameLength); }
+    const QString &owner(const Member &m) const { return owners[m.owner]; }
 };
+
+// How much of the structure a pass gathers: the lines by category only, or
+// the members as well (their names, owners, lines and complexity). The
+// categories are the same either way.
+enum class StructureDetail : quint8 { Categories, Members };
 
 class StructureScanner final : public LineSink {
 public:
     // fallbackOwner names members whose class, module or window is not
     // declared in the file (usually the file's base name).
-    explicit StructureScanner(QString fallbackOwner = {});
+    explicit StructureScanner(QString fallbackOwner = {}, StructureDetail detail = StructureDetail::Members);
     ~StructureScanner() override;
     StructureScanner(const StructureScanner &) = delete;
     StructureScanner &operator=(const StructureScanner &) = delete;
@@ -109,7 +124,9 @@ private:
     void closeMember();
     void structural(std::string_view line);
     void counted(std::string_view line, bool code);
-    QString ownerHere() const;
+    quint32 ownerHere();
+    quint32 addOwner(QString name);
+    void nameMember(std::string_view name);
 
     std::vector<Block> m_stack;
     FileStructure m_result;
@@ -119,7 +136,10 @@ private:
     bool m_continuedCondition = false;
     QString m_designName; // the window, menu, toolbar or report's own name
     QString m_fallbackOwner;
+    qint64 m_designOwner = -1;   // their indices in the owner list, once used
+    qint64 m_fallbackIndex = -1;
     qint64 m_line = 0;
+    bool m_keepMembers = true;
 };
 
 // Complexity keywords on one line of code: how many decisions it adds.
@@ -130,6 +150,7 @@ int complexityOfLine(std::string_view line, bool &continuedCondition);
 
 // The whole structure of one text, for tests and tools (the counting loop
 // feeds a scanner itself).
-FileStructure scanText(std::string_view utf8, const QString &fallbackOwner = {});
+FileStructure scanText(std::string_view utf8, const QString &fallbackOwner = {},
+                       StructureDetail detail = StructureDetail::Members);
 
 } // namespace counting

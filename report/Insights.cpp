@@ -142,7 +142,7 @@ QStringList memberTextLines(const std::vector<MemberEntry> &members, std::size_t
     const std::size_t n = shown(members.size(), top);
     for (std::size_t i = 0; i < n; ++i) {
         const counting::Member &m = *members[i].member;
-        rows.push_back({m.owner, m.name, counting::memberKindName(m.kind), QString::number(m.code),
+        rows.push_back({members[i].owner(), members[i].name().toString(), counting::memberKindName(m.kind), QString::number(m.code),
                         QString::number(m.comment), QString::number(m.complexity), QString::number(m.firstLine),
                         members[i].file->relativePath});
     }
@@ -183,8 +183,8 @@ QStringList memberCsvLines(const std::vector<MemberEntry> &members, std::size_t 
     const std::size_t n = shown(members.size(), top);
     for (std::size_t i = 0; i < n; ++i) {
         const counting::Member &m = *members[i].member;
-        lines << QStringList{csvField(m.owner),
-                             csvField(m.name),
+        lines << QStringList{csvField(members[i].owner()),
+                             csvField(members[i].name().toString()),
                              csvField(counting::memberKindName(m.kind)),
                              QString::number(m.code),
                              QString::number(m.comment),
@@ -229,8 +229,8 @@ void addMembersJson(const std::vector<MemberEntry> &members, std::size_t top, QJ
     for (std::size_t i = 0; i < n; ++i) {
         const counting::Member &m = *members[i].member;
         list.append(QJsonObject{
-            {QStringLiteral("owner"), m.owner},
-            {QStringLiteral("name"), m.name},
+            {QStringLiteral("owner"), members[i].owner()},
+            {QStringLiteral("name"), members[i].name().toString()},
             {QStringLiteral("kind"), counting::memberKindName(m.kind)},
             {QStringLiteral("code"), m.code},
             {QStringLiteral("comment"), m.comment},

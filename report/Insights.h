@@ -27,6 +27,9 @@ QString percentText(qint64 part, qint64 whole);
 struct MemberEntry {
     const counting::Member *member = nullptr;
     const FileEntry *file = nullptr;
+
+    QStringView name() const { return file->structure->name(*member); }
+    const QString &owner() const { return file->structure->owner(*member); }
 };
 
 enum class MemberOrder { Code, Complexity };

@@ -51,8 +51,8 @@ QVariant MemberTableModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
     switch (index.column()) {
-    case Owner: return m.owner;
-    case Name: return m.name;
+    case Owner: return e.owner();
+    case Name: return e.name().toString();
     case Kind: return counting::memberKindName(m.kind);
     case Code: return QString::number(m.code);
     case Comment: return QString::number(m.comment);
@@ -76,8 +76,8 @@ bool MemberTableModel::less(int a, int b, int column) const
     const report::MemberEntry &x = entry(a);
     const report::MemberEntry &y = entry(b);
     switch (column) {
-    case Owner: return x.member->owner.compare(y.member->owner, Qt::CaseInsensitive) < 0;
-    case Name: return x.member->name.compare(y.member->name, Qt::CaseInsensitive) < 0;
+    case Owner: return x.owner().compare(y.owner(), Qt::CaseInsensitive) < 0;
+    case Name: return x.name().compare(y.name(), Qt::CaseInsensitive) < 0;
     case Kind: return x.member->kind < y.member->kind;
     case Code: return x.member->code < y.member->code;
     case Comment: return x.member->comment < y.member->comment;
@@ -91,7 +91,7 @@ bool MemberTableModel::less(int a, int b, int column) const
 bool MemberTableModel::matches(int row, const QString &filter) const
 {
     const report::MemberEntry &e = entry(row);
-    return e.member->name.contains(filter, Qt::CaseInsensitive) || e.member->owner.contains(filter, Qt::CaseInsensitive)
+    return e.name().contains(filter, Qt::CaseInsensitive) || e.owner().contains(filter, Qt::CaseInsensitive)
         || e.file->relativePath.contains(filter, Qt::CaseInsensitive);
 }
 

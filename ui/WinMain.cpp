@@ -517,7 +517,7 @@ void WinMain::AnalyzeProject()
     }
 
     m_run->filesProcessed = static_cast<qint64>(scan.files.size());
-    counting::OrderedCounter counter(scan.files, 0, true);
+    counting::OrderedCounter counter(scan.files, 0, counting::StructureDetail::Members);
     m_counter = &counter;
     counting::RunTotals totals;
     qint64 processed = 0;

@@ -42,7 +42,7 @@ Counted countDuringWalk(const std::filesystem::path &root, unsigned threads, boo
                         const std::function<void(std::size_t)> &onProgress = {})
 {
     Counted out;
-    counting::OrderedCounter counter(threads, structure);
+    counting::OrderedCounter counter(threads, structure ? std::optional(counting::StructureDetail::Members) : std::nullopt);
     out.scan = counting::findProjectFiles(root, nullptr, {},
                                           [&](const counting::ProjectFile &f) { counter.add(f); });
     out.outcomes = counting::takeOutcomes(counter, onProgress);

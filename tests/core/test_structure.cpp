@@ -24,10 +24,10 @@ using counting::Member;
 
 namespace {
 
-QString describe(const Member &m)
+QString describe(const FileStructure &s, const Member &m)
 {
     return QStringLiteral("%1,%2,%3,%4,%5,%6,%7")
-        .arg(counting::memberKindName(m.kind).remove(u' '), m.owner, m.name)
+        .arg(counting::memberKindName(m.kind).remove(u' '), s.owner(m), s.name(m).toString())
         .arg(m.firstLine)
         .arg(m.code)
         .arg(m.comment)
@@ -44,11 +44,11 @@ QString describe(const CategoryCounts &c)
     return parts.join(u' ');
 }
 
-QStringList describe(const std::vector<Member> &members)
+QStringList describeMembers(const FileStructure &s)
 {
     QStringList out;
-    for (const Member &m : members)
-        out << describe(m);
+    for (const Member &m : s.members)
+        out << describe(s, m);
     return out;
 }
 
@@ -61,7 +61,7 @@ void checkSums(const FileStructure &s, qint64 code, qint64 comment)
     qint64 memberComment = 0;
     for (const Member &m : s.members) {
         QVERIFY(m.complexity >= 1);
-        QVERIFY(!m.name.isEmpty());
+        QVERIFY(!s.name(m).isEmpty());
         memberCode += m.code;
         memberComment += m.comment;
     }
@@ -122,12 +122,15 @@ FileStructure scanInParts(std::string_view text, std::size_t cut)
 }
 
 // The single member of a method whose body is given.
+// Its name is checked here: only the structure holds it.
 Member methodWithBody(const QByteArray &body)
 {
     const QByteArray text = "#tag Class\nProtected Class C\n#tag Method, Flags = &h0\nSub M()\n" + body
         + "\nEnd Sub\n#tag EndMethod\nEnd Class\n#tag EndClass\n";
     const FileStructure s = counting::scanText(std::string_view(text.constData(), std::size_t(text.size())));
-    return s.members.size() == 1 ? s.members.front() : Member{};
+    if (s.members.size() != 1 || s.name(s.members.front()) != u"M")
+        return Member{.complexity = -1};
+    return s.members.front();
 }
 
 } // namespace
@@ -196,7 +199,14 @@ void TestStructure::fixtures()
     if (!stated)
         return; // a fixture of the counting rule only
     QCOMPARE(describe(out.structure->categories), describe(expected));
-    QCOMPARE(describe(out.structure->members), expectedMembers);
+    QCOMPARE(describeMembers(*out.structure), expectedMembers);
+
+    // Without members the pass splits the lines the same way.
+    const auto categoriesOnly = counting::countFileWithStructure(std::filesystem::path(path.toStdString()), QString(),
+                                                                 counting::StructureDetail::Categories);
+    QVERIFY(categoriesOnly.structure);
+    QCOMPARE(describe(categoriesOnly.structure->categories), describe(expected));
+    QVERIFY(categoriesOnly.structure->members.empty());
 }
 
 void TestStructure::generatedFilesAddUp()
@@ -213,7 +223,11 @@ void TestStructure::generatedFilesAddUp()
 
         const FileStructure parts = scanInParts(text, rng.bounded(std::uint32_t(text.size() + 1)));
         QCOMPARE(describe(parts.categories), describe(whole.categories));
-        QCOMPARE(describe(parts.members), describe(whole.members));
+        QCOMPARE(describeMembers(parts), describeMembers(whole));
+
+        const FileStructure categoriesOnly = counting::scanText(text, {}, counting::StructureDetail::Categories);
+        QCOMPARE(describe(categoriesOnly.categories), describe(whole.categories));
+        QVERIFY(categoriesOnly.members.empty());
     }
 }
 
@@ -258,9 +272,7 @@ void TestStructure::complexity()
 {
     QFETCH(QByteArray, body);
     QFETCH(int, expected);
-    const Member m = methodWithBody(body);
-    QCOMPARE(m.name, QStringLiteral("M"));
-    QCOMPARE(m.complexity, expected);
+    QCOMPARE(methodWithBody(body).complexity, expected);
 }
 
 void TestStructure::hostileInput_data()
