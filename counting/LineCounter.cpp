@@ -1,5 +1,7 @@
 #include "counting/LineCounter.h"
 
+#include "counting/LineMasks.h"
+
 #include <QString>
 #include <QStringDecoder>
 
@@ -110,13 +112,6 @@ constexpr std::array<Byte, 256> kLeads = [] {
     return t;
 }();
 
-// 0x80 in every byte of v that is zero, and only there.
-constexpr quint64 zeroBytes(quint64 v)
-{
-    constexpr quint64 low7 = 0x7f7f7f7f7f7f7f7fULL;
-    return ~(((v & low7) + low7) | v | low7);
-}
-
 // The first byte of [s, e) that is not ASCII white space, or e. Indents of
 // spaces and tabs are passed eight bytes at a time; the words may be read
 // up to limit (at or after e), past the line's end: a short line is then
@@ -128,7 +123,7 @@ inline const Byte *skipAsciiSpace(const Byte *s, const Byte *e, const Byte *limi
     while (limit - s >= 8) {
         quint64 v;
         std::memcpy(&v, s, 8);
-        const quint64 blanks = zeroBytes(v ^ (ones * ' ')) | zeroBytes(v ^ (ones * '\t'));
+        const quint64 blanks = masks::zeroBytes(v ^ (ones * ' ')) | masks::zeroBytes(v ^ (ones * '\t'));
         const quint64 other = ~blanks & (ones * 0x80);
         if (other == 0) {
             s += 8;
@@ -151,15 +146,24 @@ inline const Byte *skipAsciiSpace(const Byte *s, const Byte *e, const Byte *limi
 // handed to classifyLine, so both paths follow the same rule. Most lines are
 // decided by their first significant byte alone.
 // Bytes up to limit (at or after e) may be read, though not past it.
+inline LineClass classifyFrom(const Byte *b, const Byte *s, const Byte *e);
+
 inline LineClass classifyBytes(const Byte *b, const Byte *e, const Byte *limit)
 {
     const Byte *s = skipAsciiSpace(b, e, limit);
     if (s == e)
         return LineClass::Blank;
+    return classifyFrom(b, s, e);
+}
+
+// classifyBytes from the line's first byte that is not ASCII white space
+// (s, before e).
+inline LineClass classifyFrom(const Byte *b, const Byte *s, const Byte *e)
+{
     const Byte c = *s;
     switch (kLeads[c]) {
     case LeadCode:
-    case LeadSpace: // not reached: the skip passed every space
+    case LeadSpace: // not reached: s is past every space
         return LineClass::Code;
     case LeadComment:
         return LineClass::Comment;
@@ -250,8 +254,38 @@ inline void show(LineSink *sink, const Byte *b, const Byte *e, LineClass cls, st
     sink->line(std::string_view(reinterpret_cast<const char *>(b), cut ? keep : length), cls, cut);
 }
 
+// What a line's first byte other than a space or a tab decides on its own:
+// a line of nothing else ends at that byte (LF), a code or comment line is
+// known from it; Undecided lines are classified from their bytes.
+constexpr Byte kUndecided = 4;
+constexpr std::array<Byte, 256> kLeadClasses = [] {
+    std::array<Byte, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        Byte cls = kUndecided;
+        switch (kLeads[std::size_t(c)]) {
+        case LeadCode: cls = Byte(LineClass::Code); break;
+        case LeadComment: cls = Byte(LineClass::Comment); break;
+        default: break;
+        }
+        t[std::size_t(c)] = cls;
+    }
+    t['\n'] = Byte(LineClass::Blank);
+    return t;
+}();
+
+// Clears bits 0..bit of a mask.
+inline std::uint64_t clearThrough(std::uint64_t mask, unsigned bit)
+{
+    return mask & ~((std::uint64_t(2) << bit) - 1);
+}
+
 // Counts the lines of [p, end): complete lines ended by LF, then, with
 // lastPart, the part after the last LF as a line of its own.
+//
+// The text goes by in blocks of 64 bytes with a mask of its LF bytes and a
+// mask of every byte but spaces and tabs (lineMasks): a line's first
+// significant byte and its end are the next set bits, so no byte is looked
+// at one by one and a line's indent costs nothing.
 template <bool WithSink>
 void countLines(const Byte *p, const Byte *const end, bool lastPart, LineCounts &counts, LineSink *sink,
                 std::size_t keep)
@@ -259,21 +293,52 @@ void countLines(const Byte *p, const Byte *const end, bool lastPart, LineCounts 
     // Tallied by class index (Blank, Comment, Structural, Code), which
     // spares a branch per line.
     qint64 byClass[4] = {};
-    for (;;) {
-        const Byte *nl = p < end
-            ? static_cast<const Byte *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))
-            : nullptr;
-        const Byte *stop = nl ? nl : end;
-        if (!nl && !(lastPart || p != end))
-            break;
-        const LineClass cls = classifyBytes(p, stop, end);
-        ++byClass[static_cast<int>(cls)];
+    const Byte *line = p;         // start of the line being read
+    const Byte *first = nullptr;  // its first byte other than a space or tab, once found
+    const auto endLine = [&](const Byte *e) {
+        Byte cls = first ? kLeadClasses[*first] : Byte(LineClass::Blank);
+        if (cls == kUndecided) {
+            // A CR, VT or FF may still be followed by the line's start.
+            cls = Byte(kLeads[*first] == LeadSpace ? classifyBytes(line, e, end) : classifyFrom(line, first, e));
+        }
+        ++byClass[cls];
         if constexpr (WithSink)
-            show(sink, p, stop, cls, keep);
-        if (!nl)
-            break;
-        p = nl + 1;
+            show(sink, line, e, LineClass(cls), keep);
+    };
+    for (const Byte *base = p; base < end; base += kMaskBytes) {
+        LineMasks m;
+        if (std::size_t(end - base) >= kMaskBytes) {
+            m = lineMasks(base);
+        } else {
+            // The last, short block: bits past the end stay clear.
+            Byte tail[kMaskBytes] = {};
+            const auto n = std::size_t(end - base);
+            std::memcpy(tail, base, n);
+            m = lineMasks(tail);
+            const std::uint64_t inside = (std::uint64_t(1) << n) - 1;
+            m.lf &= inside;
+            m.notBlank &= inside;
+        }
+        for (;;) {
+            if (!first) {
+                if (!m.notBlank)
+                    break;
+                const auto f = unsigned(std::countr_zero(m.notBlank));
+                first = base + f;
+                m.notBlank = clearThrough(m.notBlank, f); // an LF here stays in m.lf: the line ends at it
+            }
+            if (!m.lf)
+                break;
+            const auto f = unsigned(std::countr_zero(m.lf));
+            m.lf = clearThrough(m.lf, f);
+            m.notBlank = clearThrough(m.notBlank, f);
+            endLine(base + f);
+            line = base + f + 1;
+            first = nullptr;
+        }
     }
+    if (lastPart || line != end)
+        endLine(end);
     counts.blank += byClass[static_cast<int>(LineClass::Blank)];
     counts.comment += byClass[static_cast<int>(LineClass::Comment)];
     counts.structural += byClass[static_cast<int>(LineClass::Structural)];

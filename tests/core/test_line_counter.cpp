@@ -3,6 +3,7 @@
 // byte path against a plain decode-split-trim-classify reference.
 
 #include "counting/LineCounter.h"
+#include "counting/LineMasks.h"
 
 #include <QRandomGenerator>
 #include <QString>
@@ -87,6 +88,7 @@ private Q_SLOTS:
     void longLinesCountInBoundedMemory_data();
     void longLinesCountInBoundedMemory();
     void scannerAgreesWithReferenceInAnyPieces();
+    void lineMasksMarkEveryByte();
 };
 
 void TestLineCounter::classifiesLines_data()
@@ -275,7 +277,8 @@ void TestLineCounter::fastPathAgreesWithReference()
     QRandomGenerator rng(seed);
     for (int round = 0; round < 3000; ++round) {
         QByteArray text;
-        const int n = rng.bounded(1, 14);
+        // Every fourth text runs over several 64-byte blocks of the line loop.
+        const int n = rng.bounded(1, round % 4 == 0 ? 120 : 14);
         for (int i = 0; i < n; ++i) {
             const char *piece = pieces[rng.bounded(int(std::size(pieces)))];
             text.append(piece, *piece ? qstrlen(piece) : (piece == pieces[std::size(pieces) - 1] ? 1 : 0));
@@ -412,4 +415,28 @@ void TestLineCounter::scannerAgreesWithReferenceInAnyPieces()
 }
 
 QTEST_GUILESS_MAIN(TestLineCounter)
+void TestLineCounter::lineMasksMarkEveryByte()
+{
+    // Bytes near the ones the masks look for, at every position of a block.
+    static const unsigned char bytes[] = {'\n', ' ', '\t', '\r', '\v', 0, 0x0a ^ 0x80, 0x20 ^ 0x80, 0x09 ^ 0x80,
+                                          0x8a, 0xff, 'x', '#', 0x2a, 0x08, 0x0b, 0x21, 0x1f};
+    QRandomGenerator rng(64);
+    for (int round = 0; round < 2000; ++round) {
+        unsigned char block[counting::kMaskBytes];
+        counting::LineMasks want;
+        for (std::size_t i = 0; i < counting::kMaskBytes; ++i) {
+            block[i] = bytes[rng.bounded(int(std::size(bytes)))];
+            if (block[i] == '\n')
+                want.lf |= std::uint64_t(1) << i;
+            if (block[i] != ' ' && block[i] != '\t')
+                want.notBlank |= std::uint64_t(1) << i;
+        }
+        QVERIFY(counting::lineMasksPortable(block) == want);
+        QVERIFY(counting::lineMasks(block) == want);
+#if TALLYWICK_HAVE_SSE2
+        QVERIFY(counting::lineMasksSse2(block) == want);
+#endif
+    }
+}
+
 #include "test_line_counter.moc"
