@@ -18,11 +18,12 @@ echo "project: $(find "$project" -type f | wc -l) files, $(find "$project" -type
 
 json=$(mktemp)
 trap 'rm -f "$json" "$json.cloc"' EXIT
-hyperfine -N --warmup 3 --runs 20 --style basic --export-json "$json" \
-  -n tallywick-cli "build/bin/tallywick-cli --quiet $project" \
-  -n structure "build/bin/tallywick-cli --quiet --breakdown $project" \
-  -n members "build/bin/tallywick-cli --quiet --members --top 20 $project" \
-  -n io-floor "$floor $project"
+# In turns, so the machine's load of the moment weighs on every command alike.
+python3 bench/interleaved.py --warmup 3 --runs 30 --json "$json" \
+  "tallywick-cli=build/bin/tallywick-cli --quiet $project" \
+  "structure=build/bin/tallywick-cli --quiet --breakdown $project" \
+  "members=build/bin/tallywick-cli --quiet --members --top 20 $project" \
+  "io-floor=$floor $project"
 hyperfine --warmup 1 --runs 3 --style basic --export-json "$json.cloc" \
   -n cloc "cloc --quiet --read-lang-def=bench/xojo.cloc-lang $project > /dev/null"
 
@@ -33,7 +34,7 @@ largest=$(find "$project" -type f -printf '%s\n' | sort -n | tail -n 1)
 
 python3 - "$json" "$window_ms" "$peak_kb" "$largest" <<'PY'
 import json, sys
-# The median: on a shared machine a few runs are slowed by other work.
+# Medians: on a shared machine a few runs are slowed by other work.
 runs = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
 runs.update({r["command"]: r["median"] for r in json.load(open(sys.argv[1] + ".cloc"))["results"]})
 cli, floor, cloc = runs["tallywick-cli"], runs["io-floor"], runs["cloc"]
@@ -42,10 +43,12 @@ window = float(sys.argv[2]) / 1000
 peak = int(sys.argv[3]) / 1024
 largest = int(sys.argv[4]) / 2**20
 print()
-print("tallywick-cli          %8.1f ms" % (cli * 1e3))
-print("  --breakdown          %8.1f ms" % (structure * 1e3))
-print("  --members --top 20   %8.1f ms" % (members * 1e3))
-print("I/O floor (floor.c)    %8.1f ms" % (floor * 1e3))
+cpu = {r["command"]: r["cpu"] for r in json.load(open(sys.argv[1]))["results"]}
+print("                       wall        CPU (medians)")
+print("tallywick-cli          %8.1f ms %8.1f ms" % (cli * 1e3, cpu["tallywick-cli"] * 1e3))
+print("  --breakdown          %8.1f ms %8.1f ms" % (structure * 1e3, cpu["structure"] * 1e3))
+print("  --members --top 20   %8.1f ms %8.1f ms" % (members * 1e3, cpu["members"] * 1e3))
+print("I/O floor (floor.c)    %8.1f ms %8.1f ms" % (floor * 1e3, cpu["io-floor"] * 1e3))
 print("cloc                   %8.1f ms" % (cloc * 1e3))
 print("window run (offscreen) %8.1f ms" % (window * 1e3))
 print("cli / floor            %8.2f   (target <= 1.5)" % (cli / floor))

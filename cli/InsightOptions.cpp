@@ -57,7 +57,7 @@ QStringList insightOutput(OutputFormat format, const report::RunResults &results
 {
     std::vector<report::MemberEntry> members;
     if (opt.members)
-        members = report::rankedMembers(results, opt.order);
+        members = report::rankedMembers(results, opt.order, opt.top);
     switch (format) {
     case OutputFormat::Text: {
         QStringList lines;

@@ -84,7 +84,7 @@ QString percentText(qint64 part, qint64 whole)
     return QString::number(share, 'f', 1) + u'%';
 }
 
-std::vector<MemberEntry> rankedMembers(const RunResults &results, MemberOrder order)
+std::vector<MemberEntry> rankedMembers(const RunResults &results, MemberOrder order, std::size_t top)
 {
     std::vector<MemberEntry> all;
     for (const FileEntry &f : results.files) {
@@ -93,7 +93,7 @@ std::vector<MemberEntry> rankedMembers(const RunResults &results, MemberOrder or
         for (const counting::Member &m : f.structure->members)
             all.push_back({&m, &f});
     }
-    std::stable_sort(all.begin(), all.end(), [order](const MemberEntry &a, const MemberEntry &b) {
+    const auto larger = [order](const MemberEntry &a, const MemberEntry &b) {
         const auto &x = *a.member;
         const auto &y = *b.member;
         if (order == MemberOrder::Complexity && x.complexity != y.complexity)
@@ -101,7 +101,21 @@ std::vector<MemberEntry> rankedMembers(const RunResults &results, MemberOrder or
         if (x.code != y.code)
             return x.code > y.code;
         return x.complexity > y.complexity;
-    });
+    };
+    if (top == 0 || top >= all.size()) {
+        std::stable_sort(all.begin(), all.end(), larger);
+        return all;
+    }
+    // Members lie in their file's list and files in the run's, so their
+    // addresses give list order for the ties.
+    std::partial_sort(all.begin(), all.begin() + std::ptrdiff_t(top), all.end(),
+                      [&larger](const MemberEntry &a, const MemberEntry &b) {
+                          if (larger(a, b))
+                              return true;
+                          if (larger(b, a))
+                              return false;
+                          return a.file != b.file ? std::less<>()(a.file, b.file) : std::less<>()(a.member, b.member);
+                      });
     return all;
 }
 

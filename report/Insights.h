@@ -35,8 +35,10 @@ struct MemberEntry {
 enum class MemberOrder { Code, Complexity };
 
 // Every member of the run, largest first: by code lines (then complexity)
-// or by complexity (then code lines); ties keep file and line order.
-std::vector<MemberEntry> rankedMembers(const RunResults &results, MemberOrder order);
+// or by complexity (then code lines); ties keep file and line order. With
+// top above 0, only the first top members are put in order (the rest follow
+// in no particular order), which spares sorting a large run for its top few.
+std::vector<MemberEntry> rankedMembers(const RunResults &results, MemberOrder order, std::size_t top = 0);
 
 // Lines by category, one row per file then TOTAL and the share of each
 // category, column-aligned, under a heading. Files without a structure

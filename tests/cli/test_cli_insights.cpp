@@ -185,6 +185,19 @@ void TestCliInsights::membersAreRankedAndCut()
     QCOMPARE(first.value(QStringLiteral("line")).toInteger(), 37);
     QCOMPARE(first.value(QStringLiteral("relativePath")).toString(), QStringLiteral("Editor.xojo_window"));
 
+    // --top orders only the first few: they are those of the whole list,
+    // ties included, in the same order.
+    for (const qsizetype n : {qsizetype(1), qsizetype(4), members.size() / 2, members.size() - 1}) {
+        const QJsonObject some = json(runCli({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("--members"),
+                                              QStringLiteral("--sort"), sort, QStringLiteral("--top=%1").arg(n), kFixtures})
+                                          .out);
+        QJsonArray first;
+        for (qsizetype i = 0; i < n; ++i)
+            first.append(members.at(i));
+        QCOMPARE(some.value(QStringLiteral("members")).toArray(), first);
+        QCOMPARE(some.value(QStringLiteral("memberCount")).toInteger(), members.size());
+    }
+
     const CliRun top = runCli({QStringLiteral("--members"), QStringLiteral("--sort=") + sort, QStringLiteral("--top"),
                                QStringLiteral("3"), kFixtures});
     QCOMPARE(top.exitCode, 0);
