@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr QSize kContentSize(234, 398);
+constexpr QSize kAboutSize(234, 398);
 
 QPointer<WinAbout> g_winAbout;
 
@@ -137,7 +137,7 @@ void PressLabel::paintEvent(QPaintEvent *event)
     painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
 }
 
-WinAbout::WinAbout(const Flavor &flavor, QWidget *parent) : DesignWindow(kContentSize, parent), m_flavor(flavor)
+WinAbout::WinAbout(const Flavor &flavor, QWidget *parent) : DesignWindow(kAboutSize, parent), m_flavor(flavor)
 {
     static const bool accessibleInstalled = [] {
         QAccessible::installFactory(pressLabelAccessible);
@@ -155,7 +155,7 @@ void WinAbout::Layout()
     setWindowTitle(QStringLiteral("About"));
     setWindowFlags(titleOnlyWindowFlags());
     setWindowModality(Qt::NonModal);
-    resizeContent(kContentSize);
+    resizeContent(kAboutSize);
     // Not resizable.
     setFixedSize(size());
 }

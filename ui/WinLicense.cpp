@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr QSize kContentSize(600, 576);
+constexpr QSize kLicenseSize(600, 576);
 constexpr QSize kMinimumContent(64, 64);
 
 QPointer<WinLicense> g_winLicense;
@@ -22,7 +22,7 @@ QString runningProgramTitle(const Flavor &flavor)
 
 } // namespace
 
-WinLicense::WinLicense(const Flavor &flavor, QWidget *parent) : DesignWindow(kContentSize, parent), m_flavor(flavor)
+WinLicense::WinLicense(const Flavor &flavor, QWidget *parent) : DesignWindow(kLicenseSize, parent), m_flavor(flavor)
 {
     // Closing the window discards it; the next request builds a new one.
     setAttribute(Qt::WA_DeleteOnClose, true);
@@ -37,7 +37,7 @@ void WinLicense::Layout()
     setWindowFlags(titleOnlyWindowFlags());
     setWindowModality(Qt::NonModal);
     setContentMinimumSize(kMinimumContent);
-    resizeContent(kContentSize);
+    resizeContent(kLicenseSize);
 }
 
 void WinLicense::CreateControls()

@@ -35,7 +35,7 @@ using counting::ScanResult;
 
 namespace {
 
-constexpr QSize kContentSize(800, 600);
+constexpr QSize kMainSize(800, 600);
 constexpr QSize kMinimumContent(500, 400);
 
 void applyCommonDesign(QWidget *control, bool bold)
@@ -67,7 +67,7 @@ void RealProgressBar::setRealValue(double value)
     Q_EMIT realValueChanged(value);
 }
 
-WinMain::WinMain(const Flavor &flavor, QWidget *parent) : DesignWindow(kContentSize, parent), m_flavor(flavor)
+WinMain::WinMain(const Flavor &flavor, QWidget *parent) : DesignWindow(kMainSize, parent), m_flavor(flavor)
 {
     Layout();
     AddMenuHandlers();
@@ -95,7 +95,7 @@ void WinMain::Layout()
     // The menu bar first: inside the frame it takes height from the window,
     // and the content area below it keeps the design size.
     setMenuBar(mainMenuBar());
-    resizeContent(kContentSize);
+    resizeContent(kMainSize);
 }
 
 void WinMain::CreateControls()
