@@ -760,7 +760,14 @@ void StructureScanner::counted(std::string_view line, bool code)
 FileStructure StructureScanner::finish()
 {
     popTo(1);
-    FileStructure out = std::move(m_result);
+    // The result lives as long as the run: it gets storage of its exact
+    // size, and the lists grown while scanning go back to the allocator for
+    // the next file. Fresh memory costs far more than the copy.
+    FileStructure out;
+    out.categories = m_result.categories;
+    out.members.assign(m_result.members.begin(), m_result.members.end());
+    out.names = QString(m_result.names.constData(), m_result.names.size());
+    out.owners.assign(m_result.owners.begin(), m_result.owners.end());
     m_result = FileStructure{};
     m_designOwner = -1;
     m_fallbackIndex = -1;
