@@ -678,9 +678,15 @@ void StructureScanner::structural(std::string_view line)
         return; // "End If", "End Sub" and the like inside code or declarations
     if (startsWithNoCase(t, "begin") && t.size() > 5 && isBlank(Byte(t[5]))) {
         if (top.designDepth == 0 && m_designName.isEmpty() && top.category != Category::Layout) {
+            // "Begin DesktopWindow Name", or a qualified type:
+            // "Begin MyLib.BaseWindow Name".
             Words words(t.substr(5));
             const std::string_view type = words.next();
-            const std::string_view name = words.next();
+            std::string_view name = words.next();
+            while (name == ".") {
+                words.next();
+                name = words.next();
+            }
             m_designName = text(!name.empty() && isWordByte(Byte(name[0])) ? name : type);
         }
         if (top.designDepth < std::numeric_limits<qint32>::max())
