@@ -30,7 +30,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -170,12 +172,14 @@ int main(int argc, char **argv)
     AutoDialogs dialogs;
     dialogs.folder = folder;
     dialogs.saveFile = saveReport;
-    double windowBest = 1e9;
+    std::vector<double> windowTimes;
     double worstFreeze = 0;
     QString summary;
     int rows = 0;
     LatencyProbe probe;
-    const int passes = windowOnly ? 1 : 3;
+    // A fresh window each pass; the median is what the command-line figures
+    // are compared with.
+    const int passes = 5;
     for (int pass = 0; pass < passes; ++pass) {
         WinMain w;
         w.show();
@@ -186,7 +190,7 @@ int main(int argc, char **argv)
         w.btnAnalyze()->click();
         const double s = seconds(t);
         worstFreeze = std::max(worstFreeze, probe.stopMs());
-        windowBest = std::min(windowBest, s);
+        windowTimes.push_back(s);
         summary = w.lblSummary()->text();
         rows = w.results()->rowCount();
         if (pass + 1 < passes || saveReport.isEmpty())
@@ -202,8 +206,10 @@ int main(int argc, char **argv)
         std::printf("save report: %.1f ms, %lld bytes, longest time without handling events %.1f ms\n",
                     saveSeconds * 1e3, static_cast<long long>(QFileInfo(saveReport).size()), saveFreeze);
     }
-    std::printf("window run (%s): %.1f ms, %d rows, longest time without handling events %.1f ms\n",
-                qPrintable(QGuiApplication::platformName()), windowBest * 1e3, rows, worstFreeze);
+    std::sort(windowTimes.begin(), windowTimes.end());
+    std::printf("window run (%s): %.1f ms median, best %.1f ms, %d rows, longest time without handling events %.1f ms\n",
+                qPrintable(QGuiApplication::platformName()), windowTimes[windowTimes.size() / 2] * 1e3,
+                windowTimes.front() * 1e3, rows, worstFreeze);
     std::printf("summary: %s\n", qPrintable(summary.replace(QLatin1Char('\n'), QLatin1String(" | "))));
     return 0;
 }

@@ -55,6 +55,7 @@ print("cli / floor            %8.2f   (target <= 1.5)" % (cli / floor))
 print("breakdown / cli        %8.2f   (target <= 1.3)" % (structure / cli))
 print("members / cli          %8.2f" % (members / cli))
 print("cloc / cli             %8.1f   (target >= 25)" % (cloc / cli))
-print("window / cli           %8.2f   (target <= 1.5)" % (window / cli))
+print("window / cli           %8.2f   (target <= 1.5; the window also finds every member)" % (window / cli))
+print("window / members       %8.2f" % (window / members))
 print("cli peak memory        %8.1f MB (largest file %.2f MB; target <= largest + 30)" % (peak, largest))
 PY
