@@ -68,20 +68,20 @@ QStringList insightOutput(OutputFormat format, const report::RunResults &results
         if (opt.members) {
             if (!lines.isEmpty())
                 lines << QString();
-            lines << report::memberTextLines(members, opt.top);
+            lines << report::memberTextLines(results, members, opt.top);
         }
         return lines;
     }
     case OutputFormat::Csv:
         if (opt.members)
-            return report::memberCsvLines(members, opt.top);
+            return report::memberCsvLines(results, members, opt.top);
         return opt.breakdown ? report::withBreakdownCsv(results, std::move(classicLines)) : classicLines;
     case OutputFormat::Json: {
         QJsonObject root = report::resultsJson(results);
         if (opt.breakdown)
             report::addBreakdownJson(results, root);
         if (opt.members)
-            report::addMembersJson(members, opt.top, root);
+            report::addMembersJson(results, members, opt.top, root);
         return report::jsonText(root);
     }
     }

@@ -209,9 +209,8 @@ std::optional<int> parse(int argc, char **argv, Options &opt)
     if (QString error; !cli::finishOptions(opt.pipeline, error))
         return usageError(error);
     // The structure insights are laid out over a plain run's output only.
-    if (opt.insight.wanted()
-        && (opt.format == Format::Markdown || opt.pipeline.by || opt.pipeline.compare || opt.inputs.size() > 1))
-        return usageError(QStringLiteral("the structure options go with one FOLDER and text, csv or json output, "
+    if (opt.insight.wanted() && (opt.format == Format::Markdown || opt.pipeline.by || opt.pipeline.compare))
+        return usageError(QStringLiteral("the structure options go with text, csv or json output, "
                                          "without --by or --compare"));
     if (const QString err = cli::checkInsightOptions(opt.insight, opt.format == Format::Csv); !err.isEmpty())
         return usageError(err);

@@ -127,9 +127,13 @@ QStringList breakdownTextLines(const RunResults &results)
         header << counting::categoryTitle(Category(i));
     header << QStringLiteral("Total Lines");
     rows.push_back(header);
+    // Rows are named as in the report above: by file name, or with several
+    // folders by folder label and path.
+    const bool several = results.inputs.size() > 1;
     for (const FileEntry &f : results.files) {
         const CategoryCounts c = f.structure ? f.structure->categories : CategoryCounts{};
-        rows.push_back(QStringList{f.name} + categoryCells(c) + QStringList{QString::number(f.counts.total())});
+        rows.push_back(QStringList{several ? displayPath(results, f) : f.name} + categoryCells(c)
+                       + QStringList{QString::number(f.counts.total())});
     }
     const CategoryCounts total = categoryTotals(results);
     const qint64 all = total.codeSum() + total.commentSum();
@@ -147,7 +151,7 @@ QStringList breakdownTextLines(const RunResults &results)
     return QStringList{QString(), QStringLiteral("LINES BY CATEGORY"), QStringLiteral("-----------------")} + table;
 }
 
-QStringList memberTextLines(const std::vector<MemberEntry> &members, std::size_t top)
+QStringList memberTextLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top)
 {
     std::vector<QStringList> rows;
     rows.push_back({QStringLiteral("Owner"), QStringLiteral("Member"), QStringLiteral("Kind"), QStringLiteral("Code Lines"),
@@ -158,7 +162,7 @@ QStringList memberTextLines(const std::vector<MemberEntry> &members, std::size_t
         const counting::Member &m = *members[i].member;
         rows.push_back({members[i].owner(), members[i].name().toString(), counting::memberKindName(m.kind), QString::number(m.code),
                         QString::number(m.comment), QString::number(m.complexity), QString::number(m.firstLine),
-                        members[i].file->relativePath});
+                        displayPath(results, *members[i].file)});
     }
     QStringList table = alignedTable(rows);
     table.insert(1, dashes(table.constFirst()));
@@ -191,21 +195,27 @@ QStringList withBreakdownCsv(const RunResults &results, QStringList classicCsv)
     return classicCsv;
 }
 
-QStringList memberCsvLines(const std::vector<MemberEntry> &members, std::size_t top)
+QStringList memberCsvLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top)
 {
-    QStringList lines{QStringLiteral("Owner,Member,Kind,Code Lines,Comment Lines,Complexity,Line,File")};
+    // With several folders a last field names the member's, as in the
+    // files' CSV.
+    const bool several = results.inputs.size() > 1;
+    QStringList lines{QStringLiteral("Owner,Member,Kind,Code Lines,Comment Lines,Complexity,Line,File")
+                      + (several ? QStringLiteral(",Folder") : QString())};
     const std::size_t n = shown(members.size(), top);
     for (std::size_t i = 0; i < n; ++i) {
         const counting::Member &m = *members[i].member;
-        lines << QStringList{csvField(members[i].owner()),
-                             csvField(members[i].name().toString()),
-                             csvField(counting::memberKindName(m.kind)),
-                             QString::number(m.code),
-                             QString::number(m.comment),
-                             QString::number(m.complexity),
-                             QString::number(m.firstLine),
-                             csvField(members[i].file->relativePath)}
-                     .join(u',');
+        QStringList fields{csvField(members[i].owner()),
+                           csvField(members[i].name().toString()),
+                           csvField(counting::memberKindName(m.kind)),
+                           QString::number(m.code),
+                           QString::number(m.comment),
+                           QString::number(m.complexity),
+                           QString::number(m.firstLine),
+                           csvField(members[i].file->relativePath)};
+        if (several)
+            fields << csvField(results.inputs.at(std::size_t(members[i].file->input)).path);
+        lines << fields.join(u',');
     }
     return lines;
 }
@@ -236,7 +246,8 @@ void addBreakdownJson(const RunResults &results, QJsonObject &root)
     root.insert(QStringLiteral("totals"), totals);
 }
 
-void addMembersJson(const std::vector<MemberEntry> &members, std::size_t top, QJsonObject &root)
+void addMembersJson(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top,
+                    QJsonObject &root)
 {
     QJsonArray list;
     const std::size_t n = shown(members.size(), top);
@@ -251,6 +262,7 @@ void addMembersJson(const std::vector<MemberEntry> &members, std::size_t top, QJ
             {QStringLiteral("complexity"), m.complexity},
             {QStringLiteral("line"), m.firstLine},
             {QStringLiteral("relativePath"), members[i].file->relativePath},
+            {QStringLiteral("folder"), results.inputs.at(std::size_t(members[i].file->input)).path},
         });
     }
     root.insert(QStringLiteral("members"), list);

@@ -46,18 +46,19 @@ std::vector<MemberEntry> rankedMembers(const RunResults &results, MemberOrder or
 QStringList breakdownTextLines(const RunResults &results);
 // The member table, column-aligned; at most top rows (0: all), with a last
 // line that says how many of how many members are shown.
-QStringList memberTextLines(const std::vector<MemberEntry> &members, std::size_t top);
+QStringList memberTextLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top);
 
 // The classic CSV lines with two fields per category (code, comment)
 // appended to the header, every file row and the TOTAL row.
 QStringList withBreakdownCsv(const RunResults &results, QStringList classicCsv);
-QStringList memberCsvLines(const std::vector<MemberEntry> &members, std::size_t top);
+QStringList memberCsvLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top);
 
 // {"method": {"code": n, "comment": m}, ...}
 QJsonObject categoriesJson(const counting::CategoryCounts &c);
 // Adds "breakdown" to every file object and to "totals".
 void addBreakdownJson(const RunResults &results, QJsonObject &root);
 // Adds "members" (at most top, 0: all) and "memberCount".
-void addMembersJson(const std::vector<MemberEntry> &members, std::size_t top, QJsonObject &root);
+void addMembersJson(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top,
+                    QJsonObject &root);
 
 } // namespace report

@@ -5,7 +5,9 @@
 // should.
 
 #include "support/RunCli.h"
+#include "support/TempTree.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -84,6 +86,7 @@ private Q_SLOTS:
     void breakdownAddsUpInEveryFormat();
     void membersAreRankedAndCut_data();
     void membersAreRankedAndCut();
+    void severalFolders();
     void badOptions_data();
     void badOptions();
 };
@@ -214,6 +217,58 @@ void TestCliInsights::membersAreRankedAndCut()
     QCOMPARE(csv.size(), 3);
     QCOMPARE(csv.at(0), QStringLiteral("Owner,Member,Kind,Code Lines,Comment Lines,Complexity,Line,File"));
     QCOMPARE(csv.at(1), QStringLiteral("EditorWindow.SaveButton,Pressed,event,8,0,4,37,Editor.xojo_window"));
+}
+
+void TestCliInsights::severalFolders()
+{
+    // A second folder whose only member has the same file name as a
+    // fixture: the outputs must say which folder each row comes from.
+    TempTree other;
+    other.write(QStringLiteral("App.xojo_code"), "#tag Class\nProtected Class Extra\n#tag Method, Flags = &h0\n"
+                                                 "Sub Run()\n  x = 1\n  y = 2\n  z = 3\n  w = 4\n  v = 5\n  u = 6\n"
+                                                 "  t = 7\n  s = 8\n  r = 9\nEnd Sub\n#tag EndMethod\nEnd Class\n"
+                                                 "#tag EndClass\n");
+    const QString second = other.rootPath();
+
+    const CliRun text = runCli({QStringLiteral("--breakdown"), kFixtures, second});
+    QCOMPARE(text.exitCode, 0);
+    const QStringList out = lines(text.out);
+    const qsizetype head = out.indexOf(QStringLiteral("LINES BY CATEGORY"));
+    QVERIFY(head > 0);
+    // The category table names rows as the report does: by folder and path.
+    const auto row = [&](const QString &start) {
+        for (qsizetype i = head; i < out.size(); ++i) {
+            if (out.at(i).startsWith(start))
+                return out.at(i).split(u' ', Qt::SkipEmptyParts);
+        }
+        return QStringList();
+    };
+    const QStringList extra = row(second + QStringLiteral("/App.xojo_code"));
+    QCOMPARE(extra.size(), 8);
+    QCOMPARE(extra.at(1), QStringLiteral("10")); // method code
+    QCOMPARE(extra.at(6), QStringLiteral("1"));  // "Protected Class Extra"
+    QCOMPARE(extra.at(7), QStringLiteral("11"));
+    QCOMPARE(row(kFixtures + QStringLiteral("/App.xojo_code")).size(), 8);
+
+    const QJsonObject root = json(runCli({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("--members"),
+                                          QStringLiteral("--top=1"), kFixtures, second})
+                                      .out);
+    const QJsonObject top = root.value(QStringLiteral("members")).toArray().at(0).toObject();
+    QCOMPARE(top.value(QStringLiteral("owner")).toString(), QStringLiteral("Extra"));
+    QCOMPARE(top.value(QStringLiteral("relativePath")).toString(), QStringLiteral("App.xojo_code"));
+    QCOMPARE(top.value(QStringLiteral("folder")).toString(), QDir(second).absolutePath());
+
+    const QStringList csv = lines(runCli({QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--members"),
+                                          QStringLiteral("--top=1"), kFixtures, second})
+                                      .out);
+    QCOMPARE(csv.size(), 2);
+    QCOMPARE(csv.at(0), QStringLiteral("Owner,Member,Kind,Code Lines,Comment Lines,Complexity,Line,File,Folder"));
+    QVERIFY2(csv.at(1).startsWith(QStringLiteral("Extra,Run,method,10,0,1,3,App.xojo_code,")), qPrintable(csv.at(1)));
+
+    const QStringList membersText = lines(runCli({QStringLiteral("--members"), QStringLiteral("--top=1"), kFixtures, second}).out);
+    QVERIFY(membersText.size() >= 3);
+    QVERIFY2(membersText.at(2).endsWith(second + QStringLiteral("/App.xojo_code")),
+             qPrintable(membersText.at(2)));
 }
 
 void TestCliInsights::badOptions_data()
