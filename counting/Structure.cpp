@@ -248,8 +248,10 @@ const TagRule *tagRule(std::string_view word)
     return nullptr;
 }
 
-// Deeper nesting than this is not followed (the lines still count).
-constexpr std::size_t kMaxDepth = 512;
+// Deeper nesting than this is not followed (the lines still count). Real
+// files nest a handful of blocks; the bound keeps every search of the stack
+// short whatever a file holds.
+constexpr std::size_t kMaxDepth = 64;
 
 // Room for members made at a file's first member, and for their names.
 constexpr std::size_t kMembersReserved = 16;
@@ -602,6 +604,7 @@ void StructureScanner::popTo(std::size_t size)
         if (m_stack.size() == m_memberDepth)
             closeMember();
         m_stack.pop_back();
+        ++m_stackChanges;
     }
 }
 
@@ -637,6 +640,7 @@ void StructureScanner::openTag(std::string_view word, std::string_view rest)
     if (m_stack.size() >= kMaxDepth)
         return;
     m_stack.push_back(std::move(b));
+    ++m_stackChanges;
     if (rule && rule->role == Role::Member && m_memberDepth == 0 && m_stack.back().role == Role::Member)
         openMember(rule->kind);
     else if (rule && rule->role == Role::Accessor) {
@@ -689,25 +693,34 @@ void StructureScanner::structural(std::string_view line)
             }
             m_designName = text(!name.empty() && isWordByte(Byte(name[0])) ? name : type);
         }
-        if (top.designDepth < std::numeric_limits<qint32>::max())
+        if (top.designDepth < std::numeric_limits<qint32>::max()) {
             ++top.designDepth;
+            ++m_stackChanges;
+        }
         return;
     }
     if (startsWithNoCase(t, "end") && (t.size() == 3 || isBlank(Byte(t[3])) || t[3] == '\'' || t[3] == '/')) {
         if (top.designDepth > 0) {
             --top.designDepth;
+            ++m_stackChanges;
             return;
         }
-        // A design block's End with an unclosed tag inside it: close up to it.
+        // A design block's End with an unclosed tag inside it: close up to
+        // it. A stray End finds nothing to close until the blocks change,
+        // so a run of them is looked at once.
+        if (m_strayEndAt == m_stackChanges)
+            return;
         for (std::size_t i = m_stack.size() - 1; i >= 1; --i) {
             if (m_stack[i].role != Role::Plain)
-                return;
+                break;
             if (m_stack[i - 1].designDepth > 0) {
                 popTo(i);
                 --m_stack.back().designDepth;
+                ++m_stackChanges;
                 return;
             }
         }
+        m_strayEndAt = m_stackChanges;
     }
 }
 

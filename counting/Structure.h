@@ -140,6 +140,8 @@ private:
     qint64 m_fallbackIndex = -1;
     qint64 m_line = 0;
     bool m_keepMembers = true;
+    quint64 m_stackChanges = 0;  // counts every change to the blocks and their design depths
+    quint64 m_strayEndAt = ~quint64(0); // m_stackChanges when an End last found nothing to close
 };
 
 // Complexity keywords on one line of code: how many decisions it adds.

@@ -282,6 +282,9 @@ void TestStructure::hostileInput_data()
     QTest::newRow("deeply nested tags") << QByteArray("#tag Foo\n").repeated(100000) + "x = 1\n";
     QTest::newRow("deeply nested design") << QByteArray("Begin A b\n").repeated(100000) + "x = 1\n" + QByteArray("End\n").repeated(100001);
     QTest::newRow("end tags only") << QByteArray("#tag EndClass\nEnd\n#tag EndMethod\nx = 1\n").repeated(1000);
+    QTest::newRow("stray ends under deep nesting")
+        << QByteArray("#tag Window\nBegin W w\n") + QByteArray("#tag Foo\n").repeated(100)
+               + QByteArray("End\n#tag EndA\nx = 1\n").repeated(1000) + "#tag EndWindow\nEnd\ny = 2\n";
     QTest::newRow("members never closed") << QByteArray("#tag Method\nSub A()\n#tag Getter\nGet\n#tag Event\n").repeated(1000);
     QTest::newRow("long line of quotes") << "#tag Method\n" + QByteArray(1 << 20, '"') + "\n";
     QTest::newRow("binary") << QByteArray("\x00\xff\n\x01#tag\n\xfe\xc3\n", 12).repeated(1000);
