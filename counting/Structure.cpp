@@ -532,7 +532,13 @@ StructureScanner::~StructureScanner() = default;
 
 quint32 StructureScanner::addOwner(QString name)
 {
-    m_result.owners.push_back(std::move(name));
+    // Blocks of one owner often follow each other (a control's events).
+    auto &owners = m_result.owners;
+    for (std::size_t i = owners.size(), seen = 0; i-- > 0 && seen < 4; ++seen) {
+        if (owners[i] == name)
+            return quint32(i);
+    }
+    owners.push_back(std::move(name));
     return quint32(m_result.owners.size() - 1);
 }
 
@@ -574,7 +580,8 @@ void StructureScanner::nameMember(std::string_view name)
 void StructureScanner::openMember(MemberKind kind)
 {
     m_member = Member{};
-    m_member.owner = m_keepMembers ? ownerHere() : 0;
+    m_memberListed = m_keepMembers && m_result.members.size() < kMaxListedMembers;
+    m_member.owner = m_memberListed ? ownerHere() : 0;
     m_member.kind = kind;
     m_member.firstLine = m_line;
     m_memberDepth = m_stack.size();
@@ -584,7 +591,7 @@ void StructureScanner::openMember(MemberKind kind)
 
 void StructureScanner::closeMember()
 {
-    if (m_keepMembers) {
+    if (m_memberListed) {
         if (m_member.nameLength == 0)
             nameMember("(unnamed)");
         // A file with members mostly has a dozen or more: growing the list
@@ -592,8 +599,11 @@ void StructureScanner::closeMember()
         if (m_result.members.capacity() == 0)
             m_result.members.reserve(kMembersReserved);
         m_result.members.push_back(m_member);
+    } else if (m_keepMembers) {
+        ++m_result.unlistedMembers;
     }
     m_member = Member{};
+    m_memberListed = false;
     m_memberDepth = 0;
 }
 
@@ -629,7 +639,7 @@ void StructureScanner::openTag(std::string_view word, std::string_view rest)
     } else if (b.role == Role::Member && m_memberDepth != 0) {
         // A new member while one is open: that one lost its end tag.
         popTo(m_memberDepth - 1);
-    } else if (b.role == Role::Events && m_keepMembers) {
+    } else if (b.role == Role::Events && m_keepMembers && m_result.members.size() < kMaxListedMembers) {
         Words words(rest);
         std::string_view control = words.next();
         if (control == ",")
@@ -742,6 +752,8 @@ void StructureScanner::counted(std::string_view line, bool code)
     if (!m_keepMembers)
         return; // the rest names members and owners
     if (cat == Category::MethodCode && m_memberDepth != 0) {
+        if (!m_memberListed)
+            return;
         ++m_member.code;
         if (!m_memberNamed && m_member.kind != MemberKind::ComputedProperty) {
             nameMember(memberName(trimmedBytes(line)));
@@ -754,12 +766,12 @@ void StructureScanner::counted(std::string_view line, bool code)
         // The declaration line of a computed property: "Name As Type".
         Words words(trimmedBytes(line));
         const std::string_view name = afterModifiers(words);
-        if (!name.empty() && isWordByte(Byte(name[0])))
+        if (m_memberListed && !name.empty() && isWordByte(Byte(name[0])))
             nameMember(name);
         m_memberNamed = true;
         return;
     }
-    if (top.role == Role::Owner && !top.headerRead) {
+    if (top.role == Role::Owner && !top.headerRead && m_result.members.size() < kMaxListedMembers) {
         // "Protected Class App": only the first line of code may declare it.
         top.headerRead = true;
         const std::string_view name = ownerName(trimmedBytes(line));
@@ -784,6 +796,7 @@ FileStructure StructureScanner::finish()
     // the next file. Fresh memory costs far more than the copy.
     FileStructure out;
     out.categories = m_result.categories;
+    out.unlistedMembers = m_result.unlistedMembers;
     out.members.assign(m_result.members.begin(), m_result.members.end());
     out.names = QString(m_result.names.constData(), m_result.names.size());
     out.owners.assign(m_result.owners.begin(), m_result.owners.end());

@@ -70,9 +70,16 @@ struct Member {
     int complexity = 1;
 };
 
+// A file lists at most this many members; any more are counted in the
+// categories (and in FileStructure::unlistedMembers) but not listed, so
+// a file made of nothing but empty methods cannot take memory several
+// times its size.
+inline constexpr std::size_t kMaxListedMembers = 100000;
+
 struct FileStructure {
     CategoryCounts categories;
     std::vector<Member> members;
+    qint64 unlistedMembers = 0; // members past kMaxListedMembers
     // The members' names one after another, and the owners they share
     // (class, module, interface or window; "Window.Control" for a control's
     // events): a file's names take a few blocks of memory, not one each.
@@ -140,6 +147,7 @@ private:
     qint64 m_fallbackIndex = -1;
     qint64 m_line = 0;
     bool m_keepMembers = true;
+    bool m_memberListed = false; // the open member gets a record
     quint64 m_stackChanges = 0;  // counts every change to the blocks and their design depths
     quint64 m_strayEndAt = ~quint64(0); // m_stackChanges when an End last found nothing to close
 };

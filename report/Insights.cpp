@@ -70,12 +70,24 @@ CategoryCounts categoryTotals(const RunResults &results)
     return sum;
 }
 
-QString memberCountText(std::size_t shown, std::size_t all)
+QString memberCountText(std::size_t shown, std::size_t all, qint64 unlisted)
 {
     const QString noun = all == 1 ? QStringLiteral("member") : QStringLiteral("members");
-    if (shown == all)
-        return QStringLiteral("%1 %2").arg(all).arg(noun);
-    return QStringLiteral("%1 of %2 %3").arg(shown).arg(all).arg(noun);
+    QString text = shown == all ? QStringLiteral("%1 %2").arg(all).arg(noun)
+                                : QStringLiteral("%1 of %2 %3").arg(shown).arg(all).arg(noun);
+    if (unlisted > 0)
+        text += QStringLiteral("; %1 more not listed (a file lists at most %2)").arg(unlisted).arg(counting::kMaxListedMembers);
+    return text;
+}
+
+qint64 unlistedMembers(const RunResults &results)
+{
+    qint64 sum = 0;
+    for (const FileEntry &f : results.files) {
+        if (f.structure)
+            sum += f.structure->unlistedMembers;
+    }
+    return sum;
 }
 
 QString percentText(qint64 part, qint64 whole)
@@ -166,7 +178,7 @@ QStringList memberTextLines(const RunResults &results, const std::vector<MemberE
     }
     QStringList table = alignedTable(rows);
     table.insert(1, dashes(table.constFirst()));
-    table << QString() << memberCountText(n, members.size());
+    table << QString() << memberCountText(n, members.size(), unlistedMembers(results));
     return table;
 }
 
@@ -267,6 +279,8 @@ void addMembersJson(const RunResults &results, const std::vector<MemberEntry> &m
     }
     root.insert(QStringLiteral("members"), list);
     root.insert(QStringLiteral("memberCount"), qint64(members.size()));
+    if (const qint64 unlisted = unlistedMembers(results); unlisted > 0)
+        root.insert(QStringLiteral("unlistedMembers"), unlisted);
 }
 
 } // namespace report

@@ -17,8 +17,11 @@ namespace report {
 // Sum of the categories of every counted file.
 counting::CategoryCounts categoryTotals(const RunResults &results);
 
-// "1 member", "12 members", "3 of 12 members".
-QString memberCountText(std::size_t shown, std::size_t all);
+// "1 member", "12 members", "3 of 12 members"; with members left unlisted
+// (a file lists at most kMaxListedMembers), a note of how many.
+QString memberCountText(std::size_t shown, std::size_t all, qint64 unlisted = 0);
+// Members of the run counted but not listed.
+qint64 unlistedMembers(const RunResults &results);
 
 // "41.2%": part of whole with one decimal; "0.0%" when whole is 0.
 QString percentText(qint64 part, qint64 whole);
@@ -57,7 +60,8 @@ QStringList memberCsvLines(const RunResults &results, const std::vector<MemberEn
 QJsonObject categoriesJson(const counting::CategoryCounts &c);
 // Adds "breakdown" to every file object and to "totals".
 void addBreakdownJson(const RunResults &results, QJsonObject &root);
-// Adds "members" (at most top, 0: all) and "memberCount".
+// Adds "members" (at most top, 0: all) and "memberCount", and
+// "unlistedMembers" when a file had more than it lists.
 void addMembersJson(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top,
                     QJsonObject &root);
 

@@ -16,6 +16,7 @@ MemberTableModel::MemberTableModel(std::shared_ptr<const report::RunResults> res
         if (*fileIndex < m_results->files.size()) {
             const report::FileEntry &f = m_results->files[*fileIndex];
             if (f.structure) {
+                m_unlisted = f.structure->unlistedMembers;
                 m_members.reserve(f.structure->members.size());
                 for (const counting::Member &m : f.structure->members)
                     m_members.push_back({&m, &f});
@@ -23,6 +24,7 @@ MemberTableModel::MemberTableModel(std::shared_ptr<const report::RunResults> res
         }
     } else {
         m_members = report::rankedMembers(*m_results, report::MemberOrder::Code);
+        m_unlisted = report::unlistedMembers(*m_results);
     }
 }
 

@@ -33,10 +33,13 @@ public:
     bool less(int a, int b, int column) const;
     // True when the filter text is in the row's owner, name or file.
     bool matches(int row, const QString &filter) const;
+    // Members counted but not listed (past a file's limit).
+    qint64 unlisted() const { return m_unlisted; }
 
 private:
     std::shared_ptr<const report::RunResults> m_results;
     std::vector<report::MemberEntry> m_members;
+    qint64 m_unlisted = 0;
 };
 
 class MemberSortProxy final : public QSortFilterProxyModel {

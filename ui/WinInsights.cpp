@@ -193,5 +193,5 @@ void WinInsights::updateCount()
     if (all == 0)
         m_count->setText(QStringLiteral("No members: no methods, events, computed properties or menu handlers here"));
     else
-        m_count->setText(report::memberCountText(std::size_t(shown), std::size_t(all)));
+        m_count->setText(report::memberCountText(std::size_t(shown), std::size_t(all), m_model->unlisted()));
 }

@@ -145,6 +145,7 @@ private Q_SLOTS:
     void complexity();
     void hostileInput_data();
     void hostileInput();
+    void memberRecordsStayBounded();
 };
 
 void TestStructure::fixtures_data()
@@ -296,6 +297,32 @@ void TestStructure::hostileInput()
     const std::string_view bytes(text.constData(), std::size_t(text.size()));
     const counting::LineCounts counts = counting::countText(bytes);
     checkSums(counting::scanText(bytes), counts.code, counts.comment);
+}
+
+void TestStructure::memberRecordsStayBounded()
+{
+    // A file of nothing but tiny methods lists its first members only; the
+    // rest still count in the categories and as unlisted.
+    const qsizetype extra = 7;
+    const QByteArray method("#tag Method\nSub A()\n  x = 1\nEnd Sub\n#tag EndMethod\n");
+    const QByteArray many = "#tag Class\nProtected Class C\n"
+        + method.repeated(qsizetype(counting::kMaxListedMembers) + extra) + "End Class\n#tag EndClass\n";
+    const std::string_view text(many.constData(), std::size_t(many.size()));
+    const FileStructure s = counting::scanText(text);
+    QCOMPARE(s.members.size(), counting::kMaxListedMembers);
+    QCOMPARE(s.unlistedMembers, qint64(extra));
+    QCOMPARE(s.categories.code[std::size_t(Category::MethodCode)], 2 * (qint64(counting::kMaxListedMembers) + extra));
+    QCOMPARE(s.name(s.members.back()), QStringView(u"A"));
+    QCOMPARE(s.owners.size(), std::size_t(1));
+
+    // One control's event blocks one after another share one owner.
+    const QByteArray events = "#tag Window\nBegin DesktopWindow W\nEnd\n#tag EndWindow\n"
+        + QByteArray("#tag Events Button1\n#tag Event\nSub Pressed()\n  x = 1\nEnd Sub\n#tag EndEvent\n#tag EndEvents\n")
+              .repeated(1000);
+    const FileStructure e = counting::scanText(std::string_view(events.constData(), std::size_t(events.size())));
+    QCOMPARE(e.members.size(), std::size_t(1000));
+    QCOMPARE(e.owners.size(), std::size_t(2)); // "W" and "W.Button1"
+    QCOMPARE(e.owner(e.members.back()), QStringLiteral("W.Button1"));
 }
 
 QTEST_GUILESS_MAIN(TestStructure)
