@@ -256,6 +256,8 @@ constexpr std::size_t kMaxDepth = 64;
 // Room for members made at a file's first member, and for their names.
 constexpr std::size_t kMembersReserved = 16;
 constexpr qsizetype kNamesReserved = 256;
+// Longer names are kept to this many characters (far past any real one).
+constexpr qsizetype kMaxNameLength = 255;
 
 } // namespace
 
@@ -566,15 +568,22 @@ void StructureScanner::nameMember(std::string_view name)
     const qsizetype start = names.size();
     // Names are nearly always ASCII: widened in place, without a decoder.
     if (std::all_of(name.begin(), name.end(), [](char c) { return Byte(c) < 0x80; })) {
+        name = name.substr(0, kMaxNameLength);
         names.resize(start + qsizetype(name.size()));
         QChar *out = names.data() + start;
         for (const char c : name)
             *out++ = QLatin1Char(c);
     } else {
-        names += text(name);
+        QString decoded = text(name);
+        if (decoded.size() > kMaxNameLength) {
+            decoded.truncate(kMaxNameLength);
+            if (decoded.back().isHighSurrogate())
+                decoded.chop(1); // not half a character
+        }
+        names += decoded;
     }
     m_member.nameStart = start;
-    m_member.nameLength = quint16(std::min<qsizetype>(names.size() - start, std::numeric_limits<quint16>::max()));
+    m_member.nameLength = quint16(names.size() - start);
 }
 
 void StructureScanner::openMember(MemberKind kind)

@@ -323,6 +323,16 @@ void TestStructure::memberRecordsStayBounded()
     QCOMPARE(e.members.size(), std::size_t(1000));
     QCOMPARE(e.owners.size(), std::size_t(2)); // "W" and "W.Button1"
     QCOMPARE(e.owner(e.members.back()), QStringLiteral("W.Button1"));
+
+    // A name is kept to 255 characters, never half of one.
+    for (const QString &letter : {QStringLiteral("x"), QStringLiteral("\U0001F600")}) {
+        const QByteArray longName = "#tag Method\nSub " + letter.repeated(1000).toUtf8() + "()\nEnd Sub\n#tag EndMethod\n";
+        const FileStructure l = counting::scanText(std::string_view(longName.constData(), std::size_t(longName.size())));
+        QCOMPARE(l.members.size(), std::size_t(1));
+        const QString name = l.name(l.members.front()).toString();
+        QVERIFY(name.size() <= 255 && name.size() >= 254);
+        QVERIFY(name.startsWith(letter) && !name.back().isHighSurrogate());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStructure)
