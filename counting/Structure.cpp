@@ -768,7 +768,9 @@ void StructureScanner::counted(std::string_view line, bool code)
             nameMember(memberName(trimmedBytes(line)));
             m_memberNamed = true;
         }
-        m_member.complexity += complexityOfLine(line, m_continuedCondition);
+        // Saturates: a member of billions of decisions is not worth an overflow.
+        const qint64 complexity = qint64(m_member.complexity) + complexityOfLine(line, m_continuedCondition);
+        m_member.complexity = int(std::min<qint64>(complexity, std::numeric_limits<int>::max()));
         return;
     }
     if (top.role == Role::Member && m_memberDepth == m_stack.size() && !m_memberNamed) {
