@@ -654,7 +654,10 @@ void StructureScanner::openTag(std::string_view word, std::string_view rest)
         if (control == ",")
             control = {};
         const quint32 window = ownerHere();
-        b.owner = control.empty() ? window : addOwner(m_result.owners[window] + u'.' + text(control));
+        // Owners are bounded like members: past the limit a control's events
+        // are the window's.
+        const bool room = m_result.owners.size() < kMaxListedMembers;
+        b.owner = (control.empty() || !room) ? window : addOwner(m_result.owners[window] + u'.' + text(control));
     }
     if (m_stack.size() >= kMaxDepth)
         return;
@@ -782,7 +785,8 @@ void StructureScanner::counted(std::string_view line, bool code)
         m_memberNamed = true;
         return;
     }
-    if (top.role == Role::Owner && !top.headerRead && m_result.members.size() < kMaxListedMembers) {
+    if (top.role == Role::Owner && !top.headerRead && m_result.members.size() < kMaxListedMembers
+        && m_result.owners.size() < kMaxListedMembers) {
         // "Protected Class App": only the first line of code may declare it.
         top.headerRead = true;
         const std::string_view name = ownerName(trimmedBytes(line));
