@@ -324,6 +324,14 @@ void TestStructure::memberRecordsStayBounded()
     QCOMPARE(e.owners.size(), std::size_t(2)); // "W" and "W.Button1"
     QCOMPARE(e.owner(e.members.back()), QStringLiteral("W.Button1"));
 
+    // Owners are bounded as members are: event blocks of ever new controls
+    // stop adding names past the limit.
+    QByteArray controls = "#tag Window\nBegin DesktopWindow W\nEnd\n#tag EndWindow\n";
+    for (std::size_t i = 0; i < counting::kMaxListedMembers + 10; ++i)
+        controls += "#tag Events C" + QByteArray::number(qulonglong(i)) + "\n#tag EndEvents\n";
+    const FileStructure c = counting::scanText(std::string_view(controls.constData(), std::size_t(controls.size())));
+    QVERIFY(c.owners.size() <= counting::kMaxListedMembers);
+
     // A name is kept to 255 characters, never half of one.
     for (const QString &letter : {QStringLiteral("x"), QStringLiteral("\U0001F600")}) {
         const QByteArray longName = "#tag Method\nSub " + letter.repeated(1000).toUtf8() + "()\nEnd Sub\n#tag EndMethod\n";
