@@ -72,6 +72,19 @@ QStringList insightOutput(OutputFormat format, const report::RunResults &results
         }
         return lines;
     }
+    case OutputFormat::Markdown: {
+        QStringList lines;
+        if (!opt.members || opt.breakdown)
+            lines = classicLines;
+        if (opt.breakdown)
+            lines << QString() << report::breakdownMarkdownLines(results);
+        if (opt.members) {
+            if (!lines.isEmpty())
+                lines << QString();
+            lines << report::memberMarkdownLines(results, members, opt.top);
+        }
+        return lines;
+    }
     case OutputFormat::Csv:
         if (opt.members)
             return report::memberCsvLines(results, members, opt.top);

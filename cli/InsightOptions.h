@@ -46,7 +46,7 @@ QString checkInsightOptions(const InsightOptions &opt, bool csv);
 // The help text's lines for these options.
 extern const char *const kInsightUsage;
 
-enum class OutputFormat { Text, Csv, Json };
+enum class OutputFormat { Text, Csv, Json, Markdown };
 
 // The output with the structure options applied to the lines the run would
 // print without them.

@@ -209,9 +209,8 @@ std::optional<int> parse(int argc, char **argv, Options &opt)
     if (QString error; !cli::finishOptions(opt.pipeline, error))
         return usageError(error);
     // The structure insights are laid out over a plain run's output only.
-    if (opt.insight.wanted() && (opt.format == Format::Markdown || opt.pipeline.by || opt.pipeline.compare))
-        return usageError(QStringLiteral("the structure options go with text, csv or json output, "
-                                         "without --by or --compare"));
+    if (opt.insight.wanted() && (opt.pipeline.by || opt.pipeline.compare))
+        return usageError(QStringLiteral("the structure options do not go with --by or --compare"));
     if (const QString err = cli::checkInsightOptions(opt.insight, opt.format == Format::Csv); !err.isEmpty())
         return usageError(err);
     return std::nullopt;
@@ -315,6 +314,7 @@ int main(int argc, char **argv)
     if (opt.insight.wanted()) {
         const auto format = opt.format == Format::Csv ? cli::OutputFormat::Csv
             : opt.format == Format::Json              ? cli::OutputFormat::Json
+            : opt.format == Format::Markdown          ? cli::OutputFormat::Markdown
                                                       : cli::OutputFormat::Text;
         lines = cli::insightOutput(format, results, opt.insight, std::move(lines));
     }

@@ -1,6 +1,7 @@
 #include "report/Insights.h"
 
 #include "report/ReportLayout.h"
+#include "report/Tables.h"
 
 #include <QJsonArray>
 
@@ -180,6 +181,58 @@ QStringList memberTextLines(const RunResults &results, const std::vector<MemberE
     table.insert(1, dashes(table.constFirst()));
     table << QString() << memberCountText(n, members.size(), unlistedMembers(results));
     return table;
+}
+
+QStringList breakdownMarkdownLines(const RunResults &results)
+{
+    QStringList headings{QStringLiteral("File")};
+    std::vector<bool> right{false};
+    for (int i = 0; i < kCategoryCount; ++i) {
+        headings << counting::categoryTitle(Category(i));
+        right.push_back(true);
+    }
+    headings << QStringLiteral("Total Lines");
+    right.push_back(true);
+    std::vector<QStringList> rows;
+    rows.reserve(results.files.size() + 2);
+    for (const FileEntry &f : results.files) {
+        const CategoryCounts c = f.structure ? f.structure->categories : CategoryCounts{};
+        rows.push_back(QStringList{markdownText(displayPath(results, f))} + categoryCells(c)
+                       + QStringList{QString::number(f.counts.total())});
+    }
+    const CategoryCounts total = categoryTotals(results);
+    const qint64 all = total.codeSum() + total.commentSum();
+    QStringList totalRow{markdownBold(counting::kTotalLabel)};
+    QStringList share{markdownBold(QStringLiteral("Share"))};
+    for (int i = 0; i < kCategoryCount; ++i) {
+        totalRow << markdownBold(QString::number(total.lines(Category(i))));
+        share << percentText(total.lines(Category(i)), all);
+    }
+    totalRow << markdownBold(QString::number(all));
+    share << percentText(all, all);
+    rows.push_back(totalRow);
+    rows.push_back(share);
+    return QStringList{QStringLiteral("Lines by category:"), QString()} + markdownTable(headings, right, rows);
+}
+
+QStringList memberMarkdownLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top)
+{
+    const std::size_t n = shown(members.size(), top);
+    std::vector<QStringList> rows;
+    rows.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const counting::Member &m = *members[i].member;
+        rows.push_back({markdownText(members[i].owner()), markdownText(members[i].name().toString()),
+                        counting::memberKindName(m.kind), QString::number(m.code), QString::number(m.comment),
+                        QString::number(m.complexity), QString::number(m.firstLine),
+                        markdownText(displayPath(results, *members[i].file))});
+    }
+    QStringList lines = markdownTable({QStringLiteral("Owner"), QStringLiteral("Member"), QStringLiteral("Kind"),
+                                       QStringLiteral("Code Lines"), QStringLiteral("Comment Lines"),
+                                       QStringLiteral("Complexity"), QStringLiteral("Line"), QStringLiteral("File")},
+                                      {false, false, false, true, true, true, true, false}, rows);
+    lines << QString() << memberCountText(n, members.size(), unlistedMembers(results));
+    return lines;
 }
 
 QStringList withBreakdownCsv(const RunResults &results, QStringList classicCsv)

@@ -51,6 +51,11 @@ QStringList breakdownTextLines(const RunResults &results);
 // line that says how many of how many members are shown.
 QStringList memberTextLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top);
 
+// The same two tables as GitHub-flavoured Markdown: files named by their
+// path (with several folders, by folder and path), names escaped.
+QStringList breakdownMarkdownLines(const RunResults &results);
+QStringList memberMarkdownLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top);
+
 // The classic CSV lines with two fields per category (code, comment)
 // appended to the header, every file row and the TOTAL row.
 QStringList withBreakdownCsv(const RunResults &results, QStringList classicCsv);

@@ -87,6 +87,7 @@ private Q_SLOTS:
     void membersAreRankedAndCut_data();
     void membersAreRankedAndCut();
     void severalFolders();
+    void markdownTables();
     void badOptions_data();
     void badOptions();
 };
@@ -271,10 +272,49 @@ void TestCliInsights::severalFolders()
              qPrintable(membersText.at(2)));
 }
 
+void TestCliInsights::markdownTables()
+{
+    // The plain Markdown output comes first, unchanged; the category table
+    // follows with rows that add up.
+    const QByteArray plain = runCli({QStringLiteral("-f"), QStringLiteral("markdown"), kFixtures}).out;
+    const CliRun withBreakdown = runCli({QStringLiteral("-f"), QStringLiteral("markdown"), QStringLiteral("--breakdown"), kFixtures});
+    QCOMPARE(withBreakdown.exitCode, 0);
+    QVERIFY(withBreakdown.out.startsWith(plain));
+    const QStringList tail = lines(withBreakdown.out.mid(plain.size()));
+    const qsizetype head = tail.indexOf(QStringLiteral("Lines by category:"));
+    QVERIFY(head >= 0);
+    int rows = 0;
+    for (qsizetype i = head + 4; i < tail.size(); ++i) {
+        const QStringList cells = tail.at(i).split(u'|');
+        QCOMPARE(cells.size(), 10); // empty, file, six categories, total, empty
+        if (cells.at(1).contains(QStringLiteral("Share")))
+            continue;
+        qint64 sum = 0;
+        for (int c = 2; c <= 7; ++c)
+            sum += QString(cells.at(c)).remove(u'*').trimmed().toLongLong();
+        QCOMPARE(sum, QString(cells.at(8)).remove(u'*').trimmed().toLongLong());
+        ++rows;
+    }
+    QVERIFY(rows >= 11); // the files and TOTAL
+
+    const QStringList members = lines(runCli({QStringLiteral("-f"), QStringLiteral("md"), QStringLiteral("--members"),
+                                              QStringLiteral("--top=1"), kFixtures})
+                                          .out);
+    QCOMPARE(members.size(), 5); // heading, rule, one member, blank, count
+    QCOMPARE(members.at(0), QStringLiteral("| Owner | Member | Kind | Code Lines | Comment Lines | Complexity | Line | File |"));
+    QCOMPARE(members.at(2), QStringLiteral("| EditorWindow.SaveButton | Pressed | event | 8 | 0 | 4 | 37 | Editor.xojo\\_window |"));
+    QVERIFY(members.at(4).startsWith(QStringLiteral("1 of ")));
+}
+
 void TestCliInsights::badOptions_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("stderrHas");
+    QTest::newRow("with subtotals") << QStringList{QStringLiteral("--breakdown"), QStringLiteral("--by=folder")}
+                                    << QStringLiteral("--by");
+    QTest::newRow("with a comparison") << QStringList{QStringLiteral("--members"), QStringLiteral("--compare"),
+                                                      QStringLiteral("old.json")}
+                                       << QStringLiteral("--compare");
     QTest::newRow("top zero") << QStringList{QStringLiteral("--members"), QStringLiteral("--top=0")} << QStringLiteral("--top");
     QTest::newRow("top not a number") << QStringList{QStringLiteral("--members"), QStringLiteral("--top"), QStringLiteral("ten")}
                                       << QStringLiteral("--top");
