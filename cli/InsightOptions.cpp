@@ -53,8 +53,10 @@ QString checkInsightOptions(const InsightOptions &opt, bool csv)
 }
 
 QStringList insightOutput(OutputFormat format, const report::RunResults &results, const InsightOptions &opt,
-                          QStringList classicLines)
+                          PlainOutput plain)
 {
+    QStringList &classicLines = plain.lines;
+    const report::Subtotals *subtotals = plain.subtotals;
     std::vector<report::MemberEntry> members;
     if (opt.members)
         members = report::rankedMembers(results, opt.order, opt.top);
@@ -63,8 +65,11 @@ QStringList insightOutput(OutputFormat format, const report::RunResults &results
         QStringList lines;
         if (!opt.members || opt.breakdown)
             lines = classicLines;
-        if (opt.breakdown)
+        if (opt.breakdown) {
             lines << report::breakdownTextLines(results);
+            if (subtotals)
+                lines << report::subtotalBreakdownTextLines(*subtotals);
+        }
         if (opt.members) {
             if (!lines.isEmpty())
                 lines << QString();
@@ -76,8 +81,11 @@ QStringList insightOutput(OutputFormat format, const report::RunResults &results
         QStringList lines;
         if (!opt.members || opt.breakdown)
             lines = classicLines;
-        if (opt.breakdown)
+        if (opt.breakdown) {
             lines << QString() << report::breakdownMarkdownLines(results);
+            if (subtotals)
+                lines << QString() << report::subtotalBreakdownMarkdownLines(*subtotals);
+        }
         if (opt.members) {
             if (!lines.isEmpty())
                 lines << QString();
@@ -88,11 +96,18 @@ QStringList insightOutput(OutputFormat format, const report::RunResults &results
     case OutputFormat::Csv:
         if (opt.members)
             return report::memberCsvLines(results, members, opt.top);
-        return opt.breakdown ? report::withBreakdownCsv(results, std::move(classicLines)) : classicLines;
+        if (!opt.breakdown)
+            return classicLines;
+        // With subtotals the CSV is their table.
+        return subtotals ? report::withSubtotalBreakdownCsv(*subtotals, std::move(classicLines))
+                         : report::withBreakdownCsv(results, std::move(classicLines));
     case OutputFormat::Json: {
-        QJsonObject root = report::resultsJson(results);
-        if (opt.breakdown)
+        QJsonObject &root = plain.json;
+        if (opt.breakdown) {
             report::addBreakdownJson(results, root);
+            if (subtotals)
+                report::addSubtotalBreakdownJson(*subtotals, root);
+        }
         if (opt.members)
             report::addMembersJson(results, members, opt.top, root);
         return report::jsonText(root);

@@ -48,9 +48,16 @@ extern const char *const kInsightUsage;
 
 enum class OutputFormat { Text, Csv, Json, Markdown };
 
-// The output with the structure options applied to the lines the run would
-// print without them.
+// What the run prints without the structure options, for them to add to.
+struct PlainOutput {
+    QStringList lines;                             // text, CSV or Markdown as printed
+    QJsonObject json;                              // JSON before it is written out
+    const report::Subtotals *subtotals = nullptr;  // when the run has them (--by)
+};
+
+// The output with the structure options applied to what the run would
+// print without them; subtotals get their lines by category too.
 QStringList insightOutput(OutputFormat format, const report::RunResults &results, const InsightOptions &opt,
-                          QStringList classicLines);
+                          PlainOutput plain);
 
 } // namespace cli

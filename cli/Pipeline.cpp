@@ -197,6 +197,23 @@ QJsonObject Pipeline::withProjects(QJsonObject root) const
     return root;
 }
 
+QJsonObject Pipeline::jsonRoot() const
+{
+    QJsonObject root = withProjects(report::resultsJson(m_results));
+    if (m_grouping)
+        root.insert(QStringLiteral("subtotals"), report::subtotalJson(report::subtotals(m_results, *m_grouping)));
+    if (m_comparison)
+        root.insert(QStringLiteral("comparison"), report::comparisonJson(*m_comparison));
+    return root;
+}
+
+std::optional<report::Subtotals> Pipeline::subtotals() const
+{
+    if (!m_grouping)
+        return std::nullopt;
+    return report::subtotals(m_results, *m_grouping);
+}
+
 QStringList Pipeline::lines(Format format, const QString &eol) const
 {
     switch (format) {
@@ -208,14 +225,8 @@ QStringList Pipeline::lines(Format format, const QString &eol) const
         if (m_grouping)
             return report::subtotalCsvLines(report::subtotals(m_results, *m_grouping));
         return report::csvLines(m_results);
-    case Format::Json: {
-        QJsonObject root = withProjects(report::resultsJson(m_results));
-        if (m_grouping)
-            root.insert(QStringLiteral("subtotals"), report::subtotalJson(report::subtotals(m_results, *m_grouping)));
-        if (m_comparison)
-            root.insert(QStringLiteral("comparison"), report::comparisonJson(*m_comparison));
-        return report::jsonText(root);
-    }
+    case Format::Json:
+        return report::jsonText(jsonRoot());
     case Format::Markdown:
         if (m_comparison)
             return report::comparisonMarkdownLines(*m_comparison);

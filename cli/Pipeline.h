@@ -40,6 +40,10 @@ public:
     // The output, one entry a line; a text report's summary may hold line
     // ends of its own.
     QStringList lines(Format format, const QString &eol) const;
+    // The JSON output as an object, before it is written out.
+    QJsonObject jsonRoot() const;
+    // The subtotals, when the run was asked for them (--by).
+    std::optional<report::Subtotals> subtotals() const;
 
 private:
     void readManifests(std::span<const counting::ProjectFile> files, int input);

@@ -209,8 +209,10 @@ std::optional<int> parse(int argc, char **argv, Options &opt)
     if (QString error; !cli::finishOptions(opt.pipeline, error))
         return usageError(error);
     // The structure insights are laid out over a plain run's output only.
-    if (opt.insight.wanted() && (opt.pipeline.by || opt.pipeline.compare))
-        return usageError(QStringLiteral("the structure options do not go with --by or --compare"));
+    if (opt.insight.wanted() && opt.pipeline.compare)
+        return usageError(QStringLiteral("the structure options do not go with --compare"));
+    if (opt.insight.members && opt.pipeline.by)
+        return usageError(QStringLiteral("--members lists members, not files: it does not go with --by"));
     if (const QString err = cli::checkInsightOptions(opt.insight, opt.format == Format::Csv); !err.isEmpty())
         return usageError(err);
     return std::nullopt;
@@ -316,7 +318,13 @@ int main(int argc, char **argv)
             : opt.format == Format::Json              ? cli::OutputFormat::Json
             : opt.format == Format::Markdown          ? cli::OutputFormat::Markdown
                                                       : cli::OutputFormat::Text;
-        lines = cli::insightOutput(format, results, opt.insight, std::move(lines));
+        const std::optional<report::Subtotals> subtotals = pipeline.subtotals();
+        cli::PlainOutput plain;
+        plain.lines = std::move(lines);
+        if (format == cli::OutputFormat::Json)
+            plain.json = pipeline.jsonRoot();
+        plain.subtotals = subtotals ? &*subtotals : nullptr;
+        lines = cli::insightOutput(format, results, opt.insight, std::move(plain));
     }
 
     if (closed.output && (!opt.output || namesStandardOutput(*opt.output))) {

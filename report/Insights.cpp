@@ -235,28 +235,110 @@ QStringList memberMarkdownLines(const RunResults &results, const std::vector<Mem
     return lines;
 }
 
-QStringList withBreakdownCsv(const RunResults &results, QStringList classicCsv)
+namespace {
+
+QStringList subtotalHeadings(GroupBy by)
 {
-    if (classicCsv.isEmpty())
-        return classicCsv;
+    QStringList headings{groupHeading(by)};
+    for (int i = 0; i < kCategoryCount; ++i)
+        headings << counting::categoryTitle(Category(i));
+    headings << QStringLiteral("Total Lines");
+    return headings;
+}
+
+QStringList groupCategoryCells(const QString &name, const CategoryCounts &c)
+{
+    return QStringList{name} + categoryCells(c) + QStringList{QString::number(c.codeSum() + c.commentSum())};
+}
+
+QString categoryFields(const CategoryCounts &c)
+{
+    QString out;
+    for (int i = 0; i < kCategoryCount; ++i)
+        out += QStringLiteral(",%1,%2").arg(c.code[std::size_t(i)]).arg(c.comment[std::size_t(i)]);
+    return out;
+}
+
+QString categoryCsvHeader()
+{
     QString header;
     for (int i = 0; i < kCategoryCount; ++i) {
         const QString title = counting::categoryTitle(Category(i));
         header += u',' + csvField(title + QStringLiteral(" Code")) + u',' + csvField(title + QStringLiteral(" Comment"));
     }
-    auto fields = [](const CategoryCounts &c) {
-        QString out;
-        for (int i = 0; i < kCategoryCount; ++i)
-            out += QStringLiteral(",%1,%2").arg(c.code[std::size_t(i)]).arg(c.comment[std::size_t(i)]);
-        return out;
-    };
-    classicCsv[0] += header;
+    return header;
+}
+
+} // namespace
+
+QStringList subtotalBreakdownTextLines(const Subtotals &s)
+{
+    std::vector<QStringList> rows{subtotalHeadings(s.by)};
+    for (const Group &g : s.groups) {
+        const QString name = counting::visibleText(g.name);
+        rows.push_back(groupCategoryCells(g.kind == Group::Kind::Folder ? QStringLiteral("  ") + name : name, g.categories));
+    }
+    rows.push_back(groupCategoryCells(counting::kTotalLabel, s.categories));
+    QStringList table = alignedTable(rows);
+    const QString rule = dashes(table.constFirst());
+    table.insert(1, rule);
+    table.insert(table.size() - 1, rule);
+    const QString heading = QStringLiteral("LINES BY CATEGORY AND ") + groupHeading(s.by).toUpper();
+    return QStringList{QString(), heading, QString(heading.size(), u'-')} + table;
+}
+
+QStringList subtotalBreakdownMarkdownLines(const Subtotals &s)
+{
+    std::vector<QStringList> rows;
+    for (const Group &g : s.groups)
+        rows.push_back(groupCategoryCells(markdownText(g.name), g.categories));
+    QStringList total = groupCategoryCells(counting::kTotalLabel, s.categories);
+    for (QString &cell : total)
+        cell = markdownBold(cell);
+    rows.push_back(total);
+    std::vector<bool> right(std::size_t(kCategoryCount) + 2, true);
+    right[0] = false;
+    return QStringList{QStringLiteral("Lines by category and %1:").arg(groupHeading(s.by).toLower()), QString()}
+        + markdownTable(subtotalHeadings(s.by), right, rows);
+}
+
+QStringList withSubtotalBreakdownCsv(const Subtotals &s, QStringList subtotalCsv)
+{
+    // Row 0 is the header, then one row per group, then TOTAL.
+    if (subtotalCsv.size() != qsizetype(s.groups.size()) + 2)
+        return subtotalCsv;
+    subtotalCsv[0] += categoryCsvHeader();
+    for (std::size_t i = 0; i < s.groups.size(); ++i)
+        subtotalCsv[qsizetype(i + 1)] += categoryFields(s.groups[i].categories);
+    subtotalCsv.last() += categoryFields(s.categories);
+    return subtotalCsv;
+}
+
+void addSubtotalBreakdownJson(const Subtotals &s, QJsonObject &root)
+{
+    QJsonObject subtotals = root.value(QStringLiteral("subtotals")).toObject();
+    QJsonArray groups = subtotals.value(QStringLiteral("groups")).toArray();
+    for (qsizetype i = 0; i < groups.size() && std::size_t(i) < s.groups.size(); ++i) {
+        QJsonObject o = groups.at(i).toObject();
+        o.insert(QStringLiteral("breakdown"), categoriesJson(s.groups[std::size_t(i)].categories));
+        groups.replace(i, o);
+    }
+    subtotals.insert(QStringLiteral("groups"), groups);
+    subtotals.insert(QStringLiteral("breakdown"), categoriesJson(s.categories));
+    root.insert(QStringLiteral("subtotals"), subtotals);
+}
+
+QStringList withBreakdownCsv(const RunResults &results, QStringList classicCsv)
+{
+    if (classicCsv.isEmpty())
+        return classicCsv;
+    classicCsv[0] += categoryCsvHeader();
     // Row 0 is the header, then one row per file, then TOTAL.
     for (std::size_t i = 0; i < results.files.size() && qsizetype(i + 1) < classicCsv.size(); ++i) {
         const FileEntry &f = results.files[i];
-        classicCsv[qsizetype(i + 1)] += fields(f.structure ? f.structure->categories : CategoryCounts{});
+        classicCsv[qsizetype(i + 1)] += categoryFields(f.structure ? f.structure->categories : CategoryCounts{});
     }
-    classicCsv.last() += fields(categoryTotals(results));
+    classicCsv.last() += categoryFields(categoryTotals(results));
     return classicCsv;
 }
 

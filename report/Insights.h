@@ -6,6 +6,7 @@
 
 #include "counting/Structure.h"
 #include "report/ResultFormats.h"
+#include "report/Subtotals.h"
 
 #include <QJsonObject>
 #include <QStringList>
@@ -55,6 +56,16 @@ QStringList memberTextLines(const RunResults &results, const std::vector<MemberE
 // path (with several folders, by folder and path), names escaped.
 QStringList breakdownMarkdownLines(const RunResults &results);
 QStringList memberMarkdownLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top);
+
+// The lines by category of each subtotal group and in total, as text (under
+// a heading, folders indented as in the subtotal table) and as Markdown.
+QStringList subtotalBreakdownTextLines(const Subtotals &s);
+QStringList subtotalBreakdownMarkdownLines(const Subtotals &s);
+// The subtotal CSV with two fields per category appended to its header,
+// every group row and the TOTAL row.
+QStringList withSubtotalBreakdownCsv(const Subtotals &s, QStringList subtotalCsv);
+// Adds "breakdown" to every group of root's "subtotals".
+void addSubtotalBreakdownJson(const Subtotals &s, QJsonObject &root);
 
 // The classic CSV lines with two fields per category (code, comment)
 // appended to the header, every file row and the TOTAL row.

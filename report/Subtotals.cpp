@@ -182,7 +182,7 @@ GroupSet Grouping::emptyGroups() const
 }
 
 void Grouping::add(GroupSet &set, int input, const QString &relativePath, const counting::RunTotals &counts,
-                   const QString &recordedProject) const
+                   const QString &recordedProject, const counting::CategoryCounts *categories) const
 {
     auto bump = [&](Group::Kind kind, int groupInput, const QString &name) {
         Group &g = set.find(kind, groupInput, name);
@@ -190,6 +190,8 @@ void Grouping::add(GroupSet &set, int input, const QString &relativePath, const 
         g.counts.code += counts.code;
         g.counts.comment += counts.comment;
         g.counts.lines += counts.lines;
+        if (categories)
+            g.categories += *categories;
     };
     switch (m_by) {
     case GroupBy::Folder: {
@@ -247,7 +249,9 @@ Subtotals subtotals(const RunResults &results, const Grouping &grouping)
     for (const FileEntry &f : results.files) {
         counting::RunTotals counts;
         counts.add(f.counts);
-        grouping.add(set, f.input, f.relativePath, counts);
+        grouping.add(set, f.input, f.relativePath, counts, QString(), f.structure ? &f.structure->categories : nullptr);
+        if (f.structure)
+            s.categories += f.structure->categories;
     }
     s.groups = std::move(set.groups);
     grouping.order(s.groups);

@@ -3,6 +3,7 @@
 // and the same for the files of an earlier run, so two runs can be set side
 // by side group by group.
 
+#include "counting/Structure.h"
 #include "report/ResultFormats.h"
 
 #include <QHash>
@@ -35,6 +36,7 @@ struct Group {
     int input = -1; // for inputs and folders
     qint64 files = 0;
     counting::RunTotals counts;
+    counting::CategoryCounts categories; // of its files that have a structure
 };
 QString groupKindName(Group::Kind kind);
 
@@ -64,7 +66,7 @@ public:
     // time; recordedProject, from an earlier run's JSON, wins over the
     // manifests when given.
     void add(GroupSet &set, int input, const QString &relativePath, const counting::RunTotals &counts,
-             const QString &recordedProject = QString()) const;
+             const QString &recordedProject = QString(), const counting::CategoryCounts *categories = nullptr) const;
     // Puts groups met through add() in their place.
     void order(std::vector<Group> &groups) const;
 
@@ -86,6 +88,7 @@ struct Subtotals {
     GroupBy by = GroupBy::Folder;
     std::vector<Group> groups;
     counting::RunTotals totals;
+    counting::CategoryCounts categories;
     qint64 files = 0;
 };
 

@@ -88,6 +88,8 @@ private Q_SLOTS:
     void membersAreRankedAndCut();
     void severalFolders();
     void markdownTables();
+    void subtotalsByCategory_data();
+    void subtotalsByCategory();
     void badOptions_data();
     void badOptions();
 };
@@ -306,13 +308,71 @@ void TestCliInsights::markdownTables()
     QVERIFY(members.at(4).startsWith(QStringLiteral("1 of ")));
 }
 
+void TestCliInsights::subtotalsByCategory_data()
+{
+    QTest::addColumn<QString>("by");
+    for (const char *by : {"folder", "project", "extension"})
+        QTest::newRow(by) << QString::fromLatin1(by);
+}
+
+void TestCliInsights::subtotalsByCategory()
+{
+    QFETCH(QString, by);
+    const QStringList args{QStringLiteral("--by"), by, kFixtures};
+
+    // JSON: the plain document plus a breakdown per group that adds up to
+    // the group's lines, and one for all groups equal to the run's.
+    const QJsonObject plain = json(runCli(QStringList{QStringLiteral("-f"), QStringLiteral("json")} + args).out);
+    const QJsonObject rich = json(runCli(QStringList{QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("--breakdown")} + args).out);
+    QVERIFY(onlyAdds(plain, rich));
+    const QJsonObject subtotals = rich.value(QStringLiteral("subtotals")).toObject();
+    const QJsonArray groups = subtotals.value(QStringLiteral("groups")).toArray();
+    QVERIFY(!groups.isEmpty());
+    for (const QJsonValue &v : groups) {
+        const QJsonObject g = v.toObject();
+        const QJsonObject b = g.value(QStringLiteral("breakdown")).toObject();
+        QCOMPARE(sumOf(b, QStringLiteral("code")), g.value(QStringLiteral("code")).toInteger());
+        QCOMPARE(sumOf(b, QStringLiteral("comment")), g.value(QStringLiteral("comment")).toInteger());
+    }
+    QCOMPARE(subtotals.value(QStringLiteral("breakdown")), rich.value(QStringLiteral("totals")).toObject().value(QStringLiteral("breakdown")));
+
+    // CSV: the subtotal table with twelve more fields on every line.
+    const QStringList csvPlain = lines(runCli(QStringList{QStringLiteral("-f"), QStringLiteral("csv")} + args).out);
+    const QStringList csvWide = lines(runCli(QStringList{QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--breakdown")} + args).out);
+    QCOMPARE(csvWide.size(), csvPlain.size());
+    for (qsizetype i = 0; i < csvPlain.size(); ++i) {
+        QVERIFY2(csvWide.at(i).startsWith(csvPlain.at(i) + u','), qPrintable(csvWide.at(i)));
+        QCOMPARE(csvWide.at(i).count(u','), csvPlain.at(i).count(u',') + 12);
+    }
+
+    // Text: the plain report unchanged, then the tables by category; the
+    // groups' rows add up.
+    const QStringList text = withoutTime(lines(runCli(QStringList{QStringLiteral("--breakdown")} + args).out));
+    const QStringList textPlain = withoutTime(lines(runCli(args).out));
+    QCOMPARE(text.mid(0, textPlain.size()), textPlain);
+    const qsizetype head = text.indexOf(QStringLiteral("LINES BY CATEGORY AND ") + by.toUpper());
+    QVERIFY(head > 0);
+    int rows = 0;
+    for (qsizetype i = head + 4; i < text.size(); ++i) {
+        const QStringList cells = text.at(i).split(u' ', Qt::SkipEmptyParts);
+        if (cells.size() < 8 || cells.at(0).startsWith(u'-'))
+            continue;
+        qint64 sum = 0;
+        for (qsizetype c = cells.size() - 7; c < cells.size() - 1; ++c)
+            sum += cells.at(c).toLongLong();
+        QCOMPARE(sum, cells.constLast().toLongLong());
+        ++rows;
+    }
+    QCOMPARE(rows, groups.size() + 1); // the groups and TOTAL
+}
+
 void TestCliInsights::badOptions_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("stderrHas");
-    QTest::newRow("with subtotals") << QStringList{QStringLiteral("--breakdown"), QStringLiteral("--by=folder")}
-                                    << QStringLiteral("--by");
-    QTest::newRow("with a comparison") << QStringList{QStringLiteral("--members"), QStringLiteral("--compare"),
+    QTest::newRow("members with subtotals") << QStringList{QStringLiteral("--members"), QStringLiteral("--by=folder")}
+                                            << QStringLiteral("--by");
+    QTest::newRow("with a comparison") << QStringList{QStringLiteral("--breakdown"), QStringLiteral("--compare"),
                                                       QStringLiteral("old.json")}
                                        << QStringLiteral("--compare");
     QTest::newRow("top zero") << QStringList{QStringLiteral("--members"), QStringLiteral("--top=0")} << QStringLiteral("--top");
