@@ -1,5 +1,6 @@
 #include "report/Insights.h"
 
+#include "counting/Summary.h"
 #include "report/ReportLayout.h"
 #include "report/Tables.h"
 
@@ -145,7 +146,7 @@ QStringList breakdownTextLines(const RunResults &results)
     const bool several = results.inputs.size() > 1;
     for (const FileEntry &f : results.files) {
         const CategoryCounts c = f.structure ? f.structure->categories : CategoryCounts{};
-        rows.push_back(QStringList{several ? displayPath(results, f) : f.name} + categoryCells(c)
+        rows.push_back(QStringList{counting::visibleText(several ? displayPath(results, f) : f.name)} + categoryCells(c)
                        + QStringList{QString::number(f.counts.total())});
     }
     const CategoryCounts total = categoryTotals(results);
@@ -173,9 +174,12 @@ QStringList memberTextLines(const RunResults &results, const std::vector<MemberE
     const std::size_t n = shown(members.size(), top);
     for (std::size_t i = 0; i < n; ++i) {
         const counting::Member &m = *members[i].member;
-        rows.push_back({members[i].owner(), members[i].name().toString(), counting::memberKindName(m.kind), QString::number(m.code),
+        // Names from files and file names are shown with their control
+        // characters made visible, as in the report, so none can break a line.
+        rows.push_back({counting::visibleText(members[i].owner()), counting::visibleText(members[i].name().toString()),
+                        counting::memberKindName(m.kind), QString::number(m.code),
                         QString::number(m.comment), QString::number(m.complexity), QString::number(m.firstLine),
-                        displayPath(results, *members[i].file)});
+                        counting::visibleText(displayPath(results, *members[i].file))});
     }
     QStringList table = alignedTable(rows);
     table.insert(1, dashes(table.constFirst()));

@@ -1,5 +1,7 @@
 #include "ui/MemberTableModel.h"
 
+#include "counting/Summary.h"
+
 namespace {
 
 const char *const kHeadings[] = {"Owner", "Member", "Kind", "Code Lines", "Comment Lines", "Complexity", "Line", "File"};
@@ -49,17 +51,18 @@ QVariant MemberTableModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(Qt::Alignment(number ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeading | Qt::AlignVCenter));
     }
     if (role == Qt::ToolTipRole && index.column() == File)
-        return e.file->relativePath;
+        return counting::visibleText(e.file->relativePath);
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
     switch (index.column()) {
-    case Owner: return e.owner();
-    case Name: return e.name().toString();
+    // Control characters in names show as escapes, as in the main list.
+    case Owner: return counting::visibleText(e.owner());
+    case Name: return counting::visibleText(e.name().toString());
     case Kind: return counting::memberKindName(m.kind);
     case Code: return QString::number(m.code);
     case Comment: return QString::number(m.comment);
     case Complexity: return QString::number(m.complexity);
-    case File: return e.file->name;
+    case File: return counting::visibleText(e.file->name);
     case Line: return QString::number(m.firstLine);
     default: return {};
     }

@@ -1,5 +1,6 @@
 #include "ui/WinInsights.h"
 
+#include "counting/Summary.h"
 #include "report/Insights.h"
 #include "ui/CategoryBar.h"
 #include "ui/MemberTableModel.h"
@@ -67,7 +68,7 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
     QString state;
     if (fileIndex && m_results && *fileIndex < m_results->files.size()) {
         const report::FileEntry &f = m_results->files[*fileIndex];
-        what = f.name;
+        what = counting::visibleText(f.name);
         if (f.structure)
             counts = f.structure->categories;
         if (f.error)
@@ -75,7 +76,7 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
                               : QStringLiteral("This file could not be read: %1"))
                         .arg(f.reason);
         else
-            state = QStringLiteral("%1 · %2 lines counted").arg(f.relativePath).arg(f.counts.total());
+            state = QStringLiteral("%1 · %2 lines counted").arg(counting::visibleText(f.relativePath)).arg(f.counts.total());
     } else if (m_results) {
         what = QStringLiteral("All files");
         counts = report::categoryTotals(*m_results);

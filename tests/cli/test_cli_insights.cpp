@@ -7,6 +7,8 @@
 #include "support/RunCli.h"
 #include "support/TempTree.h"
 
+#include "counting/Summary.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -88,6 +90,7 @@ private Q_SLOTS:
     void membersAreRankedAndCut();
     void severalFolders();
     void markdownTables();
+    void controlCharactersShowInTables();
     void subtotalsByCategory_data();
     void subtotalsByCategory();
     void badOptions_data();
@@ -306,6 +309,34 @@ void TestCliInsights::markdownTables()
     QCOMPARE(members.at(0), QStringLiteral("| Owner | Member | Kind | Code Lines | Comment Lines | Complexity | Line | File |"));
     QCOMPARE(members.at(2), QStringLiteral("| EditorWindow.SaveButton | Pressed | event | 8 | 0 | 4 | 37 | Editor.xojo\\_window |"));
     QVERIFY(members.at(4).startsWith(QStringLiteral("1 of ")));
+}
+
+void TestCliInsights::controlCharactersShowInTables()
+{
+    // A file name with a line break and a member name with a direction
+    // control must not split or reorder a line of the text tables.
+    TempTree tree;
+    const QByteArray body = "#tag Class\nProtected Class Evil\n#tag Method, Flags = &h0\nSub Ab\xE2\x80\xAE" "cd()\n"
+                            "  x = 1\nEnd Sub\n#tag EndMethod\nEnd Class\n#tag EndClass\n";
+#if defined(Q_OS_WIN)
+    const QString name = QStringLiteral("Evil.xojo_code"); // Windows allows no line break in a name
+#else
+    const QString name = QStringLiteral("bad\nTOTAL.xojo_code");
+#endif
+    tree.write(name, body);
+    const QString shownName = counting::visibleText(name);
+
+    const QStringList breakdown = lines(runCli({QStringLiteral("--breakdown"), tree.rootPath()}).out);
+    const qsizetype head = breakdown.indexOf(QStringLiteral("LINES BY CATEGORY"));
+    QVERIFY(head > 0);
+    QCOMPARE(breakdown.size(), head + 8); // heading, rule, columns, rule, the file, rule, TOTAL, SHARE
+    QVERIFY(breakdown.at(head + 4).startsWith(shownName + u' '));
+
+    const QStringList members = lines(runCli({QStringLiteral("--members"), tree.rootPath()}).out);
+    QCOMPARE(members.size(), 5); // columns, rule, the member, blank, count
+    QVERIFY2(members.at(2).contains(QStringLiteral("Ab\\u{202e}cd")), qPrintable(members.at(2)));
+    QVERIFY(members.at(2).endsWith(shownName));
+    QVERIFY(!members.at(2).contains(QChar(0x202e)));
 }
 
 void TestCliInsights::subtotalsByCategory_data()

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void barIsPaintedInPaletteColours_data();
     void barIsPaintedInPaletteColours();
     void keyboardAndAccessibleNames();
+    void namesShowTheirControlCharacters();
 };
 
 void TestInsightsWindow::doubleClickOnFileRowShowsItsSplitAndMembers()
@@ -270,6 +271,27 @@ void TestInsightsWindow::keyboardAndAccessibleNames()
     QPointer<WinInsights> alive(w);
     QTest::keyClick(w, Qt::Key_Escape);
     QTRY_VERIFY(!alive); // closed and deleted
+}
+
+void TestInsightsWindow::namesShowTheirControlCharacters()
+{
+    // As in the main list: a line break in a file name or a direction
+    // control in a member name shows as an escape, never takes effect.
+    auto run = std::make_shared<report::RunResults>();
+    report::FileEntry f;
+    f.name = QStringLiteral("bad\nname.xojo_code");
+    f.relativePath = f.name;
+    const QByteArray text = "#tag Class\nProtected Class Evil\n#tag Method, Flags = &h0\nSub Ab\xE2\x80\xAE" "cd()\n"
+                            "  x = 1\nEnd Sub\n#tag EndMethod\nEnd Class\n#tag EndClass\n";
+    f.structure = std::make_shared<const counting::FileStructure>(
+        counting::scanText(std::string_view(text.constData(), std::size_t(text.size()))));
+    run->files.push_back(f);
+    run->filesProcessed = 1;
+    const MemberTableModel model(run, std::nullopt);
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.index(0, MemberTableModel::Name).data().toString(), QStringLiteral("Ab\\u{202e}cd"));
+    QCOMPARE(model.index(0, MemberTableModel::Owner).data().toString(), QStringLiteral("Evil"));
+    QCOMPARE(model.index(0, MemberTableModel::File).data().toString(), QStringLiteral("bad\\nname.xojo_code"));
 }
 
 TALLYWICK_GUI_TEST_MAIN(TestInsightsWindow)
