@@ -1,5 +1,7 @@
 #include "cli/InsightOptions.h"
 
+#include "report/Comparison.h"
+
 #include <cstdlib>
 
 namespace cli {
@@ -57,6 +59,28 @@ QStringList insightOutput(OutputFormat format, const report::RunResults &results
 {
     QStringList &classicLines = plain.lines;
     const report::Subtotals *subtotals = plain.subtotals;
+    if (plain.categoriesBefore && opt.breakdown) {
+        // A comparison: the categories of the whole run before and after.
+        const counting::CategoryCounts after = report::categoryTotals(results);
+        switch (format) {
+        case OutputFormat::Text:
+            return classicLines + report::categoryComparisonTextLines(*plain.categoriesBefore, after);
+        case OutputFormat::Markdown:
+            return classicLines + QStringList{QString()}
+                + report::categoryComparisonMarkdownLines(*plain.categoriesBefore, after);
+        case OutputFormat::Json: {
+            QJsonObject &root = plain.json;
+            report::addBreakdownJson(results, root);
+            QJsonObject comparison = root.value(QStringLiteral("comparison")).toObject();
+            comparison.insert(QStringLiteral("breakdown"), report::categoryComparisonJson(*plain.categoriesBefore, after));
+            root.insert(QStringLiteral("comparison"), comparison);
+            return report::jsonText(root);
+        }
+        case OutputFormat::Csv:
+            break; // refused with the options
+        }
+        return classicLines;
+    }
     std::vector<report::MemberEntry> members;
     if (opt.members)
         members = report::rankedMembers(results, opt.order, opt.top);

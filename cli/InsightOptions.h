@@ -53,6 +53,10 @@ struct PlainOutput {
     QStringList lines;                             // text, CSV or Markdown as printed
     QJsonObject json;                              // JSON before it is written out
     const report::Subtotals *subtotals = nullptr;  // when the run has them (--by)
+    // The earlier run's lines by category, when the run is a comparison
+    // (--compare): the output is then the comparison's, and --breakdown
+    // adds the categories before and after.
+    std::optional<counting::CategoryCounts> categoriesBefore;
 };
 
 // The output with the structure options applied to what the run would

@@ -44,6 +44,8 @@ public:
     QJsonObject jsonRoot() const;
     // The subtotals, when the run was asked for them (--by).
     std::optional<report::Subtotals> subtotals() const;
+    // The earlier run read by prepare(), when there is one (--compare).
+    const report::EarlierRun *earlier() const { return m_earlier ? &*m_earlier : nullptr; }
 
 private:
     void readManifests(std::span<const counting::ProjectFile> files, int input);

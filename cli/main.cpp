@@ -209,8 +209,10 @@ std::optional<int> parse(int argc, char **argv, Options &opt)
     if (QString error; !cli::finishOptions(opt.pipeline, error))
         return usageError(error);
     // The structure insights are laid out over a plain run's output only.
-    if (opt.insight.wanted() && opt.pipeline.compare)
-        return usageError(QStringLiteral("the structure options do not go with --compare"));
+    if (opt.pipeline.compare && opt.insight.members)
+        return usageError(QStringLiteral("--members lists members, not changes: it does not go with --compare"));
+    if (opt.pipeline.compare && opt.insight.breakdown && opt.format == Format::Csv)
+        return usageError(QStringLiteral("CSV holds one table: with --compare, --breakdown goes with text, json or markdown"));
     if (opt.insight.members && opt.pipeline.by)
         return usageError(QStringLiteral("--members lists members, not files: it does not go with --by"));
     if (const QString err = cli::checkInsightOptions(opt.insight, opt.format == Format::Csv); !err.isEmpty())
@@ -288,10 +290,17 @@ int main(int argc, char **argv)
     if (const auto exitCode = parse(argc, argv, opt))
         return *exitCode;
 
+    const std::optional<QString> comparePath = opt.pipeline.compare;
     cli::Pipeline pipeline(std::move(opt.pipeline));
     Progress progress(!opt.quiet && stderrIsTerminal());
     QString error;
-    if (!pipeline.prepare(error)
+    bool ready = pipeline.prepare(error);
+    if (ready && opt.insight.breakdown && pipeline.earlier() && !pipeline.earlier()->categories) {
+        error = QStringLiteral("cannot compare lines by category with '%1': it was written without --breakdown")
+                    .arg(comparePath.value_or(QString()));
+        ready = false;
+    }
+    if (!ready
         || !pipeline.run(opt.inputs, [&](const QString &text) { progress.show(text); }, error,
                          opt.insight.detail())) {
         progress.clear();
@@ -324,6 +333,8 @@ int main(int argc, char **argv)
         if (format == cli::OutputFormat::Json)
             plain.json = pipeline.jsonRoot();
         plain.subtotals = subtotals ? &*subtotals : nullptr;
+        if (const report::EarlierRun *earlier = pipeline.earlier())
+            plain.categoriesBefore = earlier->categories;
         lines = cli::insightOutput(format, results, opt.insight, std::move(plain));
     }
 

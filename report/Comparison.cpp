@@ -211,6 +211,24 @@ std::optional<EarlierRun> parseEarlierRun(const QByteArray &json, QString *error
     }
     const auto processed = wholeNumber(root.value(QStringLiteral("filesProcessed")));
     run.filesProcessed = processed ? *processed : static_cast<qint64>(run.files.size());
+    // Lines by category, when the run was written with them: all six with
+    // whole counts, or none at all.
+    const QJsonObject breakdown =
+        root.value(QStringLiteral("totals")).toObject().value(QStringLiteral("breakdown")).toObject();
+    counting::CategoryCounts categories;
+    bool whole = !breakdown.isEmpty();
+    for (int i = 0; i < counting::kCategoryCount && whole; ++i) {
+        const QJsonObject c = breakdown.value(counting::categoryKey(counting::Category(i))).toObject();
+        const auto code = wholeNumber(c.value(QStringLiteral("code")));
+        const auto comment = wholeNumber(c.value(QStringLiteral("comment")));
+        whole = code && comment;
+        if (whole) {
+            categories.code[std::size_t(i)] = *code;
+            categories.comment[std::size_t(i)] = *comment;
+        }
+    }
+    if (whole)
+        run.categories = categories;
     return run;
 }
 
@@ -465,6 +483,60 @@ QJsonObject comparisonJson(const Comparison &c)
         }
         o.insert(QStringLiteral("subtotals"),
                  QJsonObject{{QStringLiteral("by"), groupByName(*c.by)}, {QStringLiteral("groups"), groups}});
+    }
+    return o;
+}
+
+namespace {
+
+std::vector<QStringList> categoryChangeRows(const counting::CategoryCounts &before, const counting::CategoryCounts &after,
+                                            const QString &arrow)
+{
+    std::vector<QStringList> rows;
+    for (int i = 0; i < counting::kCategoryCount; ++i) {
+        const auto c = counting::Category(i);
+        const auto at = std::size_t(i);
+        rows.push_back({counting::categoryTitle(c), countChange(before.code[at], after.code[at], arrow),
+                        countChange(before.comment[at], after.comment[at], arrow),
+                        countChange(before.lines(c), after.lines(c), arrow)});
+    }
+    rows.push_back({counting::kTotalLabel, countChange(before.codeSum(), after.codeSum(), arrow),
+                    countChange(before.commentSum(), after.commentSum(), arrow),
+                    countChange(before.codeSum() + before.commentSum(), after.codeSum() + after.commentSum(), arrow)});
+    return rows;
+}
+
+const QStringList kCategoryChangeHeadings{QStringLiteral("Category"), QStringLiteral("Code Lines"),
+                                          QStringLiteral("Comment Lines"), QStringLiteral("Total Lines")};
+
+} // namespace
+
+QStringList categoryComparisonTextLines(const counting::CategoryCounts &before, const counting::CategoryCounts &after)
+{
+    const QString heading = QStringLiteral("LINES BY CATEGORY");
+    return QStringList{QString(), heading, QString(heading.size(), u'-')}
+        + alignedTable(kCategoryChangeHeadings, categoryChangeRows(before, after, kTextArrow));
+}
+
+QStringList categoryComparisonMarkdownLines(const counting::CategoryCounts &before, const counting::CategoryCounts &after)
+{
+    std::vector<QStringList> rows = categoryChangeRows(before, after, kMarkdownArrow);
+    for (QString &cell : rows.back())
+        cell = markdownBold(cell);
+    return QStringList{QStringLiteral("Lines by category:"), QString()}
+        + markdownTable(kCategoryChangeHeadings, {false, true, true, true}, rows);
+}
+
+QJsonObject categoryComparisonJson(const counting::CategoryCounts &before, const counting::CategoryCounts &after)
+{
+    QJsonObject o;
+    for (int i = 0; i < counting::kCategoryCount; ++i) {
+        const auto at = std::size_t(i);
+        const auto side = [at](const counting::CategoryCounts &c) {
+            return QJsonObject{{QStringLiteral("code"), c.code[at]}, {QStringLiteral("comment"), c.comment[at]}};
+        };
+        o.insert(counting::categoryKey(counting::Category(i)),
+                 QJsonObject{{QStringLiteral("before"), side(before)}, {QStringLiteral("after"), side(after)}});
     }
     return o;
 }

@@ -28,6 +28,8 @@ struct EarlierRun {
     QStringList folders;
     std::vector<EarlierFile> files;
     qint64 filesProcessed = 0;
+    // The run's lines by category, when it was written with --breakdown.
+    std::optional<counting::CategoryCounts> categories;
 };
 
 // Reads the JSON output of an earlier run. Returns nothing, with error set
@@ -85,5 +87,13 @@ QJsonObject comparisonJson(const Comparison &c);
 // Tables for a pull-request comment: the groups, the files that differ, and
 // a line with the file counts.
 QStringList comparisonMarkdownLines(const Comparison &c);
+
+// The lines by category of the whole run, before and after: a table with
+// one row per category ("12 -> 15 (+3)" for code, comment and total lines)
+// and TOTAL, as text under a heading, as Markdown, and as JSON
+// ({"method": {"before": {"code": n, "comment": m}, "after": {...}}, ...}).
+QStringList categoryComparisonTextLines(const counting::CategoryCounts &before, const counting::CategoryCounts &after);
+QStringList categoryComparisonMarkdownLines(const counting::CategoryCounts &before, const counting::CategoryCounts &after);
+QJsonObject categoryComparisonJson(const counting::CategoryCounts &before, const counting::CategoryCounts &after);
 
 } // namespace report

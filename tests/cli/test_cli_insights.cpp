@@ -91,6 +91,7 @@ private Q_SLOTS:
     void severalFolders();
     void markdownTables();
     void controlCharactersShowInTables();
+    void comparisonByCategory();
     void subtotalsByCategory_data();
     void subtotalsByCategory();
     void badOptions_data();
@@ -339,6 +340,64 @@ void TestCliInsights::controlCharactersShowInTables()
     QVERIFY(!members.at(2).contains(QChar(0x202e)));
 }
 
+void TestCliInsights::comparisonByCategory()
+{
+    // An earlier run written with --breakdown, then one more method.
+    TempTree tree;
+    const QString folder = tree.rootPath() + QStringLiteral("/src");
+    tree.write(QStringLiteral("src/App.xojo_code"), "#tag Class\nProtected Class App\n#tag Method, Flags = &h0\nSub A()\n"
+                                                    "  x = 1\nEnd Sub\n#tag EndMethod\nEnd Class\n#tag EndClass\n");
+    const CliRun earlier = runCli({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("--breakdown"), folder});
+    QCOMPARE(earlier.exitCode, 0);
+    tree.write(QStringLiteral("old.json"), earlier.out);
+    const QString old = tree.rootPath() + QStringLiteral("/old.json");
+    const CliRun plainEarlier = runCli({QStringLiteral("-f"), QStringLiteral("json"), folder});
+    tree.write(QStringLiteral("old-plain.json"), plainEarlier.out);
+    const QString oldPlain = tree.rootPath() + QStringLiteral("/old-plain.json");
+    tree.write(QStringLiteral("src/More.xojo_code"), "#tag Module\nProtected Module More\n#tag Method, Flags = &h0\n"
+                                                     "Sub B()\n  y = 2\n  ' why\nEnd Sub\n#tag EndMethod\nEnd Module\n"
+                                                     "#tag EndModule\n");
+
+    // Text: the comparison as before, then the categories before and after.
+    const QStringList plainText = lines(runCli({QStringLiteral("--compare"), old, folder}).out);
+    const QStringList text = lines(runCli({QStringLiteral("--compare"), old, QStringLiteral("--breakdown"), folder}).out);
+    QCOMPARE(withoutTime(text.mid(0, plainText.size())), withoutTime(plainText));
+    QVERIFY(text.contains(QStringLiteral("LINES BY CATEGORY")));
+    const auto row = [&](const QString &start) {
+        for (const QString &l : text) {
+            if (l.startsWith(start))
+                return l.simplified();
+        }
+        return QString();
+    };
+    QCOMPARE(row(QStringLiteral("Method code")), QStringLiteral("Method code 2 -> 4 (+2) 0 -> 1 (+1) 2 -> 5 (+3)"));
+    QCOMPARE(row(QStringLiteral("Project and other")), QStringLiteral("Project and other 1 -> 2 (+1) 0 -> 0 (0) 1 -> 2 (+1)"));
+
+    // JSON: before and after per category, the files and totals with theirs.
+    const QJsonObject root = json(runCli({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("--compare"), old,
+                                          QStringLiteral("--breakdown"), folder})
+                                      .out);
+    const QJsonObject method = root.value(QStringLiteral("comparison")).toObject().value(QStringLiteral("breakdown"))
+                                   .toObject().value(QStringLiteral("method")).toObject();
+    QCOMPARE(method.value(QStringLiteral("before")).toObject().value(QStringLiteral("code")).toInteger(), 2);
+    QCOMPARE(method.value(QStringLiteral("after")).toObject().value(QStringLiteral("code")).toInteger(), 4);
+    QCOMPARE(method.value(QStringLiteral("after")).toObject().value(QStringLiteral("comment")).toInteger(), 1);
+    QVERIFY(root.value(QStringLiteral("totals")).toObject().contains(QStringLiteral("breakdown")));
+
+    // Markdown: a pipe table with the TOTAL row in bold.
+    const QStringList md = lines(runCli({QStringLiteral("-f"), QStringLiteral("md"), QStringLiteral("--compare"), old,
+                                         QStringLiteral("--breakdown"), folder})
+                                     .out);
+    QVERIFY(md.contains(QStringLiteral("| Method code | 2 → 4 (+2) | 0 → 1 (+1) | 2 → 5 (+3) |")));
+    QCOMPARE(md.constLast(), QStringLiteral("| **TOTAL** | **3 → 6 (+3)** | **0 → 1 (+1)** | **3 → 7 (+4)** |"));
+
+    // An earlier run without categories cannot be compared by category.
+    const CliRun refused = runCli({QStringLiteral("--compare"), oldPlain, QStringLiteral("--breakdown"), folder});
+    QCOMPARE(refused.exitCode, 2);
+    QVERIFY(refused.out.isEmpty());
+    QVERIFY2(refused.err.contains("written without --breakdown"), refused.err.constData());
+}
+
 void TestCliInsights::subtotalsByCategory_data()
 {
     QTest::addColumn<QString>("by");
@@ -403,9 +462,13 @@ void TestCliInsights::badOptions_data()
     QTest::addColumn<QString>("stderrHas");
     QTest::newRow("members with subtotals") << QStringList{QStringLiteral("--members"), QStringLiteral("--by=folder")}
                                             << QStringLiteral("--by");
-    QTest::newRow("with a comparison") << QStringList{QStringLiteral("--breakdown"), QStringLiteral("--compare"),
+    QTest::newRow("members with a comparison") << QStringList{QStringLiteral("--members"), QStringLiteral("--compare"),
                                                       QStringLiteral("old.json")}
                                        << QStringLiteral("--compare");
+    QTest::newRow("comparison by category in CSV")
+        << QStringList{QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--breakdown"), QStringLiteral("--compare"),
+                       QStringLiteral("old.json")}
+        << QStringLiteral("CSV holds one table");
     QTest::newRow("top zero") << QStringList{QStringLiteral("--members"), QStringLiteral("--top=0")} << QStringLiteral("--top");
     QTest::newRow("top not a number") << QStringList{QStringLiteral("--members"), QStringLiteral("--top"), QStringLiteral("ten")}
                                       << QStringLiteral("--top");
