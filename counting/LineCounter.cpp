@@ -305,14 +305,16 @@ void countLines(const Byte *p, const Byte *const end, bool lastPart, LineCounts 
         if constexpr (WithSink)
             show(sink, line, e, LineClass(cls), keep);
     };
-    for (const Byte *base = p; base < end; base += kMaskBytes) {
+    const auto size = std::size_t(end - p);
+    for (std::size_t at = 0; at < size; at += kMaskBytes) {
+        const Byte *const base = p + at; // never past the end, even as a pointer
         LineMasks m;
-        if (std::size_t(end - base) >= kMaskBytes) {
+        if (size - at >= kMaskBytes) {
             m = lineMasks(base);
         } else {
             // The last, short block: bits past the end stay clear.
             Byte tail[kMaskBytes] = {};
-            const auto n = std::size_t(end - base);
+            const auto n = size - at;
             std::memcpy(tail, base, n);
             m = lineMasks(tail);
             const std::uint64_t inside = (std::uint64_t(1) << n) - 1;
