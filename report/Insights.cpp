@@ -16,39 +16,16 @@ using counting::kCategoryCount;
 
 namespace {
 
-// Rows of cells laid out in columns as wide as their longest cell plus the
-// report's gap; the last cell of a line is written as it is.
-QStringList alignedTable(const std::vector<QStringList> &rows)
-{
-    std::vector<qint64> widths;
-    for (const QStringList &row : rows) {
-        widths.resize(std::max<std::size_t>(widths.size(), std::size_t(row.size())), 0);
-        for (qsizetype c = 0; c < row.size(); ++c)
-            widths[std::size_t(c)] = std::max<qint64>(widths[std::size_t(c)], characterCount(row[c]));
-    }
-    qint64 lineWidth = 0;
-    for (const qint64 w : widths)
-        lineWidth += w + kColumnGap;
-    QStringList lines;
-    lines.reserve(qsizetype(rows.size()));
-    for (const QStringList &row : rows) {
-        // As PadRight lays a cell out (at least one space after it), built
-        // in place.
-        QString line;
-        line.reserve(qsizetype(lineWidth));
-        for (qsizetype c = 0; c + 1 < row.size(); ++c) {
-            line += row[c];
-            const qint64 pad = std::max<qint64>(1, widths[std::size_t(c)] + kColumnGap - characterCount(row[c]));
-            line.resize(line.size() + qsizetype(pad), u' ');
-        }
-        if (!row.isEmpty())
-            line += row.constLast();
-        lines << line;
-    }
-    return lines;
-}
-
 QString dashes(const QString &line) { return RepeatChar(QStringLiteral("-"), characterCount(line)); }
+
+// The rows under their headings in aligned columns, with a rule under the
+// headings as long as the heading line.
+QStringList ruledTable(const QStringList &headings, const std::vector<QStringList> &rows)
+{
+    QStringList table = alignedTable(headings, rows);
+    table[1] = dashes(table.constFirst());
+    return table;
+}
 
 QStringList categoryCells(const CategoryCounts &c)
 {
@@ -140,7 +117,6 @@ QStringList breakdownTextLines(const RunResults &results)
     for (int i = 0; i < kCategoryCount; ++i)
         header << counting::categoryTitle(Category(i));
     header << QStringLiteral("Total Lines");
-    rows.push_back(header);
     // Rows are named as in the report above: by file name, or with several
     // folders by folder label and path.
     const bool several = results.inputs.size() > 1;
@@ -158,19 +134,14 @@ QStringList breakdownTextLines(const RunResults &results)
     share << percentText(all, all);
     rows.push_back(share);
 
-    QStringList table = alignedTable(rows);
-    const QString rule = dashes(table.constFirst());
-    table.insert(1, rule);
-    table.insert(table.size() - 2, rule);
+    QStringList table = ruledTable(header, rows);
+    table.insert(table.size() - 2, table.at(1));
     return QStringList{QString(), QStringLiteral("LINES BY CATEGORY"), QStringLiteral("-----------------")} + table;
 }
 
 QStringList memberTextLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top)
 {
     std::vector<QStringList> rows;
-    rows.push_back({QStringLiteral("Owner"), QStringLiteral("Member"), QStringLiteral("Kind"), QStringLiteral("Code Lines"),
-                    QStringLiteral("Comment Lines"), QStringLiteral("Complexity"), QStringLiteral("Line"),
-                    QStringLiteral("File")});
     const std::size_t n = shown(members.size(), top);
     for (std::size_t i = 0; i < n; ++i) {
         const counting::Member &m = *members[i].member;
@@ -181,8 +152,10 @@ QStringList memberTextLines(const RunResults &results, const std::vector<MemberE
                         QString::number(m.comment), QString::number(m.complexity), QString::number(m.firstLine),
                         counting::visibleText(displayPath(results, *members[i].file))});
     }
-    QStringList table = alignedTable(rows);
-    table.insert(1, dashes(table.constFirst()));
+    QStringList table = ruledTable({QStringLiteral("Owner"), QStringLiteral("Member"), QStringLiteral("Kind"),
+                                    QStringLiteral("Code Lines"), QStringLiteral("Comment Lines"), QStringLiteral("Complexity"),
+                                    QStringLiteral("Line"), QStringLiteral("File")},
+                                   rows);
     table << QString() << memberCountText(n, members.size(), unlistedMembers(results));
     return table;
 }
@@ -277,16 +250,14 @@ QString categoryCsvHeader()
 
 QStringList subtotalBreakdownTextLines(const Subtotals &s)
 {
-    std::vector<QStringList> rows{subtotalHeadings(s.by)};
+    std::vector<QStringList> rows;
     for (const Group &g : s.groups) {
         const QString name = counting::visibleText(g.name);
         rows.push_back(groupCategoryCells(g.kind == Group::Kind::Folder ? QStringLiteral("  ") + name : name, g.categories));
     }
     rows.push_back(groupCategoryCells(counting::kTotalLabel, s.categories));
-    QStringList table = alignedTable(rows);
-    const QString rule = dashes(table.constFirst());
-    table.insert(1, rule);
-    table.insert(table.size() - 1, rule);
+    QStringList table = ruledTable(subtotalHeadings(s.by), rows);
+    table.insert(table.size() - 1, table.at(1));
     const QString heading = QStringLiteral("LINES BY CATEGORY AND ") + groupHeading(s.by).toUpper();
     return QStringList{QString(), heading, QString(heading.size(), u'-')} + table;
 }

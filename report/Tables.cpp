@@ -3,6 +3,8 @@
 #include "counting/Summary.h"
 #include "report/ReportLayout.h"
 
+#include <algorithm>
+
 namespace report {
 
 QStringList alignedTable(const QStringList &headings, const std::vector<QStringList> &rows)
@@ -20,12 +22,18 @@ QStringList alignedTable(const QStringList &headings, const std::vector<QStringL
         w += kColumnGap;
         ruleWidth += w;
     }
+    // Each cell as PadRight lays it out, built in place: a table may have
+    // a row per file.
     auto line = [&](const QStringList &cells) {
         QString text;
-        for (qsizetype c = 0; c < columns; ++c) {
-            const QString cell = c < cells.size() ? cells.at(c) : QString();
-            text += (c + 1 < columns) ? PadRight(cell, widths[c]) : cell;
+        text.reserve(static_cast<qsizetype>(ruleWidth));
+        for (qsizetype c = 0; c < columns && c < cells.size(); ++c) {
+            text += cells.at(c);
+            if (c + 1 < columns)
+                text.resize(text.size() + qsizetype(std::max<qint64>(1, widths[c] - characterCount(cells.at(c)))), u' ');
         }
+        for (qsizetype c = cells.size(); c + 1 < columns; ++c)
+            text.resize(text.size() + qsizetype(widths[c]), u' ');
         return text;
     };
     QStringList lines;
