@@ -66,8 +66,7 @@ QStringList insightOutput(OutputFormat format, const report::RunResults &results
         case OutputFormat::Text:
             return classicLines + report::categoryComparisonTextLines(*plain.categoriesBefore, after);
         case OutputFormat::Markdown:
-            return classicLines + QStringList{QString()}
-                + report::categoryComparisonMarkdownLines(*plain.categoriesBefore, after);
+            return classicLines + report::categoryComparisonMarkdownLines(*plain.categoriesBefore, after);
         case OutputFormat::Json: {
             QJsonObject &root = plain.json;
             report::addBreakdownJson(results, root);
@@ -85,35 +84,22 @@ QStringList insightOutput(OutputFormat format, const report::RunResults &results
     if (opt.members)
         members = report::rankedMembers(results, opt.order, opt.top);
     switch (format) {
-    case OutputFormat::Text: {
-        QStringList lines;
-        if (!opt.members || opt.breakdown)
-            lines = classicLines;
-        if (opt.breakdown) {
-            lines << report::breakdownTextLines(results);
-            if (subtotals)
-                lines << report::subtotalBreakdownTextLines(*subtotals);
-        }
-        if (opt.members) {
-            if (!lines.isEmpty())
-                lines << QString();
-            lines << report::memberTextLines(results, members, opt.top);
-        }
-        return lines;
-    }
+    case OutputFormat::Text:
     case OutputFormat::Markdown: {
+        // The same tables in either shape, after the plain output.
+        const bool markdown = format == OutputFormat::Markdown;
         QStringList lines;
         if (!opt.members || opt.breakdown)
             lines = classicLines;
         if (opt.breakdown) {
-            lines << QString() << report::breakdownMarkdownLines(results);
+            lines << (markdown ? report::breakdownMarkdownLines : report::breakdownTextLines)(results);
             if (subtotals)
-                lines << QString() << report::subtotalBreakdownMarkdownLines(*subtotals);
+                lines << (markdown ? report::subtotalBreakdownMarkdownLines : report::subtotalBreakdownTextLines)(*subtotals);
         }
         if (opt.members) {
             if (!lines.isEmpty())
                 lines << QString();
-            lines << report::memberMarkdownLines(results, members, opt.top);
+            lines << (markdown ? report::memberMarkdownLines : report::memberTextLines)(results, members, opt.top);
         }
         return lines;
     }

@@ -523,7 +523,7 @@ QStringList categoryComparisonMarkdownLines(const counting::CategoryCounts &befo
     std::vector<QStringList> rows = categoryChangeRows(before, after, kMarkdownArrow);
     for (QString &cell : rows.back())
         cell = markdownBold(cell);
-    return QStringList{QStringLiteral("Lines by category:"), QString()}
+    return QStringList{QString(), QStringLiteral("Lines by category:"), QString()}
         + markdownTable(kCategoryChangeHeadings, {false, true, true, true}, rows);
 }
 

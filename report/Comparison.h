@@ -90,7 +90,8 @@ QStringList comparisonMarkdownLines(const Comparison &c);
 
 // The lines by category of the whole run, before and after: a table with
 // one row per category ("12 -> 15 (+3)" for code, comment and total lines)
-// and TOTAL, as text under a heading, as Markdown, and as JSON
+// and TOTAL, as text under a heading, as Markdown (both after a blank
+// line: they follow the comparison), and as JSON
 // ({"method": {"before": {"code": n, "comment": m}, "after": {...}}, ...}).
 QStringList categoryComparisonTextLines(const counting::CategoryCounts &before, const counting::CategoryCounts &after);
 QStringList categoryComparisonMarkdownLines(const counting::CategoryCounts &before, const counting::CategoryCounts &after);

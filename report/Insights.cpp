@@ -189,7 +189,7 @@ QStringList breakdownMarkdownLines(const RunResults &results)
     share << percentText(all, all);
     rows.push_back(totalRow);
     rows.push_back(share);
-    return QStringList{QStringLiteral("Lines by category:"), QString()} + markdownTable(headings, right, rows);
+    return QStringList{QString(), QStringLiteral("Lines by category:"), QString()} + markdownTable(headings, right, rows);
 }
 
 QStringList memberMarkdownLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top)
@@ -273,7 +273,7 @@ QStringList subtotalBreakdownMarkdownLines(const Subtotals &s)
     rows.push_back(total);
     std::vector<bool> right(std::size_t(kCategoryCount) + 2, true);
     right[0] = false;
-    return QStringList{QStringLiteral("Lines by category and %1:").arg(groupHeading(s.by).toLower()), QString()}
+    return QStringList{QString(), QStringLiteral("Lines by category and %1:").arg(groupHeading(s.by).toLower()), QString()}
         + markdownTable(subtotalHeadings(s.by), right, rows);
 }
 

@@ -53,7 +53,8 @@ QStringList breakdownTextLines(const RunResults &results);
 QStringList memberTextLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top);
 
 // The same two tables as GitHub-flavoured Markdown: files named by their
-// path (with several folders, by folder and path), names escaped.
+// path (with several folders, by folder and path), names escaped. Tables
+// that follow other output start with a blank line, as the text ones do.
 QStringList breakdownMarkdownLines(const RunResults &results);
 QStringList memberMarkdownLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top);
 
