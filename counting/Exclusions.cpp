@@ -118,28 +118,32 @@ bool componentMatches(QStringView pat, QStringView name, Qt::CaseSensitivity cs)
     return p == pat.size();
 }
 
-// Pattern components from pi on against path components from ti on. "**"
-// stands for any number of folders; as the last component it needs at least
-// one, so "Lib/**" matches what is inside Lib but not Lib itself.
-bool componentsMatch(const QStringList &pat, qsizetype pi, const QVarLengthArray<QStringView, 16> &path,
-                     qsizetype ti, Qt::CaseSensitivity cs)
+// The pattern's components against the path's components. "**" stands for
+// any number of folders; as the last component it needs at least one, so
+// "Lib/**" matches what is inside Lib but not Lib itself. Matched as a table
+// of (pattern position, path position) filled from the end, so the cost is
+// bounded by the product of the two lengths whatever the pattern holds.
+bool componentsMatch(const QStringList &pat, const QVarLengthArray<QStringView, 16> &path, Qt::CaseSensitivity cs)
 {
-    while (pi < pat.size()) {
-        if (pat[pi] == kAnyFolders) {
-            if (pi + 1 == pat.size())
-                return ti < path.size();
-            for (qsizetype k = ti; k <= path.size(); ++k) {
-                if (componentsMatch(pat, pi + 1, path, k, cs))
-                    return true;
-            }
-            return false;
+    const qsizetype np = pat.size();
+    const qsizetype nt = path.size();
+    // matched[pi * (nt + 1) + ti]: pattern from pi matches path from ti.
+    QVarLengthArray<bool, 256> matched((np + 1) * (nt + 1));
+    const auto at = [&](qsizetype pi, qsizetype ti) -> bool & { return matched[pi * (nt + 1) + ti]; };
+    for (qsizetype ti = 0; ti <= nt; ++ti)
+        at(np, ti) = ti == nt;
+    for (qsizetype pi = np - 1; pi >= 0; --pi) {
+        const bool anyFolders = pat[pi] == kAnyFolders;
+        const bool last = pi + 1 == np;
+        at(pi, nt) = anyFolders && !last && at(pi + 1, nt);
+        for (qsizetype ti = nt - 1; ti >= 0; --ti) {
+            if (anyFolders)
+                at(pi, ti) = last || at(pi + 1, ti) || at(pi, ti + 1);
+            else
+                at(pi, ti) = at(pi + 1, ti + 1) && componentMatches(pat[pi], path[ti], cs);
         }
-        if (ti >= path.size() || !componentMatches(pat[pi], path[ti], cs))
-            return false;
-        ++pi;
-        ++ti;
     }
-    return ti == path.size();
+    return at(0, 0);
 }
 
 // Checks that every "[" is closed and no '\' is left at the end.
@@ -186,16 +190,21 @@ Qt::CaseSensitivity Exclusions::platformCase()
 #endif
 }
 
-std::optional<Exclusions> Exclusions::compile(const QStringList &patterns, QString *error, Qt::CaseSensitivity cs)
+std::optional<Exclusions> Exclusions::compile(const QStringList &patterns, QString *error, Qt::CaseSensitivity cs,
+                                              const QStringList &origins)
 {
     Exclusions set;
     set.m_case = cs;
+    qsizetype index = 0;
     auto fail = [&](const QString &pattern, const QString &why) {
+        const QString origin = index < origins.size() ? origins.at(index) : QString();
         if (error)
-            *error = QStringLiteral("invalid exclusion pattern '%1': %2").arg(pattern, why);
+            *error = QStringLiteral("invalid exclusion pattern '%1'%2: %3")
+                         .arg(pattern, origin.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(origin), why);
         return std::nullopt;
     };
-    for (const QString &given : patterns) {
+    for (; index < patterns.size(); ++index) {
+        const QString &given = patterns.at(index);
         Pattern p;
         p.text = given;
         QString body = withoutTrailingBlanks(given);
@@ -233,18 +242,28 @@ std::optional<Exclusions> Exclusions::compile(const QStringList &patterns, QStri
     return set;
 }
 
-QStringList Exclusions::patternsFromText(QStringView text)
+std::vector<Exclusions::NumberedPattern> Exclusions::numberedPatternsFromText(QStringView text)
 {
-    QStringList patterns;
+    std::vector<NumberedPattern> patterns;
+    qsizetype number = 0;
     for (QStringView line : text.split(u'\n')) {
+        ++number;
         if (line.endsWith(u'\r'))
             line.chop(1);
         if (line.startsWith(u'\uFEFF'))
             line = line.mid(1);
         if (line.trimmed().isEmpty() || line.startsWith(u'#'))
             continue;
-        patterns << line.toString();
+        patterns.push_back({line.toString(), number});
     }
+    return patterns;
+}
+
+QStringList Exclusions::patternsFromText(QStringView text)
+{
+    QStringList patterns;
+    for (NumberedPattern &p : numberedPatternsFromText(text))
+        patterns << std::move(p.text);
     return patterns;
 }
 
@@ -258,7 +277,7 @@ bool Exclusions::excludes(QStringView relativePath, bool folder) const
     for (auto it = m_patterns.rbegin(); it != m_patterns.rend(); ++it) {
         if (it->folderOnly && !folder)
             continue;
-        if (componentsMatch(it->components, 0, path, 0, m_case))
+        if (componentsMatch(it->components, path, m_case))
             return !it->negated;
     }
     // "X/**" leaves out everything inside X; with nothing to take back, X
@@ -267,7 +286,7 @@ bool Exclusions::excludes(QStringView relativePath, bool folder) const
         for (const Pattern &p : m_patterns) {
             if (p.components.size() > 1 && p.components.last() == kAnyFolders) {
                 const QStringList inside = p.components.mid(0, p.components.size() - 1);
-                if (componentsMatch(inside, 0, path, 0, m_case))
+                if (componentsMatch(inside, path, m_case))
                     return true;
             }
         }

@@ -37,9 +37,19 @@ public:
     Exclusions() = default;
 
     // Compiles the patterns; on a pattern that cannot be read, returns
-    // nothing and sets error to a message that names it.
+    // nothing and sets error to a message that names it (and where it came
+    // from, when origins gives that for the pattern: "FILE, line N").
     static std::optional<Exclusions> compile(const QStringList &patterns, QString *error,
-                                             Qt::CaseSensitivity cs = platformCase());
+                                             Qt::CaseSensitivity cs = platformCase(),
+                                             const QStringList &origins = {});
+
+    // The patterns of a file in .gitignore form, each with the number of
+    // the line it stands on.
+    struct NumberedPattern {
+        QString text;
+        qsizetype line = 0;
+    };
+    static std::vector<NumberedPattern> numberedPatternsFromText(QStringView text);
 
     // The patterns of a file in .gitignore form: one a line, blank lines and
     // lines starting with '#' skipped, a CR before the line end ignored.
