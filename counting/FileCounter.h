@@ -19,6 +19,8 @@ class Pacer;
 
 namespace counting {
 
+struct ManifestListing;
+
 struct FileOutcome {
     enum class Status {
         Counted,   // counts are valid
@@ -31,6 +33,8 @@ struct FileOutcome {
     QString error;
     // Where the counted lines sit; only when asked for, and only when Counted.
     std::shared_ptr<const FileStructure> structure;
+    // What a project manifest lists; only when asked for, and only when Counted.
+    std::shared_ptr<const ManifestListing> manifest;
 };
 
 // A sink, if given, sees every line of the file with its class. listed is

@@ -1,6 +1,7 @@
 #include "counting/ParallelCount.h"
 
 #include "counting/Pacer.h"
+#include "counting/ProjectManifest.h"
 
 #include <algorithm>
 #include <chrono>
@@ -32,25 +33,74 @@ constexpr auto kWaitStep = std::chrono::milliseconds(5);
 FileOutcome countEntry(const ProjectFile &entry, Pacer *pacer, LineSink *sink)
 {
     if (!entry.error.isEmpty())
-        return {FileOutcome::Status::Failed, {}, entry.error, {}};
+        return {FileOutcome::Status::Failed, {}, entry.error, {}, {}};
     return countFile(entry.path, pacer, sink, entry.listed);
 }
 
-// countEntry with the structure pass; members of a file that names no
-// owner are the file's (its name without the extension).
-FileOutcome countEntryWithStructure(const ProjectFile &entry, StructureDetail detail, Pacer *pacer)
+namespace {
+
+// Hands every line to two sinks.
+class BothSinks final : public LineSink {
+public:
+    BothSinks(LineSink &a, LineSink &b) : m_a(a), m_b(b) {}
+    void line(std::string_view bytes, LineClass cls, bool cut) override
+    {
+        m_a.line(bytes, cls, cut);
+        m_b.line(bytes, cls, cut);
+    }
+
+private:
+    LineSink &m_a;
+    LineSink &m_b;
+};
+
+bool isManifestName(const QString &name)
 {
+    return name.endsWith(QStringLiteral(".xojo_project"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+// Members of a file that names no owner are the file's (its name without
+// the extension).
+FileOutcome countEntryWith(const ProjectFile &entry, const CountDetail &detail, Pacer *pacer)
+{
+    const bool manifest = detail.manifests && isManifestName(entry.name);
+    if (!detail.structure && !manifest)
+        return countEntry(entry, pacer);
     if (!entry.error.isEmpty())
-        return {FileOutcome::Status::Failed, {}, entry.error, {}};
+        return {FileOutcome::Status::Failed, {}, entry.error, {}, {}};
+    if (!detail.structure) {
+        ManifestReader reader;
+        FileOutcome out = countEntry(entry, pacer, &reader);
+        if (out.status == FileOutcome::Status::Counted)
+            out.manifest = std::make_shared<const ManifestListing>(reader.finish());
+        return out;
+    }
     QString owner = entry.name;
     if (const auto dot = owner.lastIndexOf(u'.'); dot > 0)
         owner.truncate(dot);
-    return countFileWithStructure(entry.path, owner, detail, pacer, entry.listed);
+    if (!manifest)
+        return countFileWithStructure(entry.path, owner, *detail.structure, pacer, entry.listed);
+    StructureScanner scanner(owner, *detail.structure);
+    ManifestReader reader;
+    BothSinks both(scanner, reader);
+    FileOutcome out = countEntry(entry, pacer, &both);
+    if (out.status == FileOutcome::Status::Counted) {
+        out.structure = std::make_shared<const FileStructure>(scanner.finish());
+        out.manifest = std::make_shared<const ManifestListing>(reader.finish());
+    }
+    return out;
 }
 
 OrderedCounter::OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads,
                                std::optional<StructureDetail> structure)
-    : m_outcomes(files.size()), m_ready(files.size(), 0), m_structure(structure)
+    : OrderedCounter(files, threads, CountDetail{structure, false})
+{
+}
+
+OrderedCounter::OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads, CountDetail detail)
+    : m_outcomes(files.size()), m_ready(files.size(), 0), m_detail(detail)
 {
     for (const ProjectFile &f : files)
         m_files.push_back(&f);
@@ -60,7 +110,11 @@ OrderedCounter::OrderedCounter(const std::vector<ProjectFile> &files, unsigned t
 }
 
 OrderedCounter::OrderedCounter(unsigned threads, std::optional<StructureDetail> structure)
-    : m_closed(false), m_structure(structure)
+    : OrderedCounter(threads, CountDetail{structure, false})
+{
+}
+
+OrderedCounter::OrderedCounter(unsigned threads, CountDetail detail) : m_closed(false), m_detail(detail)
 {
     start(threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : threads);
 }
@@ -126,8 +180,7 @@ void OrderedCounter::work()
         }
         // countFile turns every failure into an outcome; nothing thrown may
         // end a worker, which would end the process.
-        FileOutcome outcome = m_structure ? countEntryWithStructure(*file, *m_structure, &stopCheck)
-                                          : countEntry(*file, &stopCheck);
+        FileOutcome outcome = countEntryWith(*file, m_detail, &stopCheck);
         std::lock_guard lock(m_mutex);
         m_outcomes[index] = std::move(outcome);
         m_ready[index] = 1;
@@ -144,13 +197,13 @@ FileOutcome OrderedCounter::next(Pacer *pacer)
     // Past the end of the list (or of what has been added so far: the
     // caller hands over the files, so it would wait for itself).
     if (index >= m_files.size())
-        return {FileOutcome::Status::Cancelled, {}, {}, {}};
+        return {FileOutcome::Status::Cancelled, {}, {}, {}, {}};
     if (m_workers.empty()) {
         ++m_nextToTake;
         ++m_done;
         const ProjectFile *file = m_files[index];
         lock.unlock();
-        return m_structure ? countEntryWithStructure(*file, *m_structure, pacer) : countEntry(*file, pacer);
+        return countEntryWith(*file, m_detail, pacer);
     }
     while (!m_ready[index]) {
         m_readyChanged.wait_for(lock, kWaitStep, [&] { return m_ready[index] != 0; });
@@ -160,7 +213,7 @@ FileOutcome OrderedCounter::next(Pacer *pacer)
         const bool goOn = pacer->tick();
         lock.lock();
         if (!goOn)
-            return {FileOutcome::Status::Cancelled, {}, {}, {}};
+            return {FileOutcome::Status::Cancelled, {}, {}, {}, {}};
     }
     ++m_nextToTake;
     return std::move(m_outcomes[index]);

@@ -22,6 +22,14 @@ namespace counting {
 // fails with the reason found then.
 FileOutcome countEntry(const ProjectFile &entry, Pacer *pacer = nullptr, LineSink *sink = nullptr);
 
+// What a run gathers from each file besides its counts, in the same pass.
+struct CountDetail {
+    std::optional<StructureDetail> structure; // the structure pass, in this detail
+    bool manifests = false;                   // what each .xojo_project lists
+};
+// countEntry with what detail asks for.
+FileOutcome countEntryWith(const ProjectFile &entry, const CountDetail &detail, Pacer *pacer = nullptr);
+
 class OrderedCounter {
 public:
     // Starts counting files at once on threads workers (0: one per
@@ -29,10 +37,12 @@ public:
     // given, runs the structure pass on each file as well, in that detail.
     explicit OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads = 0,
                             std::optional<StructureDetail> structure = {});
+    OrderedCounter(const std::vector<ProjectFile> &files, unsigned threads, CountDetail detail);
     // Starts workers for a list handed over file by file while it is being
     // found: add() each file in list order, then close(). Workers wait for
     // files as they need them.
     explicit OrderedCounter(unsigned threads, std::optional<StructureDetail> structure = {});
+    OrderedCounter(unsigned threads, CountDetail detail);
     // Stops the workers; a file being read is abandoned at its next slice.
     ~OrderedCounter();
     OrderedCounter(const OrderedCounter &) = delete;
@@ -71,7 +81,7 @@ private:
     std::size_t m_nextToTake = 0;
     std::size_t m_done = 0;
     bool m_stopping = false;
-    std::optional<StructureDetail> m_structure;
+    CountDetail m_detail;
     mutable std::mutex m_mutex;
     std::condition_variable m_readyChanged;
     std::condition_variable m_allDone;
