@@ -1,6 +1,6 @@
 #include "cli/PipelineOptions.h"
 
-#include <QFile>
+#include "counting/WholeFile.h"
 
 #include <string>
 
@@ -9,30 +9,36 @@ namespace cli {
 namespace {
 
 // The longest file of patterns read; more than any real ignore file.
-constexpr qint64 kMaxPatternFileBytes = qint64(16) << 20;
+constexpr std::size_t kMaxPatternFileBytes = std::size_t(16) << 20;
 
 QString local(const std::string &text)
 {
     return QString::fromLocal8Bit(text.c_str());
 }
 
-bool readPatternFile(const QString &path, QStringList &patterns, QString &error)
+// Reads a file of patterns ("-": standard input) to its end.
+bool readPatternFile(const std::string &path, PipelineOptions &opt, QString &error)
 {
-    QFile file(path);
-    if (path == QStringLiteral("-") ? !file.open(stdin, QIODevice::ReadOnly) : !file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("cannot read the exclusion file '%1': %2").arg(path, file.errorString());
+    const QString shown = local(path);
+    const counting::WholeFile file = counting::readWholeFile(path, kMaxPatternFileBytes);
+    if (!file.ok) {
+        error = file.tooLong ? QStringLiteral("the exclusion file '%1' is longer than %2 bytes, more than any file of "
+                                              "patterns this reads")
+                                   .arg(shown)
+                                   .arg(kMaxPatternFileBytes)
+                             : QStringLiteral("cannot read the exclusion file '%1': %2")
+                                   .arg(shown, QString::fromStdString(file.error));
         return false;
     }
-    const QByteArray bytes = file.read(kMaxPatternFileBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        error = QStringLiteral("cannot read the exclusion file '%1': %2").arg(path, file.errorString());
+    if (file.bytes.find('\0') != std::string::npos) {
+        error = QStringLiteral("the exclusion file '%1' is not a text file of patterns: it holds NUL bytes").arg(shown);
         return false;
     }
-    if (bytes.size() > kMaxPatternFileBytes || bytes.contains('\0')) {
-        error = QStringLiteral("the exclusion file '%1' is not a text file of patterns").arg(path);
-        return false;
+    const QString text = QString::fromUtf8(file.bytes.data(), static_cast<qsizetype>(file.bytes.size()));
+    for (counting::Exclusions::NumberedPattern &p : counting::Exclusions::numberedPatternsFromText(text)) {
+        opt.patterns << std::move(p.text);
+        opt.patternOrigins << QStringLiteral("%1, line %2").arg(shown).arg(p.line);
     }
-    patterns << counting::Exclusions::patternsFromText(QString::fromUtf8(bytes));
     return true;
 }
 
@@ -66,6 +72,7 @@ Taken takeOption(int argc, char **argv, int &i, PipelineOptions &opt, QString &e
             return Taken::Error;
         }
         opt.patterns << local(value);
+        opt.patternOrigins << QString();
         return Taken::Yes;
     }
     if (is("--exclude-from")) {
@@ -73,7 +80,7 @@ Taken takeOption(int argc, char **argv, int &i, PipelineOptions &opt, QString &e
             error = QStringLiteral("--exclude-from needs a file of patterns");
             return Taken::Error;
         }
-        return readPatternFile(local(value), opt.patterns, error) ? Taken::Yes : Taken::Error;
+        return readPatternFile(value, opt, error) ? Taken::Yes : Taken::Error;
     }
     if (is("--by")) {
         const auto by = missing ? std::nullopt : report::groupByFromName(local(value));
@@ -98,7 +105,8 @@ Taken takeOption(int argc, char **argv, int &i, PipelineOptions &opt, QString &e
 
 bool finishOptions(PipelineOptions &opt, QString &error)
 {
-    auto compiled = counting::Exclusions::compile(opt.patterns, &error);
+    auto compiled = counting::Exclusions::compile(opt.patterns, &error, counting::Exclusions::platformCase(),
+                                                  opt.patternOrigins);
     if (!compiled)
         return false;
     opt.exclusions = std::move(*compiled);

@@ -14,6 +14,7 @@ namespace cli {
 
 struct PipelineOptions {
     QStringList patterns; // --exclude and --exclude-from, in the order given
+    QStringList patternOrigins; // for each pattern, "FILE, line N" or empty (given on the command line)
     counting::Exclusions exclusions;
     std::optional<report::GroupBy> by;
     std::optional<QString> compare; // the earlier run's JSON file

@@ -8,6 +8,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "counting/WholeFile.h"
+
+#include <cerrno>
 #include <cmath>
 
 namespace report {
@@ -234,29 +237,22 @@ std::optional<EarlierRun> parseEarlierRun(const QByteArray &json, QString *error
 
 std::optional<EarlierRun> readEarlierRun(const QString &path, QString *error)
 {
-    auto fail = [&](const QString &why) {
-        if (error)
-            *error = why;
+    // Read to the end whatever it is: a file, a pipe ("<(...)"), or "-" for
+    // standard input.
+    const counting::WholeFile file = counting::readWholeFile(
+        path == QStringLiteral("-") ? std::string("-") : counting::pathFromDisplay(path).string(),
+        static_cast<std::size_t>(kMaxEarlierRunBytes));
+    if (!file.ok) {
+        if (error) {
+            *error = file.errorCode == ENOENT ? QStringLiteral("it does not exist")
+                : file.folder                 ? QStringLiteral("it is a folder, not a regular file")
+                : file.tooLong ? QStringLiteral("it is longer than %1 bytes, more than any report this reads")
+                                     .arg(kMaxEarlierRunBytes)
+                               : QString::fromStdString(file.error);
+        }
         return std::nullopt;
-    };
-    const QFileInfo info(path);
-    if (!info.exists())
-        return fail(QStringLiteral("it does not exist"));
-    if (!info.isFile())
-        return fail(QStringLiteral("it is not a regular file"));
-    if (info.size() > kMaxEarlierRunBytes)
-        return fail(QStringLiteral("it is %1 bytes long, more than any report this reads (%2 bytes)")
-                        .arg(info.size())
-                        .arg(kMaxEarlierRunBytes));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
-    const QByteArray bytes = file.read(kMaxEarlierRunBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return fail(file.errorString());
-    if (bytes.size() > kMaxEarlierRunBytes)
-        return fail(QStringLiteral("it grew past %1 bytes while being read").arg(kMaxEarlierRunBytes));
-    return parseEarlierRun(bytes, error);
+    }
+    return parseEarlierRun(QByteArray::fromStdString(file.bytes), error);
 }
 
 Comparison compareRuns(const EarlierRun &earlier, const RunResults &now, const Grouping *grouping)
