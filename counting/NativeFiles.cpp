@@ -22,6 +22,140 @@ QString systemMessage(int error)
     return QString::fromStdString(std::generic_category().message(error));
 }
 
+namespace {
+
+constexpr char16_t kRawByteBase = 0xDC00; // a raw byte b >= 0x80 is kRawByteBase + b
+
+bool isRawByte(char16_t c)
+{
+    return c >= kRawByteBase + 0x80 && c <= kRawByteBase + 0xFF;
+}
+
+// The length of the valid UTF-8 sequence at p (at most left bytes), or 0.
+std::size_t validSequence(const unsigned char *p, std::size_t left, char32_t &code)
+{
+    const unsigned char b = p[0];
+    std::size_t n;
+    char32_t min;
+    if (b < 0x80) {
+        code = b;
+        return 1;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+        n = 2, min = 0x80, code = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3, min = 0x800, code = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4, min = 0x10000, code = b & 0x07;
+    } else {
+        return 0;
+    }
+    if (left < n)
+        return 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return n;
+}
+
+void appendUtf8(QByteArray &out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+bool anySurrogate(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+// UTF-8 of text; a raw byte is written as itself when raw, else as U+FFFD.
+QByteArray encode(QStringView text, bool raw)
+{
+    if (!anySurrogate(text))
+        return text.toUtf8();
+    QByteArray out;
+    out.reserve(text.size() * 3);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            appendUtf8(out, QChar::surrogateToUcs4(c, text[i + 1].unicode()));
+            ++i;
+        } else if (raw && isRawByte(c)) {
+            out += char(c - kRawByteBase);
+        } else {
+            appendUtf8(out, QChar::isSurrogate(c) ? 0xFFFD : c);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString nameFromBytes(const char *bytes, std::size_t size)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    std::size_t i = 0;
+    while (i < size && p[i] < 0x80)
+        ++i;
+    if (i == size)
+        return QString::fromLatin1(bytes, static_cast<qsizetype>(size));
+    QString out;
+    out.reserve(static_cast<qsizetype>(size));
+    out += QLatin1StringView(bytes, static_cast<qsizetype>(i));
+    while (i < size) {
+        char32_t code = 0;
+        if (const std::size_t n = validSequence(p + i, size - i, code)) {
+            const char32_t units[1] = {code};
+            out += QString::fromUcs4(units, 1);
+            i += n;
+        } else {
+            out += QChar(char16_t(kRawByteBase + p[i]));
+            ++i;
+        }
+    }
+    return out;
+}
+
+QByteArray nativeBytes(QStringView name)
+{
+    return encode(name, true);
+}
+
+QByteArray readableUtf8(QStringView text)
+{
+    return encode(text, false);
+}
+
+bool holdsRawBytes(QStringView text)
+{
+    for (QChar c : text) {
+        if (isRawByte(c.unicode()))
+            return true;
+    }
+    return false;
+}
+
 #if defined(Q_OS_UNIX)
 
 int openLongPath(const std::filesystem::path::string_type &path, int flags)
@@ -121,6 +255,20 @@ bool identityOf(const std::filesystem::path &path, FolderId &id)
 }
 
 #endif
+
+bool identityOfPath(const std::filesystem::path &path, FolderId &id)
+{
+#if defined(Q_OS_UNIX)
+    struct stat st {};
+    if (statLongPath(path.native(), &st) != 0)
+        return false;
+    id.device = static_cast<quint64>(st.st_dev);
+    id.inode = static_cast<quint64>(st.st_ino);
+    return true;
+#else
+    return identityOf(path, id);
+#endif
+}
 
 bool onPseudoFileSystem([[maybe_unused]] int fd)
 {

@@ -3,7 +3,9 @@
 // function: opening by a path longer than the system's limit, a folder's
 // identity, and kernel pseudo file systems.
 
+#include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 #include <cstddef>
@@ -18,6 +20,19 @@ namespace counting {
 
 // The system's own text for an errno value.
 QString systemMessage(int error);
+
+// Names and paths the system gives as bytes, kept exactly. Valid UTF-8 is
+// decoded; each byte that is not part of valid UTF-8 becomes one of the
+// code units U+DC80..U+DCFF, which no valid text holds, so two names that
+// differ in such bytes stay different and nativeBytes gives the bytes back.
+QString nameFromBytes(const char *bytes, std::size_t size);
+// The exact bytes of such a name.
+QByteArray nativeBytes(QStringView name);
+// The name as UTF-8 for people: each byte that was not UTF-8 shows as
+// U+FFFD (as do other unpaired surrogates).
+QByteArray readableUtf8(QStringView text);
+// True when the text holds a byte that was not UTF-8.
+bool holdsRawBytes(QStringView text);
 
 // What makes a folder the same folder however it was reached: device and
 // inode, or on Windows the volume serial number and file index.
@@ -59,6 +74,9 @@ bool identityOf(int fd, FolderId &id);
 #else
 bool identityOf(const std::filesystem::path &path, FolderId &id);
 #endif
+
+// The identity of the file or folder a path leads to (links followed).
+bool identityOfPath(const std::filesystem::path &path, FolderId &id);
 
 // True for a descriptor on a kernel pseudo file system (/proc, /sys and
 // the like), whose files say they are empty and may never end. Always

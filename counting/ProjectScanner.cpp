@@ -13,6 +13,9 @@
 
 #if defined(Q_OS_UNIX)
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,7 +55,7 @@ QString nameFromNative(const NativeString &name)
 #if defined(Q_OS_WIN)
     return QString::fromStdWString(name);
 #else
-    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    return nameFromBytes(name.data(), name.size());
 #endif
 }
 
@@ -104,6 +107,19 @@ void sortInSteps(std::vector<Entry> &entries, Pacer *pacer)
         }
     }
 }
+
+#if defined(Q_OS_UNIX)
+// The name of the file a link finally leads to, or nothing when it cannot
+// be found (a path past the system's limit).
+NativeString targetName(const NativeString &linkPath)
+{
+    char real[PATH_MAX];
+    if (!::realpath(linkPath.c_str(), real))
+        return {};
+    const char *slash = std::strrchr(real, '/');
+    return slash ? NativeString(slash + 1) : NativeString(real);
+}
+#endif
 
 // One folder being listed. open() says whether the folder can be read and
 // which folder it is; read() takes its sub-folders, its project files and
@@ -193,11 +209,19 @@ public:
             e.folder = (type == DT_DIR);
             if (type == DT_REG && m_hasId && !m_pseudo)
                 e.listed = {true, m_id.device};
+            e.path = m_dir;
+            if (e.path.empty() || e.path.back() != '/')
+                e.path += '/';
+            e.path += e.fileName;
+            // A link stands for what it leads to: a file behind a link is
+            // known, counted and shown by that file's own name.
+            NativeString shownName;
             if (e.link) {
-                // Only links need a look at what they lead to.
                 struct stat ts {};
                 if (::fstatat(dfd, n, &ts, 0) == 0) {
                     e.folder = S_ISDIR(ts.st_mode);
+                    if (!e.folder)
+                        shownName = targetName(e.path);
                 } else {
                     const int err = errno;
                     if (err == ENOENT || err == ENOTDIR || err == ELOOP)
@@ -205,13 +229,9 @@ public:
                     e.error = systemMessage(err);
                 }
             }
-            e.name = nameFromNative(e.fileName);
+            e.name = nameFromNative(shownName.empty() ? e.fileName : shownName);
             if (!e.folder && e.error.isEmpty() && !isProjectFileName(e.name))
                 continue;
-            e.path = m_dir;
-            if (e.path.empty() || e.path.back() != '/')
-                e.path += '/';
-            e.path += e.fileName;
             out.push_back(std::move(e));
         }
         if (errno != 0) {
@@ -246,7 +266,14 @@ public:
             }
             e.path = de.path().native();
             e.fileName = de.path().filename().native();
-            e.name = nameFromNative(e.fileName);
+            NativeString shownName;
+            if (e.link && !e.folder && e.error.isEmpty()) {
+                // A link stands for what it leads to, by that file's name.
+                const fs::path target = fs::canonical(de.path(), tec);
+                if (!tec)
+                    shownName = target.filename().native();
+            }
+            e.name = nameFromNative(shownName.empty() ? e.fileName : shownName);
             if (!e.folder && e.error.isEmpty() && !isProjectFileName(e.name))
                 continue;
             out.push_back(std::move(e));
@@ -321,7 +348,7 @@ QString nativePath(const fs::path &path)
 #if defined(Q_OS_WIN)
     return QDir::toNativeSeparators(QString::fromStdWString(path.native()));
 #else
-    return QString::fromUtf8(path.native().data(), static_cast<qsizetype>(path.native().size()));
+    return nameFromBytes(path.native().data(), path.native().size());
 #endif
 }
 
@@ -330,13 +357,13 @@ fs::path pathFromDisplay(const QString &path)
 #if defined(Q_OS_WIN)
     return fs::path(QDir::toNativeSeparators(path).toStdWString());
 #else
-    const QByteArray bytes = path.toUtf8();
+    const QByteArray bytes = nativeBytes(path);
     return fs::path(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 #endif
 }
 
 ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter &leaveOut,
-                            const std::function<void(const ProjectFile &)> &found)
+                            const std::function<void(const ProjectFile &)> &found, WalkMemory *memory)
 {
     ScanResult result;
     // Only the chosen folder itself failing ends the walk; below it, a
@@ -348,7 +375,16 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter
         result.reason = reason;
         return result;
     };
-    std::unordered_set<FolderId, FolderIdHash> walked;
+    WalkMemory ownMemory;
+    WalkMemory &walks = memory ? *memory : ownMemory;
+    // Takes a folder for this walk; false when a walk took it before (an
+    // earlier walk of the run is told of).
+    const auto take = [&walks](const FolderId &id, const QString &relative) {
+        const auto [it, added] = walks.walked.try_emplace(id, walks.walk);
+        if (!added && it->second != walks.walk && walks.repeated)
+            walks.repeated(relative);
+        return added;
+    };
     std::vector<Frame> stack;
     {
         FolderReader reader;
@@ -356,8 +392,8 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter
         bool missing = false;
         if (!reader.open(root.native(), reason, missing))
             return fail(root.native(), reason);
-        if (const FolderId *id = reader.id())
-            walked.insert(*id);
+        if (const FolderId *id = reader.id(); id && !take(*id, QString()))
+            return result;
         Frame frame;
         if (!reader.read(frame.entries, reason, pacer))
             return fail(root.native(), reason);
@@ -382,10 +418,14 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter
             return result;
         }
         // A folder left out is never opened, so nothing under it is seen.
-        if (leaveOut && leaveOut(QString(frame.relative + entry.name), entry.folder))
+        // A link to a file is placed by its own name, which its folder
+        // holds once; it is shown by the name of the file it leads to.
+        const bool fileLink = entry.link && !entry.folder;
+        if (leaveOut
+            && leaveOut(QString(frame.relative + (fileLink ? nameFromNative(entry.fileName) : entry.name)), entry.folder))
             continue;
         const auto addEntry = [&](QString error) {
-            QString relative = frame.relative + entry.name;
+            QString relative = frame.relative + (fileLink ? nameFromNative(entry.fileName) : entry.name);
             result.files.push_back({std::move(entry.path), std::move(entry.name), std::move(relative),
                                     std::move(error), entry.folder, entry.listed});
             NativeString().swap(entry.fileName);
@@ -413,7 +453,7 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter
         // pseudo file systems hold no projects and /proc leads everywhere.
         if (reader.pseudo())
             continue;
-        if (const FolderId *id = reader.id(); id && !walked.insert(*id).second)
+        if (const FolderId *id = reader.id(); id && !take(*id, frame.relative + entry.name))
             continue;
         Frame next;
         if (!reader.read(next.entries, reason, pacer)) {

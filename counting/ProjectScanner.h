@@ -23,6 +23,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 class Pacer;
@@ -72,12 +73,25 @@ std::filesystem::path pathFromDisplay(const QString &path);
 // never opened.
 using WalkFilter = std::function<bool(QStringView relativePath, bool folder)>;
 
+// What the walks of one run share, so that the run walks every folder at
+// most once even when its inputs overlap (a folder given twice, a folder
+// and a folder inside it, a link and what it leads to).
+struct WalkMemory {
+    // Each folder walked so far, with the number of the walk that took it.
+    std::unordered_map<FolderId, unsigned, FolderIdHash> walked;
+    unsigned walk = 0; // the number of the walk under way
+    // Told of a folder that an earlier walk took, so this one leaves it out:
+    // its path relative to this walk's root (empty: the root itself).
+    std::function<void(const QString &relativePath)> repeated;
+};
+
 // A chosen folder that does not exist, is not a folder or cannot be listed
 // gives FolderError. found, if given, is told of each entry as soon as it
 // takes its place in the result, in the result's order, so that work on
 // the files can begin while the walk goes on.
 ScanResult findProjectFiles(const std::filesystem::path &root, Pacer *pacer = nullptr,
                             const WalkFilter &leaveOut = {},
-                            const std::function<void(const ProjectFile &)> &found = {});
+                            const std::function<void(const ProjectFile &)> &found = {},
+                            WalkMemory *memory = nullptr);
 
 } // namespace counting

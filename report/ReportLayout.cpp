@@ -119,9 +119,10 @@ std::optional<QStringList> reportLines(const ReportInput &input, Pacer *pacer)
     return lines;
 }
 
-QByteArray encodeLine(const QString &line, const QString &lineTerminator)
+QByteArray encodeLine(const QString &line, const QString &lineTerminator, NameBytes names)
 {
-    return (line + lineTerminator).toUtf8();
+    const QString text = line + lineTerminator;
+    return names == NameBytes::Exact ? counting::nativeBytes(text) : counting::readableUtf8(text);
 }
 
 std::optional<QByteArray> reportBytes(const ReportInput &input, Pacer *pacer)

@@ -75,9 +75,13 @@ QString generatedText(const QDateTime &when);
 // The report's lines without terminators; the last one is the summary,
 // which may hold terminators of its own. Empty when the pacer asks to stop.
 std::optional<QStringList> reportLines(const ReportInput &input, Pacer *pacer = nullptr);
+// How the bytes of a name that are not UTF-8 are written: as U+FFFD for
+// people (the report, Markdown), or as the very bytes (CSV), so that every
+// name stays exact and distinct.
+enum class NameBytes { Readable, Exact };
 // A line as written to the file: UTF-8 (no byte-order mark) with the
 // terminator after it.
-QByteArray encodeLine(const QString &line, const QString &lineTerminator);
+QByteArray encodeLine(const QString &line, const QString &lineTerminator, NameBytes names = NameBytes::Readable);
 // The whole report file.
 std::optional<QByteArray> reportBytes(const ReportInput &input, Pacer *pacer = nullptr);
 

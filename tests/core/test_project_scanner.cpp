@@ -285,7 +285,10 @@ void TestProjectScanner::nameThatIsNotUtf8StillCounts()
     QCOMPARE(r.files.size(), std::size_t(2));
     const auto it = std::find_if(r.files.begin(), r.files.end(), [&](const auto &f) { return f.path == path; });
     QVERIFY(it != r.files.end());
-    QCOMPARE(it->name, QStringLiteral("caf\uFFFD.xojo_code"));
+    // The name keeps its very bytes: the byte that is not UTF-8 is not
+    // folded into U+FFFD, where another such name would look the same.
+    QCOMPARE(counting::nativeBytes(it->name), QByteArray::fromStdString(raw));
+    QCOMPARE(counting::readableUtf8(it->name), QByteArray("caf\xEF\xBF\xBD.xojo_code"));
 }
 
 // Counting opens a file the listing marked as regular without checking
