@@ -5,8 +5,16 @@
 // every write checked, flushed to the disk, and then renamed over the
 // target, so a save that fails at any step (a full disk included) leaves
 // whatever file was there before byte for byte, and removes the temporary
-// file. Where the folder allows no new file, nothing is written: an
-// in-place write could not keep the earlier report safe.
+// file. On Linux the temporary file has no name until it is complete, so
+// not even SIGKILL leaves one behind; elsewhere SIGINT and SIGTERM remove
+// it. Where the folder allows no new file, nothing is written: an in-place
+// write could not keep the earlier report safe.
+// A file is replaced only where the user could open it for writing (a
+// write-protected report is refused; through a link, the system's rules
+// for links in shared folders apply), and it keeps its permission bits and,
+// where the process may, its owner. A link is followed to the file it
+// leads to, which is replaced; a link that leads nowhere is refused. Other
+// hard links to a replaced file keep the earlier contents.
 // A target that exists and is not a regular file is never replaced: a
 // character device or a FIFO (and the program's own standard output or
 // error, /dev/fd/N) is written to directly, every write checked; anything
@@ -36,6 +44,8 @@ struct SaveOutcome {
     };
     Status status = Status::Saved;
     QString error;
+    // The write failed because the program reading a pipe has gone.
+    bool readerGone = false;
 };
 
 // Lays out the report and writes it to file, replacing a regular file there.
@@ -43,15 +53,17 @@ SaveOutcome saveReport(const std::filesystem::path &file, const ReportInput &inp
 // Writes already laid-out lines (see reportLines) to file. The pacer is
 // told after every line; when it asks to stop, nothing is left changed.
 SaveOutcome writeReportLines(const std::filesystem::path &file, const QStringList &lines,
-                             const QString &lineTerminator, Pacer *pacer = nullptr);
+                             const QString &lineTerminator, Pacer *pacer = nullptr,
+                             NameBytes names = NameBytes::Readable);
 
 // Writes the lines to the program's standard output, every write checked.
-SaveOutcome writeReportToStandardOutput(const QStringList &lines, const QString &lineTerminator);
+SaveOutcome writeReportToStandardOutput(const QStringList &lines, const QString &lineTerminator,
+                                        NameBytes names = NameBytes::Readable);
 
 // The same for a path as the user sees it.
 SaveOutcome saveReport(const QString &filePath, const ReportInput &input, Pacer *pacer = nullptr);
 SaveOutcome writeReportLines(const QString &filePath, const QStringList &lines, const QString &lineTerminator,
-                             Pacer *pacer = nullptr);
+                             Pacer *pacer = nullptr, NameBytes names = NameBytes::Readable);
 
 // "Results saved successfully to:", the terminator, the native path.
 QString savedMessage(const QString &nativeFilePath, const QString &lineTerminator);

@@ -82,9 +82,15 @@ QString summaryText(const RunResults &results, const QString &lineTerminator)
 
 QString csvField(const QString &field)
 {
-    if (!field.contains(u',') && !field.contains(u'"') && !field.contains(u'\r') && !field.contains(u'\n'))
+    // A spreadsheet runs a cell that starts with one of these as a formula;
+    // a leading apostrophe makes it text again.
+    const bool formula = !field.isEmpty()
+        && (field[0] == u'=' || field[0] == u'+' || field[0] == u'-' || field[0] == u'@' || field[0] == u'\t'
+            || field[0] == u'\r');
+    if (!formula && !field.contains(u',') && !field.contains(u'"') && !field.contains(u'\r')
+        && !field.contains(u'\n'))
         return field;
-    QString quoted = field;
+    QString quoted = formula ? u'\'' + field : field;
     quoted.replace(u'"', QStringLiteral("\"\""));
     return u'"' + quoted + u'"';
 }
@@ -164,11 +170,6 @@ QStringList markdownLines(const RunResults &results)
                                       {false, true, true, true}, rows);
     lines << QString() << QStringLiteral("Files processed: ") + QString::number(results.filesProcessed);
     return lines;
-}
-
-QStringList jsonLines(const RunResults &results)
-{
-    return jsonText(resultsJson(results));
 }
 
 QStringList jsonText(const QJsonObject &root)

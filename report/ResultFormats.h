@@ -66,15 +66,16 @@ std::vector<counting::ResultRow> tableRows(const RunResults &results);
 QString summaryText(const RunResults &results, const QString &lineTerminator);
 
 // One field quoted as RFC 4180 asks: only when it holds a comma, a quote,
-// CR or LF; quotes inside are doubled.
+// CR or LF; quotes inside are doubled. A field that a spreadsheet would take
+// for a formula (it starts with '=', '+', '-', '@', TAB or CR) is quoted
+// with an apostrophe before it, so it stays text.
 QString csvField(const QString &field);
 // With several inputs, each line ends with the file's input folder.
 QStringList csvLines(const RunResults &results);
 // A table of the files (named by relative path) with the TOTAL row in bold
 // and a line with the number of files, for pasting where Markdown is read.
 QStringList markdownLines(const RunResults &results);
-QStringList jsonLines(const RunResults &results);
-// The object jsonLines writes, and the writing of any such object.
+// The results as a JSON object, and the writing of any such object.
 QJsonObject resultsJson(const RunResults &results);
 QStringList jsonText(const QJsonObject &root);
 
