@@ -6,19 +6,16 @@
 #include "report/ReportLayout.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QJsonArray>
 
 #include <filesystem>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
 namespace cli {
 
 namespace {
-
-// A manifest larger than this is not read for its list of files.
-constexpr qint64 kMaxManifestBytes = qint64(64) << 20;
 
 QString labelOf(const std::string &given)
 {
@@ -28,9 +25,16 @@ QString labelOf(const std::string &given)
     return label;
 }
 
-bool isManifest(const QString &name)
+// The folder as the user means it: absolute, without "." and ".." steps or
+// a separator at the end, links left as they are.
+fs::path meantPath(const fs::path &given, std::error_code &ec)
 {
-    return name.endsWith(QStringLiteral(".xojo_project"), Qt::CaseInsensitive);
+    fs::path absolute = fs::absolute(given, ec).lexically_normal();
+    if (ec)
+        return given;
+    if (absolute.has_relative_path() && !absolute.has_filename())
+        absolute = absolute.parent_path();
+    return absolute;
 }
 
 } // namespace
@@ -52,28 +56,51 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
                    std::optional<counting::StructureDetail> structure)
 {
     const counting::Exclusions &exclusions = m_options.exclusions;
-    counting::WalkFilter leaveOut;
-    if (!exclusions.isEmpty())
-        leaveOut = [&exclusions](QStringView relative, bool folder) { return exclusions.excludes(relative, folder); };
+    // Every file and folder counts once per run, however the inputs
+    // overlap: folders by the walks' shared memory, single files by their
+    // identity.
+    counting::WalkMemory walks;
+    std::unordered_set<counting::FolderId, counting::FolderIdHash> singleFiles;
+    fs::path walkRoot;
+    QString walkLabel;
+    walks.repeated = [&](const QString &relative) {
+        const QString where = relative.isEmpty() ? walkLabel : walkLabel + u'/' + relative;
+        m_warnings << QStringLiteral("'%1' is counted once: an earlier input holds it already").arg(where);
+    };
+    const auto leaveOut = [&](QStringView relative, bool folder) {
+        if (!exclusions.isEmpty() && exclusions.excludes(relative, folder))
+            return true;
+        if (folder || singleFiles.empty())
+            return false;
+        counting::FolderId id;
+        if (!counting::identityOfPath(walkRoot / counting::pathFromDisplay(relative.toString()), id)
+            || !singleFiles.contains(id))
+            return false;
+        m_warnings << QStringLiteral("'%1/%2' is counted once: it was given as an input of its own before")
+                          .arg(walkLabel, relative.toString());
+        return true;
+    };
 
     std::vector<counting::ProjectFile> files;
     std::vector<std::size_t> starts;
     std::vector<report::RunInput> runInputs;
     // Files are counted while the walks are still finding more; the
     // outcomes come back in the order they were found.
-    counting::OrderedCounter counter(0, structure);
+    counting::OrderedCounter counter(0, counting::CountDetail{structure, m_options.by == report::GroupBy::Project});
     const auto count = [&counter](const counting::ProjectFile &file) { counter.add(file); };
     if (progress)
         progress(QStringLiteral("Finding project files..."));
     for (const std::string &given : inputs) {
-        const fs::path path(given);
         std::error_code ec;
-        const fs::path absolute = fs::absolute(path, ec);
-        const QString shown = counting::nativePath(ec ? path : absolute);
+        const fs::path absolute = meantPath(fs::path(given), ec);
+        const QString shown = counting::nativePath(absolute);
         starts.push_back(files.size());
         report::RunInput input{shown, labelOf(given), false};
         if (fs::is_directory(absolute, ec)) {
-            counting::ScanResult scan = counting::findProjectFiles(absolute, nullptr, leaveOut, count);
+            walkRoot = absolute;
+            walkLabel = input.label;
+            ++walks.walk;
+            counting::ScanResult scan = counting::findProjectFiles(absolute, nullptr, leaveOut, count, &walks);
             if (scan.status == counting::ScanResult::Status::FolderError) {
                 error = QStringLiteral("cannot list the folder '%1': %2").arg(scan.failedFolder, scan.reason);
                 return false;
@@ -89,8 +116,18 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
                 return false;
             }
             input.singleFile = true;
-            files.push_back({absolute.native(), name, name, QString(), false, {}});
-            count(files.back());
+            counting::FolderId id;
+            counting::FolderId folderId;
+            const bool known = counting::identityOfPath(absolute, id);
+            if (known && !singleFiles.insert(id).second) {
+                m_warnings << QStringLiteral("'%1' is counted once: it was given before").arg(input.label);
+            } else if (known && counting::identityOfPath(absolute.parent_path(), folderId)
+                       && walks.walked.contains(folderId)) {
+                m_warnings << QStringLiteral("'%1' is counted once: an earlier input holds it already").arg(input.label);
+            } else {
+                files.push_back({absolute.native(), name, name, QString(), false, {}});
+                count(files.back());
+            }
         } else {
             error = QStringLiteral("'%1' is not a folder that exists").arg(shown);
             return false;
@@ -113,7 +150,7 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
         const std::size_t count = starts[i + 1] - from;
         report::appendInput(m_results, runInputs[i], allFiles.subspan(from, count), allOutcomes.subspan(from, count));
         if (m_options.by == report::GroupBy::Project)
-            readManifests(allFiles.subspan(from, count), static_cast<int>(i));
+            takeManifests(allFiles.subspan(from, count), allOutcomes.subspan(from, count), static_cast<int>(i));
     }
     if (m_options.by)
         m_grouping.emplace(*m_options.by, m_results.inputs, m_manifests);
@@ -124,19 +161,29 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
     return true;
 }
 
-void Pipeline::readManifests(std::span<const counting::ProjectFile> files, int input)
+fs::path Pipeline::pathOf(const report::FileEntry &file) const
 {
-    for (const counting::ProjectFile &f : files) {
-        if (!isManifest(f.name))
-            continue;
-        QFile file(counting::nativePath(fs::path(f.path)));
-        if (!file.open(QIODevice::ReadOnly))
-            continue; // its row already says it could not be read
-        const QByteArray bytes = file.read(kMaxManifestBytes);
+    const auto input = static_cast<std::size_t>(file.input);
+    if (m_results.inputs.at(input).singleFile)
+        return m_roots.at(input);
+    return m_roots.at(input) / counting::pathFromDisplay(file.relativePath);
+}
+
+void Pipeline::takeManifests(std::span<const counting::ProjectFile> files,
+                             std::span<const counting::FileOutcome> outcomes, int input)
+{
+    for (std::size_t i = 0; i < files.size() && i < outcomes.size(); ++i) {
+        const counting::FileOutcome &out = outcomes[i];
+        if (!out.manifest)
+            continue; // not a manifest, or its row says it could not be read
+        const counting::ProjectFile &f = files[i];
+        if (out.manifest->longLine)
+            m_warnings << QStringLiteral("'%1' has a line too long to read as part of the project's list of files")
+                              .arg(f.relativePath);
         report::ProjectManifestEntry manifest;
         manifest.input = input;
         manifest.relativePath = f.relativePath;
-        for (const QString &member : counting::manifestMembers(QString::fromUtf8(bytes))) {
+        for (const QString &member : out.manifest->members) {
             const QString resolved = counting::resolveMember(f.relativePath, member);
             if (!resolved.isEmpty())
                 manifest.members << resolved;

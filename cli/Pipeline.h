@@ -37,6 +37,8 @@ public:
              std::optional<counting::StructureDetail> structure = {});
 
     const report::RunResults &results() const { return m_results; }
+    // Where a file of the results is.
+    std::filesystem::path pathOf(const report::FileEntry &file) const;
     // The output, one entry a line; a text report's summary may hold line
     // ends of its own.
     QStringList lines(Format format, const QString &eol) const;
@@ -46,9 +48,13 @@ public:
     std::optional<report::Subtotals> subtotals() const;
     // The earlier run read by prepare(), when there is one (--compare).
     const report::EarlierRun *earlier() const { return m_earlier ? &*m_earlier : nullptr; }
+    // What the run left out and why, for the user (an input that another
+    // already holds, a manifest that cannot be read whole).
+    const QStringList &warnings() const { return m_warnings; }
 
 private:
-    void readManifests(std::span<const counting::ProjectFile> files, int input);
+    void takeManifests(std::span<const counting::ProjectFile> files, std::span<const counting::FileOutcome> outcomes,
+                       int input);
     QStringList textLines(const QString &eol) const;
     QJsonObject withProjects(QJsonObject root) const;
 
@@ -59,6 +65,7 @@ private:
     report::RunResults m_results;
     std::optional<report::Grouping> m_grouping;
     std::optional<report::Comparison> m_comparison;
+    QStringList m_warnings;
 };
 
 } // namespace cli

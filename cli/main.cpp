@@ -243,11 +243,18 @@ private:
     bool m_shown = false;
 };
 
-// Writes the lines to standard output; an empty string or the reason.
-QString writeToStandardOutput(const QStringList &lines, const QString &eol)
+// True when the output would replace one of the files the run counted.
+bool replacesACountedFile(const fs::path &target, const std::vector<fs::path> &counted)
 {
-    const report::SaveOutcome out = report::writeReportToStandardOutput(lines, eol);
-    return out.status == report::SaveOutcome::Status::Saved ? QString() : out.error;
+    counting::FolderId id;
+    if (!counting::identityOfPath(target, id))
+        return false;
+    for (const fs::path &file : counted) {
+        counting::FolderId other;
+        if (counting::identityOfPath(file, other) && other == id)
+            return true;
+    }
+    return false;
 }
 
 // Standard streams the program was started without. Each gets /dev/null so
@@ -280,9 +287,25 @@ bool namesStandardOutput(const std::string &path)
     return path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
 }
 
+int run(int argc, char **argv);
+
 } // namespace
 
 int main(int argc, char **argv)
+{
+    // Running out of memory ends the run with a message, and nothing
+    // half-written: a report file is replaced only once it is complete.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        std::fputs("tallywick-cli: not enough memory\n", stderr);
+        return kExitUsage;
+    }
+}
+
+namespace {
+
+int run(int argc, char **argv)
 {
     const ClosedStreams closed = reserveClosedStreams();
     QCoreApplication app(argc, argv);
@@ -308,8 +331,21 @@ int main(int argc, char **argv)
         return kExitUsage;
     }
     progress.clear();
+    if (!opt.quiet) {
+        for (const QString &warning : pipeline.warnings())
+            std::fprintf(stderr, "tallywick-cli: %s\n", shown(warning).constData());
+    }
 
     const report::RunResults &results = pipeline.results();
+    if (!opt.quiet) {
+        for (const report::FileEntry &f : results.files) {
+            if (f.structure && f.structure->nestingCut)
+                std::fprintf(stderr,
+                             "tallywick-cli: '%s' nests blocks more than %zu deep: the deeper blocks count with the "
+                             "block around them, and their members are not listed\n",
+                             shown(report::displayPath(results, f)).constData(), counting::kMaxNestingFollowed);
+        }
+    }
     int exitCode = kExitOk;
     for (const report::FileEntry &f : results.files) {
         if (!f.error)
@@ -338,21 +374,43 @@ int main(int argc, char **argv)
         lines = cli::insightOutput(format, results, opt.insight, std::move(plain));
     }
 
+    // "-o -" is standard output, as "-" is by convention.
+    if (opt.output && *opt.output == "-")
+        opt.output.reset();
     if (closed.output && (!opt.output || namesStandardOutput(*opt.output))) {
         std::fprintf(stderr, "tallywick-cli: cannot write to standard output: it is closed\n");
         return kExitUsage;
     }
+    // CSV is data: names keep their very bytes. The text and Markdown
+    // tables are for people: a byte that is not UTF-8 shows as U+FFFD.
+    // (JSON writes such bytes as escapes, so its lines are plain text.)
+    const report::NameBytes names = opt.format == Format::Csv ? report::NameBytes::Exact : report::NameBytes::Readable;
     if (opt.output) {
         const fs::path target(*opt.output);
-        const report::SaveOutcome saved = report::writeReportLines(target, lines, opt.eol);
+        std::vector<fs::path> counted;
+        for (const report::FileEntry &f : results.files) {
+            if (!f.error)
+                counted.push_back(pipeline.pathOf(f));
+        }
+        if (replacesACountedFile(target, counted)) {
+            std::fprintf(stderr, "tallywick-cli: cannot write '%s': it is one of the files being counted\n",
+                         shown(counting::nativePath(target)).constData());
+            return kExitUsage;
+        }
+        const report::SaveOutcome saved = report::writeReportLines(target, lines, opt.eol, nullptr, names);
         if (saved.status != report::SaveOutcome::Status::Saved) {
             std::fprintf(stderr, "tallywick-cli: cannot write '%s': %s\n",
                          shown(counting::nativePath(target)).constData(), shown(saved.error).constData());
             return kExitUsage;
         }
-    } else if (const QString err = writeToStandardOutput(lines, opt.eol); !err.isEmpty()) {
-        std::fprintf(stderr, "tallywick-cli: cannot write to standard output: %s\n", shown(err).constData());
+    } else if (const report::SaveOutcome out = report::writeReportToStandardOutput(lines, opt.eol, names);
+               out.status != report::SaveOutcome::Status::Saved) {
+        // A reader that has what it wants (| head) ends the run quietly.
+        if (out.readerGone)
+            return exitCode;
+        std::fprintf(stderr, "tallywick-cli: cannot write to standard output: %s\n", shown(out.error).constData());
         return kExitUsage;
     }
     return exitCode;
 }
+} // namespace

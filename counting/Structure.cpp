@@ -248,10 +248,10 @@ const TagRule *tagRule(std::string_view word)
     return nullptr;
 }
 
-// Deeper nesting than this is not followed (the lines still count). Real
-// files nest a handful of blocks; the bound keeps every search of the stack
-// short whatever a file holds.
-constexpr std::size_t kMaxDepth = 64;
+// Deeper nesting than this is not followed (the lines still count, and the
+// file says so). Real files nest a handful of blocks; the bound keeps every
+// search of the stack short whatever a file holds.
+constexpr std::size_t kMaxDepth = kMaxNestingFollowed;
 
 // Room for members made at a file's first member, and for their names.
 constexpr std::size_t kMembersReserved = 16;
@@ -659,8 +659,10 @@ void StructureScanner::openTag(std::string_view word, std::string_view rest)
         const bool room = m_result.owners.size() < kMaxListedMembers;
         b.owner = (control.empty() || !room) ? window : addOwner(m_result.owners[window] + u'.' + text(control));
     }
-    if (m_stack.size() >= kMaxDepth)
+    if (m_stack.size() >= kMaxDepth) {
+        m_result.nestingCut = true;
         return;
+    }
     m_stack.push_back(std::move(b));
     ++m_stackChanges;
     if (rule && rule->role == Role::Member && m_memberDepth == 0 && m_stack.back().role == Role::Member)
@@ -812,6 +814,7 @@ FileStructure StructureScanner::finish()
     FileStructure out;
     out.categories = m_result.categories;
     out.unlistedMembers = m_result.unlistedMembers;
+    out.nestingCut = m_result.nestingCut;
     out.members.assign(m_result.members.begin(), m_result.members.end());
     out.names = QString(m_result.names.constData(), m_result.names.size());
     out.owners.assign(m_result.owners.begin(), m_result.owners.end());

@@ -76,10 +76,15 @@ struct Member {
 // times its size.
 inline constexpr std::size_t kMaxListedMembers = 100000;
 
+// "#tag" blocks nested deeper than this are not followed: their lines count
+// with the block around them, and their members are not listed.
+inline constexpr std::size_t kMaxNestingFollowed = 64;
+
 struct FileStructure {
     CategoryCounts categories;
     std::vector<Member> members;
     qint64 unlistedMembers = 0; // members past kMaxListedMembers
+    bool nestingCut = false;    // blocks nested past kMaxNestingFollowed were not followed
     // The members' names one after another, and the owners they share
     // (class, module, interface or window; "Window.Control" for a control's
     // events): a file's names take a few blocks of memory, not one each.

@@ -263,6 +263,8 @@ void TestCli::endlessLinesAndPseudoFilesStayInBoundedMemory()
         if (!sparse)
             QSKIP("the temporary folder's file system cannot hold a sparse file");
     }
+    // A link stands for what it leads to: /proc/self/pagemap is no project
+    // file, whatever the link is called.
     QVERIFY(tree.link(QStringLiteral("/proc/self/pagemap"), QStringLiteral("pagemap.xojo_code")));
 
     // AddressSanitizer maps terabytes of shadow memory; its builds run
@@ -279,14 +281,11 @@ void TestCli::endlessLinesAndPseudoFilesStayInBoundedMemory()
     constexpr rlim_t kAddressSpace = rlim_t(512) << 20;
 #endif
     const Run r = runCli({QStringLiteral("-f"), QStringLiteral("csv"), tree.rootPath()}, kAddressSpace);
-    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.exitCode, 0);
     const QStringList lines = outputLines(r.out, QStringLiteral("\n"));
-    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.at(1), QStringLiteral("huge.xojo_code,huge.xojo_code,1,1,2,"));
-    QVERIFY2(lines.at(2).startsWith(QStringLiteral("pagemap.xojo_code,pagemap.xojo_code,0,0,0,")), qPrintable(lines.at(2)));
-    QVERIFY(lines.at(2).contains(QStringLiteral("pseudo-file")));
-    QCOMPARE(lines.at(3), QStringLiteral("TOTAL,,1,1,2,"));
-    QVERIFY(QString::fromUtf8(r.err).contains(QStringLiteral("pagemap.xojo_code")));
+    QCOMPARE(lines.at(2), QStringLiteral("TOTAL,,1,1,2,"));
 }
 
 void TestCli::unreadableCornersGetErrorRowsAndTheRestIsCounted()

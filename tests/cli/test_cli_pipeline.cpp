@@ -277,7 +277,7 @@ void TestCliPipeline::severalFoldersKeepTheirOwnPaths()
                                             QStringLiteral("Two/")},
                                            0, false, tree.rootPath()));
     QCOMPARE(root.value(QStringLiteral("formatVersion")).toInteger(), 1);
-    QCOMPARE(root.value(QStringLiteral("folders")).toArray(), (QJsonArray{one, two + u'/'}));
+    QCOMPARE(root.value(QStringLiteral("folders")).toArray(), (QJsonArray{one, two}));
     QCOMPARE(root.value(QStringLiteral("folder")).toString(), one);
     QCOMPARE(root.value(QStringLiteral("filesProcessed")).toInteger(), 3);
     QStringList seen;
@@ -292,7 +292,7 @@ void TestCliPipeline::severalFoldersKeepTheirOwnPaths()
 
     // Text names each file after the folder as it was given, and lists both.
     const QString text = QString::fromUtf8(runCli({QStringLiteral("One"), QStringLiteral("Two/")}, 0, false, tree.rootPath()).out);
-    QVERIFY(text.contains(QStringLiteral("Project Path: ") + one + u'\n' + QStringLiteral("Project Path: ") + two + QStringLiteral("/\n")));
+    QVERIFY(text.contains(QStringLiteral("Project Path: ") + one + u'\n' + QStringLiteral("Project Path: ") + two + u'\n'));
     QVERIFY(text.contains(QRegularExpression(QStringLiteral("\nOne/Sub/M\\.xojo_code +2 +0 +2\n"))));
     QVERIFY(text.contains(QRegularExpression(QStringLiteral("\nTwo/App\\.xojo_code +0 +1 +1\n"))));
 
@@ -586,7 +586,7 @@ void TestCliPipeline::badEarlierRunIsAClearError_data()
     QTest::newRow("deeply nested") << QByteArray(100000, '[') << QStringLiteral("not JSON");
     QTest::newRow("folder") << QByteArray("@dir") << QStringLiteral("not a regular file");
     QTest::newRow("missing") << QByteArray("@missing") << QStringLiteral("does not exist");
-    QTest::newRow("huge") << QByteArray("@huge") << QStringLiteral("bytes long");
+    QTest::newRow("huge") << QByteArray("@huge") << QStringLiteral("bytes, more than any report");
 }
 
 void TestCliPipeline::badEarlierRunIsAClearError()
