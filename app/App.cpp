@@ -36,7 +36,6 @@ void keepNoSettings()
 
 AppObject::AppObject(int &argc, char **argv) : QApplication(argc, argv)
 {
-    Constructor();
     setApplicationName(QStringLiteral("Tallywick"));
     setOrganizationName(QStringLiteral("Brennock Software"));
     setApplicationVersion(m_version.text);

@@ -27,10 +27,6 @@ public:
     // Lets the event loop handle what is pending, once.
     static void processPendingEvents();
 
-    // The application's own events do nothing.
-    void Event_Opening() {}
-    void Constructor() {}
-
 private:
     VersionData m_version;
 };

@@ -18,7 +18,6 @@ int main(int argc, char **argv)
     // The shared menu bar, made before any window, is the application's
     // menu bar (on macOS a menu bar without a parent serves every window).
     mainMenuBar();
-    app.Event_Opening();
     QTimer::singleShot(0, &app, [] { winMain(); });
     return app.exec();
 }

@@ -31,7 +31,6 @@ public:
     QLabel *figure(counting::Category c, int column) const;
     QLineEdit *filter() const { return m_filter; }
     QTableView *members() const { return m_table; }
-    MemberSortProxy *sortedMembers() const { return m_proxy; }
     QLabel *memberCount() const { return m_count; }
     QPushButton *closeButton() const { return m_close; }
 

@@ -62,7 +62,6 @@ QPointer<WinMain> g_winMain;
 
 void RealProgressBar::setRealValue(double value)
 {
-    m_real = value;
     setValue(static_cast<int>(value));
     Q_EMIT realValueChanged(value);
 }
@@ -570,8 +569,6 @@ void WinMain::endRun(qint64 processed, const counting::RunTotals &totals, bool s
 
 void WinMain::finishRun()
 {
-    if (m_pacer)
-        m_lastRunLongestGapMs = m_pacer->longestGapMs();
     m_results->flush();
     m_reportFolder = m_runFolder;
     m_reportSummary = m_lblSummary->text();

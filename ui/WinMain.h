@@ -41,18 +41,14 @@ class QTableView;
 class ResultsModel;
 class WinInsights;
 
-// A progress bar that also keeps its value as a real number.
+// A progress bar that also tells its value as a real number.
 class RealProgressBar final : public QProgressBar {
     Q_OBJECT
 public:
     using QProgressBar::QProgressBar;
     void setRealValue(double value);
-    double realValue() const { return m_real; }
 Q_SIGNALS:
     void realValueChanged(double value);
-
-private:
-    double m_real = 0;
 };
 
 class WinMain final : public DesignWindow {
@@ -80,7 +76,6 @@ public:
     // with a TOTAL row and a summary that say the run was stopped.
     void stopAnalysis();
     // Longest stretch without an event-loop pump in the last run, in ms.
-    double lastRunLongestGapMs() const { return m_lastRunLongestGapMs; }
     // Time between event-loop pumps during a run.
     void setPumpInterval(qint64 ms) { m_pumpIntervalMs = ms; }
 
@@ -177,7 +172,6 @@ private:
     counting::OrderedCounter *m_counter = nullptr;
     // Every counted file of the current or last run, in row order.
     std::shared_ptr<report::RunResults> m_run;
-    double m_lastRunLongestGapMs = 0;
     qint64 m_pumpIntervalMs = UiPacer::kDefaultIntervalMs;
 };
 
