@@ -126,8 +126,12 @@ QString nameFromBytes(const char *bytes, std::size_t size)
     while (i < size) {
         char32_t code = 0;
         if (const std::size_t n = validSequence(p + i, size - i, code)) {
-            const char32_t units[1] = {code};
-            out += QString::fromUcs4(units, 1);
+            if (code < 0x10000) {
+                out += QChar(char16_t(code));
+            } else {
+                out += QChar(QChar::highSurrogate(code));
+                out += QChar(QChar::lowSurrogate(code));
+            }
             i += n;
         } else {
             out += QChar(char16_t(kRawByteBase + p[i]));

@@ -180,7 +180,14 @@ void OrderedCounter::work()
         }
         // countFile turns every failure into an outcome; nothing thrown may
         // end a worker, which would end the process.
-        FileOutcome outcome = countEntryWith(*file, m_detail, &stopCheck);
+        FileOutcome outcome;
+        try {
+            outcome = countEntryWith(*file, m_detail, &stopCheck);
+        } catch (...) {
+            // Nothing may leave a worker: it would end the process.
+            outcome.status = FileOutcome::Status::Failed;
+            outcome.error = QStringLiteral("Not enough memory");
+        }
         std::lock_guard lock(m_mutex);
         m_outcomes[index] = std::move(outcome);
         m_ready[index] = 1;

@@ -174,7 +174,11 @@ QStringList markdownLines(const RunResults &results)
 
 QStringList jsonText(const QJsonObject &root)
 {
+    // Bytes of names that are not UTF-8 are written as the escapes
+    // \udc80..\udcff; U+FEFF as an escape too, since some readers drop it
+    // where it stands as itself. It can stand only inside a string.
     QString text = QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    text.replace(QChar(0xFEFF), QStringLiteral("\\ufeff"));
     if (text.endsWith(u'\n'))
         text.chop(1);
     return text.split(u'\n');
