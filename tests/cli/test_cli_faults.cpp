@@ -89,6 +89,7 @@ private Q_SLOTS:
     void tooLittleMemoryIsAMessage();
     void deepNestingIsSaid();
     void currentFolderIsShownAsMeant();
+    void groupedCsvComparisonCountsFilesBothWays();
 };
 
 // A FIFO named like a manifest: counting calls it "not a regular file", and
@@ -450,6 +451,28 @@ void TestCliFaults::currentFolderIsShownAsMeant()
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.out.contains("Project Path: " + folder.toUtf8() + "\n"), r.out.constData());
     }
+}
+
+// The files columns of a comparison by folder: one folder lost a file, one
+// gained two.
+void TestCliFaults::groupedCsvComparisonCountsFilesBothWays()
+{
+    TempTree tree;
+    tree.write(QStringLiteral("P/A/one.xojo_code"), "x = 1\n");
+    tree.write(QStringLiteral("P/A/two.xojo_code"), "x = 1\n");
+    tree.write(QStringLiteral("P/B/three.xojo_code"), "x = 1\n");
+    const Run before = runCli({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("P")}, 0, false, tree.rootPath());
+    const auto old = tree.write(QStringLiteral("old.json"), before.out);
+    std::filesystem::remove(tree.path(QStringLiteral("P/A/two.xojo_code")));
+    tree.write(QStringLiteral("P/B/four.xojo_code"), "x = 1\n");
+    tree.write(QStringLiteral("P/B/five.xojo_code"), "x = 1\n");
+    const Run r = runCli({QStringLiteral("--compare"), QString::fromStdString(old.string()), QStringLiteral("--by"),
+                          QStringLiteral("folder"), QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("P")},
+                         0, false, tree.rootPath());
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.contains("\nA/,2,1,-1,"), r.out.constData());
+    QVERIFY2(r.out.contains("\nB/,1,3,2,"), r.out.constData());
+    QVERIFY2(r.out.contains("\nTOTAL,3,4,1,"), r.out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCliFaults)

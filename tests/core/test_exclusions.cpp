@@ -20,9 +20,25 @@ private Q_SLOTS:
     void invalidPatternsAreNamed();
     void patternFileSkipsCommentsAndBlanks();
     void walkNeverListsALeftOutFolder();
+    void manyDoubleStarsStayFast();
     void manifestListsItsFiles_data();
     void manifestListsItsFiles();
 };
+
+// Every "**" may stand for any number of folders: tried split by split, this
+// pattern against a deep path would take longer than any test runs.
+void TestExclusions::manyDoubleStarsStayFast()
+{
+    QStringList parts;
+    for (int i = 0; i < 12; ++i)
+        parts << QStringLiteral("**") << QStringLiteral("a*");
+    parts << QStringLiteral("b");
+    const auto set = Exclusions::compile({parts.join(u'/')}, nullptr);
+    QVERIFY(set);
+    QStringList deep(60, QStringLiteral("aa"));
+    QVERIFY(!set->excludes(deep.join(u'/'), true));
+    QVERIFY(set->excludes(deep.join(u'/') + QStringLiteral("/b"), false));
+}
 
 void TestExclusions::matches_data()
 {
@@ -69,6 +85,10 @@ void TestExclusions::matches_data()
     QTest::newRow("question mark needs one") << QStringList{QStringLiteral("W?.xojo_window")} << "W.xojo_window"
                                              << false << false;
     QTest::newRow("set") << QStringList{QStringLiteral("Form[0-9].xojo_window")} << "Form7.xojo_window" << false << true;
+    QTest::newRow("range, lower end") << QStringList{QStringLiteral("[a-c].xojo_code")} << "a.xojo_code" << false << true;
+    QTest::newRow("range, upper end") << QStringList{QStringLiteral("[a-c].xojo_code")} << "c.xojo_code" << false << true;
+    QTest::newRow("range, past the end") << QStringList{QStringLiteral("[a-c].xojo_code")} << "d.xojo_code" << false
+                                         << false;
     QTest::newRow("negated set") << QStringList{QStringLiteral("Form[!0-9].xojo_window")} << "Form7.xojo_window"
                                  << false << false;
     QTest::newRow("escaped star is literal") << QStringList{QStringLiteral("\\*.xojo_code")} << "a.xojo_code" << false

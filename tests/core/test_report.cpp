@@ -10,6 +10,7 @@
 #include "report/FileTypes.h"
 #include "report/ReportFaults.h"
 #include "report/ReportFile.h"
+#include "report/ResultFormats.h"
 #include "report/ReportLayout.h"
 #include "support/SmallDisk.h"
 #include "support/TempTree.h"
@@ -109,6 +110,8 @@ class TestReport : public QObject {
 private Q_SLOTS:
     void characterCount_data();
     void characterCount();
+    void csvFields_data();
+    void csvFields();
     void padAndRepeat_data();
     void padAndRepeat();
     void columnWidths_data();
@@ -133,6 +136,32 @@ private Q_SLOTS:
     void specialTargetsAreWrittenOrRefusedNeverReplaced_data();
     void specialTargetsAreWrittenOrRefusedNeverReplaced();
 };
+
+void TestReport::csvFields_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("plain") << QStringLiteral("App.xojo_code") << QStringLiteral("App.xojo_code");
+    QTest::newRow("comma") << QStringLiteral("a,b") << QStringLiteral("\"a,b\"");
+    QTest::newRow("quote") << QStringLiteral("a\"b") << QStringLiteral("\"a\"\"b\"");
+    QTest::newRow("line feed") << QStringLiteral("a\nb") << QStringLiteral("\"a\nb\"");
+    QTest::newRow("bare CR inside") << QStringLiteral("a\rb") << QStringLiteral("\"a\rb\"");
+    QTest::newRow("formula") << QStringLiteral("=1+1") << QStringLiteral("\"'=1+1\"");
+    QTest::newRow("plus") << QStringLiteral("+1") << QStringLiteral("\"'+1\"");
+    QTest::newRow("minus") << QStringLiteral("-1") << QStringLiteral("\"'-1\"");
+    QTest::newRow("at") << QStringLiteral("@A1") << QStringLiteral("\"'@A1\"");
+    QTest::newRow("leading tab") << QStringLiteral("\tx") << QStringLiteral("\"'\tx\"");
+    QTest::newRow("leading CR") << QStringLiteral("\rx") << QStringLiteral("\"'\rx\"");
+    QTest::newRow("formula with quotes") << QStringLiteral("=\"x\"") << QStringLiteral("\"'=\"\"x\"\"\"");
+    QTest::newRow("sign later on") << QStringLiteral("a-1") << QStringLiteral("a-1");
+}
+
+void TestReport::csvFields()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, written);
+    QCOMPARE(report::csvField(field), written);
+}
 
 void TestReport::characterCount_data()
 {

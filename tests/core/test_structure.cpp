@@ -21,6 +21,7 @@ using counting::Category;
 using counting::CategoryCounts;
 using counting::FileStructure;
 using counting::Member;
+Q_DECLARE_METATYPE(counting::Category)
 
 namespace {
 
@@ -141,6 +142,8 @@ private Q_SLOTS:
     void fixtures_data();
     void fixtures();
     void generatedFilesAddUp();
+    void tagKindDecidesCategory_data();
+    void tagKindDecidesCategory();
     void complexity_data();
     void complexity();
     void hostileInput_data();
@@ -232,6 +235,35 @@ void TestStructure::generatedFilesAddUp()
     }
 }
 
+void TestStructure::tagKindDecidesCategory_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<Category>("category");
+    const std::pair<const char *, Category> rows[] = {
+        {"Method", Category::MethodCode},         {"Event", Category::MethodCode},
+        {"MenuHandler", Category::MethodCode},    {"Getter", Category::MethodCode},
+        {"Setter", Category::MethodCode},         {"Property", Category::Declarations},
+        {"Constant", Category::Declarations},     {"Enum", Category::Declarations},
+        {"Structure", Category::Declarations},    {"ExternalMethod", Category::Declarations},
+        {"DelegateDeclaration", Category::Declarations}, {"Hook", Category::Declarations},
+        {"ViewBehavior", Category::Inspector},    {"Session", Category::Inspector},
+        {"Note", Category::Notes},                {"Unknown", Category::Other},
+    };
+    for (const auto &[kind, category] : rows)
+        QTest::newRow(kind) << QByteArray(kind) << category;
+}
+
+// The one code line inside a block of each kind lands in that kind's category.
+void TestStructure::tagKindDecidesCategory()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(Category, category);
+    const QByteArray text = "#tag " + kind + "\n  x = 1\n#tag End" + kind + "\n";
+    const FileStructure s = counting::scanText(std::string_view(text.constData(), std::size_t(text.size())));
+    for (int i = 0; i < counting::kCategoryCount; ++i)
+        QCOMPARE(s.categories.code[std::size_t(i)], Category(i) == category ? 1 : 0);
+}
+
 void TestStructure::complexity_data()
 {
     QTest::addColumn<QByteArray>("body");
@@ -251,6 +283,7 @@ void TestStructure::complexity_data()
     QTest::newRow("plain Do Loop") << QByteArray("Do\n  Exit Do\nLoop") << 1;
     QTest::newRow("Catch") << QByteArray("Try\n  x = 1\nCatch e As RuntimeException\nCatch\nEnd Try") << 3;
     QTest::newRow("Exception handler") << QByteArray("x = 1\nException err As NilObjectException") << 2;
+    QTest::newRow("Exception as a type") << QByteArray("Var ex As New Exception\nRaise ex") << 1;
     QTest::newRow("And Or in a condition") << QByteArray("If a And b Or c Then\nEnd If") << 4;
     QTest::newRow("AndAlso OrElse in a loop") << QByteArray("While a AndAlso b OrElse c\nWend") << 4;
     QTest::newRow("And outside a condition") << QByteArray("x = a And b Or c") << 1;
