@@ -59,6 +59,11 @@ int main(int argc, char **argv)
                 if (WinInsights *i = w->openInsights(w->results()->lastRowIndex())) {
                     std::printf("Insights for the whole run opened in %lld ms\n",
                                 static_cast<long long>(opening.elapsed()));
+                    // Its members fill in from a worker thread.
+                    while (i->membersPending())
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                    std::printf("Its member table was filled %lld ms after the click\n",
+                                static_cast<long long>(opening.elapsed()));
                     i->grab().save(insights);
                 }
             }

@@ -2,37 +2,177 @@
 
 #include "counting/Summary.h"
 
+#include <QThread>
+
+#include <algorithm>
+#include <numeric>
+
 namespace {
 
 const char *const kHeadings[] = {"Owner", "Member", "Kind", "Code Lines", "Comment Lines", "Complexity", "Line", "File"};
 
+using report::MemberEntry;
+
+// True when x sorts before y in column.
+bool less(const MemberEntry &x, const MemberEntry &y, int column)
+{
+    switch (column) {
+    case MemberTableModel::Owner: return x.owner().compare(y.owner(), Qt::CaseInsensitive) < 0;
+    case MemberTableModel::Name: return x.name().compare(y.name(), Qt::CaseInsensitive) < 0;
+    case MemberTableModel::Kind: return x.member->kind < y.member->kind;
+    case MemberTableModel::Code: return x.member->code < y.member->code;
+    case MemberTableModel::Comment: return x.member->comment < y.member->comment;
+    case MemberTableModel::Complexity: return x.member->complexity < y.member->complexity;
+    case MemberTableModel::File: return x.file->relativePath.compare(y.file->relativePath, Qt::CaseInsensitive) < 0;
+    case MemberTableModel::Line: return x.member->firstLine < y.member->firstLine;
+    default: return false;
+    }
+}
+
+bool matches(const MemberEntry &e, const QString &filter)
+{
+    return e.name().contains(filter, Qt::CaseInsensitive) || e.owner().contains(filter, Qt::CaseInsensitive)
+        || e.file->relativePath.contains(filter, Qt::CaseInsensitive);
+}
+
 } // namespace
+
+// One round of work for the worker thread: what it is given, and what it
+// hands back. It reads only data that nothing changes while it runs.
+struct MemberTableModel::Job {
+    // Given.
+    std::shared_ptr<const report::RunResults> results;
+    std::optional<std::size_t> fileIndex;
+    std::shared_ptr<const Members> members; // null: gather them first
+    int column = Code;
+    Qt::SortOrder order = Qt::DescendingOrder;
+    QString filter;
+    quint64 generation = 0;
+    // Handed back.
+    qint64 unlisted = 0;
+    std::vector<int> rows;
+
+    void run()
+    {
+        if (!members) {
+            auto gathered = std::make_shared<Members>();
+            if (fileIndex) {
+                if (*fileIndex < results->files.size()) {
+                    const report::FileEntry &f = results->files[*fileIndex];
+                    if (f.structure) {
+                        unlisted = f.structure->unlistedMembers;
+                        gathered->reserve(f.structure->members.size());
+                        for (const counting::Member &m : f.structure->members)
+                            gathered->push_back({&m, &f});
+                    }
+                }
+            } else {
+                *gathered = report::rankedMembers(*results, report::MemberOrder::Code);
+                unlisted = report::unlistedMembers(*results);
+            }
+            members = std::move(gathered);
+        }
+        const Members &all = *members;
+        rows.reserve(all.size());
+        for (int i = 0; i < int(all.size()); ++i) {
+            if (filter.isEmpty() || matches(all[std::size_t(i)], filter))
+                rows.push_back(i);
+        }
+        // Stable, as a sort by clicking a heading is expected to be: equal
+        // rows keep the order they had.
+        const auto at = [&all](int i) -> const MemberEntry & { return all[std::size_t(i)]; };
+        if (order == Qt::AscendingOrder)
+            std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return less(at(a), at(b), column); });
+        else
+            std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return less(at(b), at(a), column); });
+    }
+};
 
 MemberTableModel::MemberTableModel(std::shared_ptr<const report::RunResults> results,
                                    std::optional<std::size_t> fileIndex, QObject *parent)
-    : QAbstractTableModel(parent), m_results(std::move(results))
+    : QAbstractTableModel(parent), m_results(std::move(results)), m_fileIndex(fileIndex)
 {
-    if (!m_results)
-        return;
-    if (fileIndex) {
-        if (*fileIndex < m_results->files.size()) {
-            const report::FileEntry &f = m_results->files[*fileIndex];
-            if (f.structure) {
-                m_unlisted = f.structure->unlistedMembers;
-                m_members.reserve(f.structure->members.size());
-                for (const counting::Member &m : f.structure->members)
-                    m_members.push_back({&m, &f});
-            }
-        }
-    } else {
-        m_members = report::rankedMembers(*m_results, report::MemberOrder::Code);
-        m_unlisted = report::unlistedMembers(*m_results);
+    if (m_results)
+        start();
+}
+
+MemberTableModel::~MemberTableModel()
+{
+    for (const QPointer<QThread> &thread : m_threads) {
+        if (thread)
+            thread->wait();
     }
+}
+
+void MemberTableModel::start()
+{
+    auto job = std::make_shared<Job>();
+    job->results = m_results;
+    job->fileIndex = m_fileIndex;
+    job->members = m_members;
+    job->column = m_column;
+    job->order = m_order;
+    job->filter = m_filter;
+    job->generation = ++m_generation;
+    ++m_pending;
+    // The thread owns nothing but the job; if the table is gone when it
+    // ends, the result is simply dropped.
+    QThread *thread = QThread::create([job] { job->run(); });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, [this, job] { finish(job); });
+    std::erase_if(m_threads, [](const QPointer<QThread> &t) { return t.isNull(); });
+    m_threads.emplace_back(thread);
+    thread->start();
+}
+
+void MemberTableModel::finish(const std::shared_ptr<Job> &job)
+{
+    --m_pending;
+    if (job->generation != m_generation)
+        return; // a newer sort or filter is on its way
+    beginResetModel();
+    if (!m_members) {
+        m_members = job->members;
+        m_unlisted = job->unlisted;
+    }
+    m_rows = std::move(job->rows);
+    endResetModel();
+    Q_EMIT rowsReady();
+}
+
+const MemberEntry &MemberTableModel::entry(int row) const
+{
+    return (*m_members)[std::size_t(m_rows[std::size_t(row)])];
+}
+
+int MemberTableModel::memberCount() const
+{
+    return m_members ? int(m_members->size()) : 0;
+}
+
+void MemberTableModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount || (column == m_column && order == m_order))
+        return;
+    m_column = column;
+    m_order = order;
+    if (m_results)
+        start();
+}
+
+void MemberTableModel::setFilterText(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed == m_filter)
+        return;
+    m_filter = trimmed;
+    if (m_results)
+        start();
 }
 
 int MemberTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_members.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 int MemberTableModel::columnCount(const QModelIndex &parent) const
@@ -44,7 +184,7 @@ QVariant MemberTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const report::MemberEntry &e = entry(index.row());
+    const MemberEntry &e = entry(index.row());
     const counting::Member &m = *e.member;
     if (role == Qt::TextAlignmentRole) {
         const bool number = index.column() >= Code && index.column() != File;
@@ -74,47 +214,4 @@ QVariant MemberTableModel::headerData(int section, Qt::Orientation orientation, 
         && section < ColumnCount)
         return QString::fromLatin1(kHeadings[section]);
     return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-bool MemberTableModel::less(int a, int b, int column) const
-{
-    const report::MemberEntry &x = entry(a);
-    const report::MemberEntry &y = entry(b);
-    switch (column) {
-    case Owner: return x.owner().compare(y.owner(), Qt::CaseInsensitive) < 0;
-    case Name: return x.name().compare(y.name(), Qt::CaseInsensitive) < 0;
-    case Kind: return x.member->kind < y.member->kind;
-    case Code: return x.member->code < y.member->code;
-    case Comment: return x.member->comment < y.member->comment;
-    case Complexity: return x.member->complexity < y.member->complexity;
-    case File: return x.file->relativePath.compare(y.file->relativePath, Qt::CaseInsensitive) < 0;
-    case Line: return x.member->firstLine < y.member->firstLine;
-    default: return a < b;
-    }
-}
-
-bool MemberTableModel::matches(int row, const QString &filter) const
-{
-    const report::MemberEntry &e = entry(row);
-    return e.name().contains(filter, Qt::CaseInsensitive) || e.owner().contains(filter, Qt::CaseInsensitive)
-        || e.file->relativePath.contains(filter, Qt::CaseInsensitive);
-}
-
-void MemberSortProxy::setFilterText(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed == m_filter)
-        return;
-    m_filter = trimmed;
-    invalidateFilter();
-}
-
-bool MemberSortProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
-{
-    return members()->less(left.row(), right.row(), left.column());
-}
-
-bool MemberSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const
-{
-    return m_filter.isEmpty() || members()->matches(sourceRow, m_filter);
 }

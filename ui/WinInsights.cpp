@@ -122,14 +122,14 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
     m_filter->setClearButtonEnabled(true);
     layout->addWidget(m_filter);
 
+    // The members are gathered, sorted and filtered on a worker thread; the
+    // table fills when they are ready.
     m_model = new MemberTableModel(m_results, fileIndex, this);
-    m_proxy = new MemberSortProxy(this);
-    m_proxy->setSourceModel(m_model);
     m_table = new QTableView(this);
     m_table->setAccessibleName(QStringLiteral("Members"));
-    m_table->setModel(m_proxy);
+    m_table->setModel(m_model);
+    m_table->horizontalHeader()->setSortIndicator(MemberTableModel::Code, Qt::DescendingOrder);
     m_table->setSortingEnabled(true);
-    m_table->sortByColumn(MemberTableModel::Code, Qt::DescendingOrder);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -161,9 +161,12 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
     layout->addLayout(bottom);
 
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
-    connect(m_filter, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_proxy->setFilterText(text);
+    connect(m_filter, &QLineEdit::textChanged, m_model, &MemberTableModel::setFilterText);
+    connect(m_model, &MemberTableModel::rowsReady, this, [this] {
         updateCount();
+        if (!m_shownOnce && m_model->rowCount() > 0)
+            m_table->selectRow(0);
+        m_shownOnce = true;
     });
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc, &QShortcut::activated, this, &QWidget::close);
@@ -178,8 +181,11 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
     updateCount();
     resize(900, 620);
     m_table->setFocus();
-    if (m_proxy->rowCount() > 0)
-        m_table->selectRow(0);
+}
+
+bool WinInsights::membersPending() const
+{
+    return m_model->isBusy();
 }
 
 QLabel *WinInsights::figure(Category c, int column) const
@@ -189,9 +195,11 @@ QLabel *WinInsights::figure(Category c, int column) const
 
 void WinInsights::updateCount()
 {
-    const int all = m_model->rowCount();
-    const int shown = m_proxy->rowCount();
-    if (all == 0)
+    const int all = m_model->memberCount();
+    const int shown = m_model->rowCount();
+    if (m_model->isBusy() && all == 0)
+        m_count->setText(QStringLiteral("Reading members..."));
+    else if (all == 0)
         m_count->setText(QStringLiteral("No members: no methods, events, computed properties or menu handlers here"));
     else
         m_count->setText(report::memberCountText(std::size_t(shown), std::size_t(all), m_model->unlisted()));

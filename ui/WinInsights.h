@@ -12,7 +12,6 @@
 #include <optional>
 
 class CategoryBar;
-class MemberSortProxy;
 class MemberTableModel;
 class QLabel;
 class QLineEdit;
@@ -33,6 +32,8 @@ public:
     QTableView *members() const { return m_table; }
     QLabel *memberCount() const { return m_count; }
     QPushButton *closeButton() const { return m_close; }
+    // True while the member table is being filled, sorted or filtered.
+    bool membersPending() const;
 
 private:
     void updateCount();
@@ -44,7 +45,7 @@ private:
     QLineEdit *m_filter = nullptr;
     QTableView *m_table = nullptr;
     MemberTableModel *m_model = nullptr;
-    MemberSortProxy *m_proxy = nullptr;
+    bool m_shownOnce = false; // the first rows have been shown
     QLabel *m_count = nullptr;
     QPushButton *m_close = nullptr;
 };

@@ -71,6 +71,7 @@ private Q_SLOTS:
     void barIsPaintedInPaletteColours();
     void keyboardAndAccessibleNames();
     void namesShowTheirControlCharacters();
+    void largeTablesAreBuiltAndSortedOffTheWindowThread();
 };
 
 void TestInsightsWindow::doubleClickOnFileRowShowsItsSplitAndMembers()
@@ -103,6 +104,8 @@ void TestInsightsWindow::doubleClickOnFileRowShowsItsSplitAndMembers()
     QCOMPARE(w->bar()->counts(), run->files.at(std::size_t(row)).structure->categories);
 
     // Largest first: Grow (5 code lines), Area and Width (4 each, in file order).
+    // The members are gathered on a worker thread.
+    QTRY_VERIFY(!w->membersPending());
     const QTableView *t = w->members();
     QCOMPARE(t->model()->rowCount(), 3);
     QCOMPARE(cellText(t, 0, MemberTableModel::Name), QStringLiteral("Grow"));
@@ -132,10 +135,12 @@ void TestInsightsWindow::memberTableSortsByTheClickedColumn()
     QVERIFY(w);
     QTableView *t = w->members();
     QHeaderView *header = t->horizontalHeader();
+    QTRY_VERIFY(!w->membersPending());
     for (int click = 0; click < 2; ++click) {
         const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
         QCOMPARE(header->sortIndicatorSection(), column);
+        QTRY_VERIFY(!w->membersPending()); // sorted on a worker thread
         const bool ascending = header->sortIndicatorOrder() == Qt::AscendingOrder;
         const int rows = t->model()->rowCount();
         QVERIFY(rows >= 10);
@@ -165,6 +170,7 @@ void TestInsightsWindow::ctrlIOnTotalRowShowsWholeRunAndFilters()
     QCOMPARE(w->bar()->counts().codeSum(), a.win->results()->cell(total, 1).toLongLong());
 
     // Every fixture member, then only those the filter matches.
+    QTRY_VERIFY(!w->membersPending());
     const int all = w->members()->model()->rowCount();
     QVERIFY(all >= 12);
     QApplication::setActiveWindow(w);
@@ -172,11 +178,14 @@ void TestInsightsWindow::ctrlIOnTotalRowShowsWholeRunAndFilters()
     QTest::keyClick(w, Qt::Key_F, Qt::ControlModifier);
     QVERIFY(w->filter()->hasFocus());
     QTest::keyClicks(w->filter(), QStringLiteral("shape"));
+    QTRY_VERIFY(!w->membersPending()); // filtered on a worker thread
     QCOMPARE(w->members()->model()->rowCount(), 3);
     QCOMPARE(w->memberCount()->text(), QStringLiteral("3 of %1 members").arg(all));
     QTest::keyClicks(w->filter(), QStringLiteral("zzz"));
+    QTRY_VERIFY(!w->membersPending());
     QCOMPARE(w->members()->model()->rowCount(), 0);
     w->filter()->clear();
+    QTRY_VERIFY(!w->membersPending());
     QCOMPARE(w->members()->model()->rowCount(), all);
 }
 
@@ -288,10 +297,51 @@ void TestInsightsWindow::namesShowTheirControlCharacters()
     run->files.push_back(f);
     run->filesProcessed = 1;
     const MemberTableModel model(run, std::nullopt);
+    QTRY_VERIFY(!model.isBusy());
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(model.index(0, MemberTableModel::Name).data().toString(), QStringLiteral("Ab\\u{202e}cd"));
     QCOMPARE(model.index(0, MemberTableModel::Owner).data().toString(), QStringLiteral("Evil"));
     QCOMPARE(model.index(0, MemberTableModel::File).data().toString(), QStringLiteral("bad\\nname.xojo_code"));
+}
+
+// A run of many members: the table is empty and busy when the window's
+// thread gets it back, fills later, and a new sort keeps the old order on
+// show until the new one is ready. The window's thread never does the work.
+void TestInsightsWindow::largeTablesAreBuiltAndSortedOffTheWindowThread()
+{
+    QByteArray text = "#tag Module\nProtected Module Big\n";
+    constexpr int kMembers = 60000;
+    for (int i = 0; i < kMembers; ++i)
+        text += "#tag Method, Flags = &h0\nSub M" + QByteArray::number((i * 7919) % kMembers) + "()\n  x = 1\nEnd Sub\n#tag EndMethod\n";
+    text += "End Module\n#tag EndModule\n";
+    auto run = std::make_shared<report::RunResults>();
+    report::FileEntry f;
+    f.name = QStringLiteral("Big.xojo_code");
+    f.relativePath = f.name;
+    f.structure = std::make_shared<const counting::FileStructure>(
+        counting::scanText(std::string_view(text.constData(), std::size_t(text.size()))));
+    run->files.push_back(f);
+    run->filesProcessed = 1;
+
+    MemberTableModel model(run, std::nullopt);
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(model.isBusy());
+    QTRY_VERIFY(!model.isBusy());
+    QCOMPARE(model.rowCount(), kMembers);
+    const QString firstBefore = model.index(0, MemberTableModel::Name).data().toString();
+
+    model.sort(MemberTableModel::Name, Qt::AscendingOrder);
+    QVERIFY(model.isBusy());
+    QCOMPARE(model.index(0, MemberTableModel::Name).data().toString(), firstBefore);
+    QTRY_VERIFY(!model.isBusy());
+    QCOMPARE(model.index(0, MemberTableModel::Name).data().toString(), QStringLiteral("M0"));
+    QCOMPARE(model.index(1, MemberTableModel::Name).data().toString(), QStringLiteral("M1"));
+
+    // A newer sort overtakes an older one still under way.
+    model.sort(MemberTableModel::Name, Qt::DescendingOrder);
+    model.sort(MemberTableModel::Line, Qt::AscendingOrder);
+    QTRY_VERIFY(!model.isBusy());
+    QCOMPARE(model.index(0, MemberTableModel::Line).data().toString(), QStringLiteral("3"));
 }
 
 TALLYWICK_GUI_TEST_MAIN(TestInsightsWindow)
