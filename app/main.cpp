@@ -4,8 +4,8 @@
 // then the shared main window once the event loop is about to run; the loop
 // runs until the main window closes or File > Quit is chosen.
 
-#include "app/App.h"
-#include "report/FileTypes.h"
+#include "ui/App.h"
+#include "ui/FileTypes.h"
 #include "ui/MainMenuBar.h"
 #include "ui/WinMain.h"
 

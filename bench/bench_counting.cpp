@@ -14,11 +14,11 @@
 //    the save dialog answers OUT.txt; the save's time and the longest time
 //    without handling events during it are measured the same way.
 
-#include "app/App.h"
-#include "counting/FileCounter.h"
-#include "counting/LineCounter.h"
-#include "counting/ProjectScanner.h"
-#include "counting/Structure.h"
+#include "ui/App.h"
+#include "core/run/FileCounter.h"
+#include "core/xojo/LineCounter.h"
+#include "core/walk/ProjectScanner.h"
+#include "core/xojo/Structure.h"
 #include "bench/AutoDialogs.h"
 #include "ui/ResultsModel.h"
 #include "ui/WinMain.h"

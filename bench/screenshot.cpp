@@ -4,7 +4,7 @@
 //
 //   tallywick_screenshot FOLDER OUT.png [INSIGHTS.png [dark]]
 
-#include "app/App.h"
+#include "ui/App.h"
 #include "bench/AutoDialogs.h"
 #include "ui/ResultsModel.h"
 #include "ui/WinInsights.h"

@@ -1,6 +1,7 @@
 #include "cli/InsightOptions.h"
 
-#include "report/Comparison.h"
+#include "core/analysis/Comparison.h"
+#include "output/ComparisonFormats.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,8 @@
 // The command line's structure options: --breakdown, --members, --sort and
 // --top, and what they add to each output format.
 
-#include "report/Insights.h"
+#include "core/analysis/Insights.h"
+#include "output/InsightFormats.h"
 
 #include <QString>
 #include <QStringList>

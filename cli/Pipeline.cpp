@@ -1,9 +1,9 @@
 #include "cli/Pipeline.h"
 
-#include "counting/ParallelCount.h"
-#include "counting/ProjectManifest.h"
-#include "counting/ProjectScanner.h"
-#include "report/ReportLayout.h"
+#include "core/run/ParallelCount.h"
+#include "core/xojo/ProjectManifest.h"
+#include "core/walk/ProjectScanner.h"
+#include "output/ReportLayout.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -5,9 +5,11 @@
 // out in the chosen format, with subtotals or a comparison when asked.
 
 #include "cli/PipelineOptions.h"
-#include "report/Comparison.h"
-#include "report/ResultFormats.h"
-#include "report/Subtotals.h"
+#include "core/analysis/Comparison.h"
+#include "output/ComparisonFormats.h"
+#include "output/ResultFormats.h"
+#include "core/analysis/Subtotals.h"
+#include "output/SubtotalFormats.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "cli/PipelineOptions.h"
 
-#include "counting/WholeFile.h"
+#include "core/walk/WholeFile.h"
 
 #include <string>
 

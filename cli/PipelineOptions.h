@@ -2,8 +2,9 @@
 // The options that fit tallywick-cli into pipelines: exclusions, subtotals
 // and comparing with an earlier run.
 
-#include "counting/Exclusions.h"
-#include "report/Subtotals.h"
+#include "core/walk/Exclusions.h"
+#include "core/analysis/Subtotals.h"
+#include "output/SubtotalFormats.h"
 
 #include <QString>
 #include <QStringList>

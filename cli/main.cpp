@@ -13,16 +13,15 @@
 // exist or cannot be listed, an earlier report that cannot be read, or
 // output that cannot be written.
 
-#include "app/Flavor.h"
 #include "cli/InsightOptions.h"
 #include "cli/Pipeline.h"
 #include "cli/PipelineOptions.h"
-#include "counting/ParallelCount.h"
-#include "counting/ProjectScanner.h"
-#include "counting/Summary.h"
-#include "report/ReportFile.h"
-#include "report/ReportLayout.h"
-#include "report/ResultFormats.h"
+#include "core/run/ParallelCount.h"
+#include "core/walk/ProjectScanner.h"
+#include "core/run/Summary.h"
+#include "output/ReportFile.h"
+#include "output/ReportLayout.h"
+#include "output/ResultFormats.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -99,7 +98,7 @@ struct Options {
     cli::PipelineOptions pipeline;
     std::optional<std::string> output; // the bytes as given: a name need not be valid in the locale
     Format format = Format::Text;
-    QString eol = Flavor::current().lineTerminator;
+    QString eol = QString::fromLatin1(report::kPlatformLineEnd);
     bool quiet = false;
     cli::InsightOptions insight;
 };

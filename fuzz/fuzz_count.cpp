@@ -9,8 +9,8 @@
 // the structure pass watching, whose categories must add up to the counts.
 // Any difference, or a crash, is a finding.
 
-#include "counting/LineCounter.h"
-#include "counting/Structure.h"
+#include "core/xojo/LineCounter.h"
+#include "core/xojo/Structure.h"
 
 #include <QString>
 #include <QStringDecoder>

@@ -1,6 +1,7 @@
 #include "ui/CategoryBar.h"
 
-#include "report/Insights.h"
+#include "core/analysis/Insights.h"
+#include "output/InsightFormats.h"
 
 #include <QPainter>
 #include <QPainterPath>

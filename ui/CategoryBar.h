@@ -3,7 +3,7 @@
 // segment as long as its share, in colours that suit the window's palette
 // (lighter ones on a dark palette). Drawn with QPainter.
 
-#include "counting/Structure.h"
+#include "core/xojo/Structure.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "ui/DialogService.h"
 
-#include "report/FileTypes.h"
+#include "ui/FileTypes.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -7,7 +7,7 @@
 // Items without a command of their own (the Help items) are handed, by name,
 // to the menu handlers of the window that holds the bar.
 
-#include "app/Flavor.h"
+#include "ui/Flavor.h"
 
 #include <QMenuBar>
 

@@ -1,6 +1,6 @@
 #include "ui/MemberTableModel.h"
 
-#include "counting/Summary.h"
+#include "core/run/Summary.h"
 
 #include <QThread>
 

@@ -9,7 +9,8 @@
 // never stops answering. Sorting compares the values themselves, not their
 // texts; it is stable, so equal rows keep their order.
 
-#include "report/Insights.h"
+#include "core/analysis/Insights.h"
+#include "output/InsightFormats.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>

@@ -4,7 +4,7 @@
 // (such as showing the rows counted so far) and lets the event loop handle
 // pending events. It also measures the longest stretch without a pump.
 
-#include "counting/Pacer.h"
+#include "core/walk/Pacer.h"
 
 #include <QElapsedTimer>
 

@@ -1,6 +1,6 @@
 #include "ui/WinAbout.h"
 
-#include "app/App.h"
+#include "ui/App.h"
 #include "ui/Appearance.h"
 #include "ui/DialogService.h"
 #include "ui/Links.h"

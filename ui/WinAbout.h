@@ -7,7 +7,7 @@
 // request, and its OK button only hides it: texts and picture are built once
 // per program run.
 
-#include "app/Flavor.h"
+#include "ui/Flavor.h"
 #include "ui/DesignWindow.h"
 
 #include <QLabel>

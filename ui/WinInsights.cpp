@@ -1,7 +1,8 @@
 #include "ui/WinInsights.h"
 
-#include "counting/Summary.h"
-#include "report/Insights.h"
+#include "core/run/Summary.h"
+#include "core/analysis/Insights.h"
+#include "output/InsightFormats.h"
 #include "ui/CategoryBar.h"
 #include "ui/MemberTableModel.h"
 

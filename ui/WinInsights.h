@@ -4,7 +4,7 @@
 // filterable table of the members, largest first. It shows the results of
 // a finished run as they are; it never counts anything itself.
 
-#include "report/ResultFormats.h"
+#include "output/ResultFormats.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "ui/WinLicense.h"
 
-#include "app/App.h"
+#include "ui/App.h"
 #include "ui/Links.h"
 
 #include <QCloseEvent>

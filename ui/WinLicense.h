@@ -6,7 +6,7 @@
 // and deletes it, and the next request builds a fresh one with a fresh text.
 // While it stays open, further requests return it unchanged, edits included.
 
-#include "app/Flavor.h"
+#include "ui/Flavor.h"
 #include "ui/DesignWindow.h"
 
 class QPushButton;

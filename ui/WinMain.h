@@ -14,10 +14,10 @@
 //
 // winMain() is the one shared main window, created on first use.
 
-#include "app/Flavor.h"
-#include "counting/ProjectScanner.h"
-#include "counting/Summary.h"
-#include "report/ResultFormats.h"
+#include "ui/Flavor.h"
+#include "core/walk/ProjectScanner.h"
+#include "core/run/Summary.h"
+#include "output/ResultFormats.h"
 #include "ui/DesignWindow.h"
 #include "ui/UiPacer.h"
 

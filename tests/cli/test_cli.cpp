@@ -2,10 +2,10 @@
 // own layout of the same folder, CSV and JSON, exit codes, --output and the
 // quiet standard error of a non-terminal.
 
-#include "counting/FileCounter.h"
-#include "counting/ProjectScanner.h"
-#include "report/ReportLayout.h"
-#include "report/ResultFormats.h"
+#include "core/run/FileCounter.h"
+#include "core/walk/ProjectScanner.h"
+#include "output/ReportLayout.h"
+#include "output/ResultFormats.h"
 #include "support/RunCli.h"
 #include "support/SmallDisk.h"
 #include "support/TempTree.h"

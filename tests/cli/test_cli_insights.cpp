@@ -7,7 +7,7 @@
 #include "support/RunCli.h"
 #include "support/TempTree.h"
 
-#include "counting/Summary.h"
+#include "core/run/Summary.h"
 
 #include <QDir>
 #include <QJsonArray>

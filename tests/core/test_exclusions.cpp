@@ -1,10 +1,10 @@
 // .gitignore-style exclusion patterns as a pure function of pattern and path,
 // and the walk that skips what they leave out.
 
-#include "counting/Exclusions.h"
-#include "counting/FaultInjection.h"
-#include "counting/ProjectManifest.h"
-#include "counting/ProjectScanner.h"
+#include "core/walk/Exclusions.h"
+#include "core/walk/FaultInjection.h"
+#include "core/xojo/ProjectManifest.h"
+#include "core/walk/ProjectScanner.h"
 #include "support/TempTree.h"
 
 #include <QTest>

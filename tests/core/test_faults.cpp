@@ -3,9 +3,9 @@
 // files while the walk is under way. Each ends in the documented outcome and
 // leaves the rest of the project counted.
 
-#include "counting/FileCounter.h"
-#include "counting/Pacer.h"
-#include "counting/ProjectScanner.h"
+#include "core/run/FileCounter.h"
+#include "core/walk/Pacer.h"
+#include "core/walk/ProjectScanner.h"
 #include "support/ScanHelpers.h"
 #include "support/TempTree.h"
 

@@ -1,9 +1,9 @@
 // Reading and counting one file: outcomes for every kind of file system
 // entry, slice boundaries, and injected read failures.
 
-#include "counting/FaultInjection.h"
-#include "counting/FileCounter.h"
-#include "counting/Pacer.h"
+#include "core/walk/FaultInjection.h"
+#include "core/run/FileCounter.h"
+#include "core/walk/Pacer.h"
 #include "support/TempTree.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 // ends, byte-order mark, invalid UTF-8), and a differential check of the fast
 // byte path against a plain decode-split-trim-classify reference.
 
-#include "counting/LineCounter.h"
-#include "counting/LineMasks.h"
+#include "core/xojo/LineCounter.h"
+#include "core/xojo/LineMasks.h"
 
 #include <QRandomGenerator>
 #include <QString>

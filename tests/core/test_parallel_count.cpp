@@ -1,11 +1,11 @@
 // Counting on worker threads: the outcomes must be those of counting one
 // file after the other, in list order, and stopping must not hang.
 
-#include "counting/FaultInjection.h"
-#include "counting/FileCounter.h"
-#include "counting/Pacer.h"
-#include "counting/ParallelCount.h"
-#include "counting/ProjectScanner.h"
+#include "core/walk/FaultInjection.h"
+#include "core/run/FileCounter.h"
+#include "core/walk/Pacer.h"
+#include "core/run/ParallelCount.h"
+#include "core/walk/ProjectScanner.h"
 #include "support/TempTree.h"
 
 #include <QTest>

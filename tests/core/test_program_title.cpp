@@ -1,6 +1,6 @@
 // The per-build program title and editing shortcut texts.
 
-#include "app/Flavor.h"
+#include "ui/Flavor.h"
 
 #include <QTest>
 

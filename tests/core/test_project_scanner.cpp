@@ -1,9 +1,9 @@
 // Project file discovery: which names count as project files, the order of
 // the walk, links and cycles, and folders that cannot be listed.
 
-#include "counting/FaultInjection.h"
-#include "counting/FileCounter.h"
-#include "counting/ProjectScanner.h"
+#include "core/walk/FaultInjection.h"
+#include "core/run/FileCounter.h"
+#include "core/walk/ProjectScanner.h"
 #include "support/ScanHelpers.h"
 #include "support/TempTree.h"
 

@@ -3,15 +3,14 @@
 // builds, and writing the file, including failures that must leave an
 // earlier file as it was.
 
-#include "app/Flavor.h"
-#include "counting/Pacer.h"
-#include "counting/ProjectScanner.h"
-#include "counting/Summary.h"
-#include "report/FileTypes.h"
-#include "report/ReportFaults.h"
-#include "report/ReportFile.h"
-#include "report/ResultFormats.h"
-#include "report/ReportLayout.h"
+#include "ui/Flavor.h"
+#include "core/walk/Pacer.h"
+#include "core/walk/ProjectScanner.h"
+#include "core/run/Summary.h"
+#include "output/ReportFaults.h"
+#include "output/ReportFile.h"
+#include "output/ResultFormats.h"
+#include "output/ReportLayout.h"
 #include "support/SmallDisk.h"
 #include "support/TempTree.h"
 
@@ -122,7 +121,6 @@ private Q_SLOTS:
     void reportWithoutFolder();
     void loopsTickThePacer();
     void generatedShowsDateAndTime();
-    void plainTextFileType();
     void savesAndReplaces();
     void failedSaveKeepsEarlierFile_data();
     void failedSaveKeepsEarlierFile();
@@ -379,27 +377,6 @@ void TestReport::generatedShowsDateAndTime()
     QVERIFY(text != report::generatedText(when.addSecs(3600)));
 }
 
-void TestReport::plainTextFileType()
-{
-    const report::FileType &text = FileTypeGroup1::Text();
-    QCOMPARE(&FileTypeGroup1::Text(), &text);
-    QCOMPARE(text.name, QStringLiteral("text/plain"));
-    QCOMPARE(text.extensions, QStringLiteral(".txt;.text"));
-    QCOMPARE(text.mimeType, QString());
-    QCOMPARE(text.macType, QStringLiteral("TEXT"));
-    QCOMPARE(text.macCreator, QString());
-    QCOMPARE(text.uniformTypeIdentifier, QStringLiteral("public.text"));
-    QCOMPARE(text.conformsTo, QStringLiteral("public.data, public.content"));
-    QVERIFY(text.imported);
-
-    QVERIFY(!report::registeredFileType(QStringLiteral("text/plain")));
-    QCOMPARE(report::dialogNameFilter(QStringLiteral("text/plain")), QStringLiteral("text/plain"));
-    FileTypeGroup1::Initialise();
-    QCOMPARE(QString(FileTypeGroup1::Text()), QStringLiteral("text/plain"));
-    QCOMPARE(report::registeredFileType(QStringLiteral("text/plain")), text);
-    QCOMPARE(report::dialogNameFilter(QStringLiteral("text/plain")), QStringLiteral("text/plain (*.txt *.text)"));
-    QCOMPARE(report::dialogNameFilter(QStringLiteral("Images (*.png)")), QStringLiteral("Images (*.png)"));
-}
 
 void TestReport::savesAndReplaces()
 {

@@ -3,7 +3,7 @@
 // one system call fail (or raise a signal) for real, then saves; the parent
 // looks at what is left on the disk. Linux only.
 
-#include "report/ReportFile.h"
+#include "output/ReportFile.h"
 #include "support/TempTree.h"
 
 #include <QDir>

@@ -9,8 +9,8 @@
 //   members=none                      the file has no member
 // A line with none of these states no structure; only the sums are checked.
 
-#include "counting/FileCounter.h"
-#include "counting/Structure.h"
+#include "core/run/FileCounter.h"
+#include "core/xojo/Structure.h"
 
 #include <QDir>
 #include <QFile>

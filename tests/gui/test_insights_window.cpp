@@ -2,7 +2,7 @@
 // (double-click on a row, Ctrl+I) after a run over the fixtures folder,
 // whose files state their own categories and members.
 
-#include "counting/FileCounter.h"
+#include "core/run/FileCounter.h"
 #include "support/FakeDialogs.h"
 #include "support/GuiTestMain.h"
 #include "ui/CategoryBar.h"

@@ -1,7 +1,7 @@
 // The main window on the offscreen platform, driven as a user would: through
 // its buttons, the Return key and the fake dialogs.
 
-#include "counting/FaultInjection.h"
+#include "core/walk/FaultInjection.h"
 #include "support/FakeDialogs.h"
 #include "support/GuiTestMain.h"
 #include "support/TempTree.h"

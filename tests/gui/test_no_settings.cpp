@@ -3,7 +3,7 @@
 // leave no settings file behind. The test runs with a fresh, empty home and
 // configuration folder of its own.
 
-#include "app/App.h"
+#include "ui/App.h"
 #include "support/TempTree.h"
 #include "ui/DialogService.h"
 

@@ -2,11 +2,11 @@
 // the save dialog and its filter, the report read back line by line on both
 // builds, and the messages for no rows, cancelling and failures.
 
-#include "app/Flavor.h"
-#include "counting/ProjectScanner.h"
-#include "report/FileTypes.h"
-#include "report/ReportFaults.h"
-#include "report/ReportFile.h"
+#include "ui/Flavor.h"
+#include "core/walk/ProjectScanner.h"
+#include "ui/FileTypes.h"
+#include "output/ReportFaults.h"
+#include "output/ReportFile.h"
 #include "support/FakeDialogs.h"
 #include "support/GuiTestMain.h"
 #include "support/SmallDisk.h"
@@ -55,6 +55,7 @@ void writeProject(const TempTree &tree)
 class TestSaveResults : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void plainTextFileType();
     void init();
     void cleanup();
     void savesReport_data();
@@ -341,6 +342,28 @@ void TestSaveResults::columnHelpersOnWindow()
     QCOMPARE(m_window->PadRight(QStringLiteral("😀"), 3), QStringLiteral("😀  "));
     QCOMPARE(m_window->RepeatChar(QStringLiteral("ab"), 3), QStringLiteral("ababab"));
     QCOMPARE(m_window->RepeatChar(QStringLiteral("-"), -1), QString());
+}
+
+void TestSaveResults::plainTextFileType()
+{
+    const report::FileType &text = FileTypeGroup1::Text();
+    QCOMPARE(&FileTypeGroup1::Text(), &text);
+    QCOMPARE(text.name, QStringLiteral("text/plain"));
+    QCOMPARE(text.extensions, QStringLiteral(".txt;.text"));
+    QCOMPARE(text.mimeType, QString());
+    QCOMPARE(text.macType, QStringLiteral("TEXT"));
+    QCOMPARE(text.macCreator, QString());
+    QCOMPARE(text.uniformTypeIdentifier, QStringLiteral("public.text"));
+    QCOMPARE(text.conformsTo, QStringLiteral("public.data, public.content"));
+    QVERIFY(text.imported);
+
+    QVERIFY(!report::registeredFileType(QStringLiteral("text/plain")));
+    QCOMPARE(report::dialogNameFilter(QStringLiteral("text/plain")), QStringLiteral("text/plain"));
+    FileTypeGroup1::Initialise();
+    QCOMPARE(QString(FileTypeGroup1::Text()), QStringLiteral("text/plain"));
+    QCOMPARE(report::registeredFileType(QStringLiteral("text/plain")), text);
+    QCOMPARE(report::dialogNameFilter(QStringLiteral("text/plain")), QStringLiteral("text/plain (*.txt *.text)"));
+    QCOMPARE(report::dialogNameFilter(QStringLiteral("Images (*.png)")), QStringLiteral("Images (*.png)"));
 }
 
 TALLYWICK_GUI_TEST_MAIN(TestSaveResults)

@@ -2,7 +2,7 @@
 // main() for GUI tests: the real application object on the offscreen
 // platform, so App() works as in the program.
 
-#include "app/App.h"
+#include "ui/App.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers for tests that look at the result of a project walk.
 
-#include "counting/ProjectScanner.h"
+#include "core/walk/ProjectScanner.h"
 
 #include <QStringList>
 

@@ -1,0 +1,54 @@
+#include "core/run/RunResults.h"
+
+namespace report {
+
+RunResults collectResults(const QString &folder, const std::vector<counting::ProjectFile> &files,
+                          const std::vector<counting::FileOutcome> &outcomes)
+{
+    RunResults results;
+    appendInput(results, RunInput{folder, folder, false}, files, outcomes);
+    return results;
+}
+
+void appendInput(RunResults &results, const RunInput &input, std::span<const counting::ProjectFile> files,
+                 std::span<const counting::FileOutcome> outcomes)
+{
+    if (results.inputs.empty())
+        results.folder = input.path;
+    const int index = static_cast<int>(results.inputs.size());
+    results.inputs.push_back(input);
+    results.filesProcessed += static_cast<qint64>(files.size());
+    results.files.reserve(results.files.size() + files.size());
+    for (std::size_t i = 0; i < files.size() && i < outcomes.size(); ++i) {
+        const counting::FileOutcome &out = outcomes[i];
+        if (out.status == counting::FileOutcome::Status::Vanished
+            || out.status == counting::FileOutcome::Status::Cancelled)
+            continue;
+        FileEntry entry;
+        entry.name = files[i].name;
+        entry.relativePath = files[i].relativePath;
+        entry.input = index;
+        if (out.status == counting::FileOutcome::Status::Failed) {
+            entry.error = true;
+            entry.folder = files[i].folder;
+            entry.reason = out.error;
+        } else {
+            entry.counts = out.counts;
+            entry.structure = out.structure;
+            results.totals.add(out.counts);
+        }
+        results.files.push_back(std::move(entry));
+    }
+}
+
+QString displayPath(const RunResults &results, const FileEntry &file)
+{
+    if (results.inputs.size() < 2)
+        return file.relativePath;
+    const RunInput &input = results.inputs.at(static_cast<std::size_t>(file.input));
+    if (input.singleFile)
+        return input.label;
+    return input.label + u'/' + file.relativePath;
+}
+
+} // namespace report

@@ -1,0 +1,56 @@
+#pragma once
+// The results of a whole run: every input, and every file found with its
+// counts (and, when asked for, its structure), in the order they were found.
+
+#include "core/run/FileCounter.h"
+#include "core/run/Summary.h"
+#include "core/walk/ProjectScanner.h"
+
+#include <QString>
+
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace report {
+
+struct FileEntry {
+    QString name;
+    QString relativePath; // from its own input folder, '/' separators
+    int input = 0;        // index into RunResults::inputs
+    counting::LineCounts counts;
+    bool error = false;
+    QString reason; // why the file could not be read
+    // Where its lines sit, when the run asked for the structure pass.
+    std::shared_ptr<const counting::FileStructure> structure;
+    bool folder = false; // an error entry for a folder that could not be listed
+};
+
+// One folder (or single project file) named on the command line.
+struct RunInput {
+    QString path;  // native path of the folder, or of the single file
+    QString label; // as the user wrote it, without trailing separators
+    bool singleFile = false;
+};
+
+struct RunResults {
+    QString folder; // native path of the first input
+    std::vector<RunInput> inputs;
+    std::vector<FileEntry> files;
+    counting::RunTotals totals;
+    qint64 filesProcessed = 0; // every discovered file, vanished ones included
+};
+
+// Builds the results from discovered files and their outcomes (same order).
+// A file that vanished gets no entry; one that failed gets an error entry.
+RunResults collectResults(const QString &folder, const std::vector<counting::ProjectFile> &files,
+                          const std::vector<counting::FileOutcome> &outcomes);
+// Adds one more input's files and outcomes to results.
+void appendInput(RunResults &results, const RunInput &input, std::span<const counting::ProjectFile> files,
+                 std::span<const counting::FileOutcome> outcomes);
+
+// How a file is named where files of several inputs meet: its relative path,
+// after the input's label when there is more than one input.
+QString displayPath(const RunResults &results, const FileEntry &file);
+
+} // namespace report

@@ -1,0 +1,469 @@
+#include "core/walk/ProjectScanner.h"
+
+#include "core/walk/FaultInjection.h"
+#include "core/walk/NativeFiles.h"
+#include "core/walk/Pacer.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <array>
+#include <system_error>
+#include <unordered_set>
+
+#if defined(Q_OS_UNIX)
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace counting {
+
+namespace {
+
+// Paths inside the walk are kept as plain native strings: a std::filesystem
+// path also holds a list of its components, and with one path per open
+// folder and per entry, memory would grow with the square of the depth
+// (hundreds of MB for a folder chain that nears the path length limit).
+using NativeString = fs::path::string_type;
+
+struct Entry {
+    NativeString path;
+    NativeString fileName;
+    QString name;
+    bool folder = false;
+    bool link = false;
+    ListedFile listed;
+    QString error; // the entry could not be examined
+};
+
+struct Frame {
+    QString relative; // relative folder with a trailing '/', empty at the root
+    std::vector<Entry> entries;
+    std::size_t next = 0;
+};
+
+QString nameFromNative(const NativeString &name)
+{
+#if defined(Q_OS_WIN)
+    return QString::fromStdWString(name);
+#else
+    return nameFromBytes(name.data(), name.size());
+#endif
+}
+
+// Name order ignoring case (QString's case-insensitive order), with a quick
+// path for the plain ASCII stretch at the start of two names.
+int compareNamesNoCase(const QString &a, const QString &b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        const char16_t ca = a.at(i).unicode();
+        const char16_t cb = b.at(i).unicode();
+        if (ca >= 0x80 || cb >= 0x80)
+            return QStringView(a).mid(i).compare(QStringView(b).mid(i), Qt::CaseInsensitive);
+        const char16_t la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
+        const char16_t lb = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
+        if (la != lb)
+            return la < lb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool walkOrder(const Entry &a, const Entry &b)
+{
+    const int c = compareNamesNoCase(a.name, b.name);
+    if (c != 0)
+        return c < 0;
+    return a.fileName < b.fileName;
+}
+
+// Sorts a folder's entries into walk order in short steps (sorted runs, then
+// merges of neighbouring runs), telling the pacer after each, so a folder of
+// a hundred thousand entries does not hold up the event loop.
+void sortInSteps(std::vector<Entry> &entries, Pacer *pacer)
+{
+    constexpr std::size_t kRun = 2048;
+    const std::size_t n = entries.size();
+    const auto at = [&](std::size_t i) { return entries.begin() + static_cast<std::ptrdiff_t>(std::min(i, n)); };
+    for (std::size_t i = 0; i < n; i += kRun) {
+        std::sort(at(i), at(i + kRun), walkOrder);
+        if (pacer)
+            pacer->tick();
+    }
+    for (std::size_t width = kRun; width < n; width *= 2) {
+        for (std::size_t i = 0; i + width < n; i += 2 * width) {
+            std::inplace_merge(at(i), at(i + width), at(i + 2 * width), walkOrder);
+            if (pacer)
+                pacer->tick();
+        }
+    }
+}
+
+#if defined(Q_OS_UNIX)
+// The name of the file a link finally leads to, or nothing when it cannot
+// be found (a path past the system's limit).
+NativeString targetName(const NativeString &linkPath)
+{
+    char real[PATH_MAX];
+    if (!::realpath(linkPath.c_str(), real))
+        return {};
+    const char *slash = std::strrchr(real, '/');
+    return slash ? NativeString(slash + 1) : NativeString(real);
+}
+#endif
+
+// One folder being listed. open() says whether the folder can be read and
+// which folder it is; read() takes its sub-folders, its project files and
+// any entry that cannot be examined, in walk order.
+class FolderReader {
+public:
+    FolderReader() = default;
+    ~FolderReader() { close(); }
+    FolderReader(const FolderReader &) = delete;
+    FolderReader &operator=(const FolderReader &) = delete;
+
+    // False with reason set when the folder cannot be opened; missing tells
+    // a folder that is gone (or never was one) from one that cannot be read.
+    bool open(const NativeString &dir, QString &reason, bool &missing)
+    {
+        m_dir = dir;
+        missing = false;
+        if (const auto &hook = faultHooks().listFolder) {
+            if (QString why = hook(fs::path(dir)); !why.isEmpty()) {
+                reason = why;
+                return false;
+            }
+        }
+#if defined(Q_OS_UNIX)
+        m_fd = openLongPath(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+        if (m_fd < 0) {
+            const int err = errno;
+            missing = (err == ENOENT || err == ENOTDIR || err == ELOOP);
+            reason = systemMessage(err);
+            return false;
+        }
+        m_hasId = identityOf(m_fd, m_id);
+        m_pseudo = onPseudoFileSystem(m_fd);
+#else
+        std::error_code ec;
+        if (!fs::is_directory(fs::path(dir), ec)) {
+            missing = !ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+            reason = ec ? QString::fromStdString(ec.message()) : QStringLiteral("Not a folder");
+            return false;
+        }
+        m_hasId = identityOf(fs::path(dir), m_id);
+#endif
+        return true;
+    }
+
+    // The folder's identity, when the platform gives one.
+    const FolderId *id() const { return m_hasId ? &m_id : nullptr; }
+    // On a kernel pseudo file system (/proc, /sys).
+    bool pseudo() const { return m_pseudo; }
+
+    // False with reason set when listing fails part-way. The pacer is told
+    // after every entry.
+    bool read(std::vector<Entry> &out, QString &reason, Pacer *pacer)
+    {
+#if defined(Q_OS_UNIX)
+        DIR *d = ::fdopendir(m_fd);
+        if (!d) {
+            reason = systemMessage(errno);
+            return false;
+        }
+        m_dirStream = d;
+        m_fd = -1;
+        const int dfd = ::dirfd(d);
+        for (;;) {
+            errno = 0;
+            const dirent *de = ::readdir(d);
+            if (!de)
+                break;
+            if (pacer)
+                pacer->tick();
+            const char *n = de->d_name;
+            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+                continue;
+            Entry e;
+            e.fileName = n;
+            unsigned char type = de->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat ls {};
+                if (::fstatat(dfd, n, &ls, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue; // went away
+                type = S_ISLNK(ls.st_mode)   ? DT_LNK
+                    : S_ISDIR(ls.st_mode) ? DT_DIR
+                    : S_ISREG(ls.st_mode) ? DT_REG
+                                          : DT_UNKNOWN; // a device, FIFO or socket: an entry, never read
+            }
+            e.link = (type == DT_LNK);
+            e.folder = (type == DT_DIR);
+            if (type == DT_REG && m_hasId && !m_pseudo)
+                e.listed = {true, m_id.device};
+            e.path = m_dir;
+            if (e.path.empty() || e.path.back() != '/')
+                e.path += '/';
+            e.path += e.fileName;
+            // A link stands for what it leads to: a file behind a link is
+            // known, counted and shown by that file's own name.
+            NativeString shownName;
+            if (e.link) {
+                struct stat ts {};
+                if (::fstatat(dfd, n, &ts, 0) == 0) {
+                    e.folder = S_ISDIR(ts.st_mode);
+                    if (!e.folder)
+                        shownName = targetName(e.path);
+                } else {
+                    const int err = errno;
+                    if (err == ENOENT || err == ENOTDIR || err == ELOOP)
+                        continue; // a link that leads nowhere
+                    e.error = systemMessage(err);
+                }
+            }
+            e.name = nameFromNative(shownName.empty() ? e.fileName : shownName);
+            if (!e.folder && e.error.isEmpty() && !isProjectFileName(e.name))
+                continue;
+            out.push_back(std::move(e));
+        }
+        if (errno != 0) {
+            reason = systemMessage(errno);
+            return false;
+        }
+#else
+        std::error_code ec;
+        fs::directory_iterator it(fs::path(m_dir), fs::directory_options::none, ec);
+        if (ec) {
+            reason = QString::fromStdString(ec.message());
+            return false;
+        }
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            if (pacer)
+                pacer->tick();
+            const fs::directory_entry &de = *it;
+            Entry e;
+            std::error_code tec;
+            e.link = de.is_symlink(tec);
+            if (!tec) {
+                const fs::file_status st = e.link ? fs::status(de.path(), tec) : de.status(tec);
+                if (!tec && !fs::exists(st))
+                    continue;
+                e.folder = !tec && fs::is_directory(st);
+            }
+            if (tec) {
+                if (tec == std::errc::no_such_file_or_directory || tec == std::errc::not_a_directory
+                    || tec == std::errc::too_many_symbolic_link_levels)
+                    continue;
+                e.error = QString::fromStdString(tec.message());
+            }
+            e.path = de.path().native();
+            e.fileName = de.path().filename().native();
+            NativeString shownName;
+            if (e.link && !e.folder && e.error.isEmpty()) {
+                // A link stands for what it leads to, by that file's name.
+                const fs::path target = fs::canonical(de.path(), tec);
+                if (!tec)
+                    shownName = target.filename().native();
+            }
+            e.name = nameFromNative(shownName.empty() ? e.fileName : shownName);
+            if (!e.folder && e.error.isEmpty() && !isProjectFileName(e.name))
+                continue;
+            out.push_back(std::move(e));
+        }
+        if (ec) {
+            reason = QString::fromStdString(ec.message());
+            return false;
+        }
+#endif
+        sortInSteps(out, pacer);
+        return true;
+    }
+
+private:
+    void close()
+    {
+#if defined(Q_OS_UNIX)
+        if (m_dirStream)
+            ::closedir(m_dirStream);
+        else if (m_fd >= 0)
+            ::close(m_fd);
+        m_dirStream = nullptr;
+        m_fd = -1;
+#endif
+    }
+
+    NativeString m_dir;
+    FolderId m_id;
+    bool m_hasId = false;
+    bool m_pseudo = false;
+#if defined(Q_OS_UNIX)
+    int m_fd = -1;
+    DIR *m_dirStream = nullptr;
+#endif
+};
+
+// True when path is folder or lies inside it (both canonical).
+bool isInside(const NativeString &path, const NativeString &folder)
+{
+    if (path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0)
+        return false;
+    return path.size() == folder.size() || path[folder.size()] == fs::path::preferred_separator
+        || (!folder.empty() && folder.back() == fs::path::preferred_separator);
+}
+
+} // namespace
+
+bool isProjectFileName(QStringView name)
+{
+    static const std::array<QStringView, 6> kExtensions = {
+        u"xojo_code", u"xojo_window", u"xojo_menu", u"xojo_project", u"xojo_toolbar", u"xojo_report",
+    };
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0)
+        return false;
+    const QStringView ext = name.mid(dot + 1);
+    if (ext.size() < 9 || ext.size() > 12)
+        return false;
+    const bool ascii = std::all_of(ext.begin(), ext.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const QString lower = ascii ? QString() : ext.toString().toLower();
+    QChar folded[12];
+    if (ascii) {
+        for (qsizetype i = 0; i < ext.size(); ++i)
+            folded[i] = ext[i].toLower();
+    }
+    const QStringView key = ascii ? QStringView(folded, ext.size()) : QStringView(lower);
+    return std::find(kExtensions.begin(), kExtensions.end(), key) != kExtensions.end();
+}
+
+QString nativePath(const fs::path &path)
+{
+#if defined(Q_OS_WIN)
+    return QDir::toNativeSeparators(QString::fromStdWString(path.native()));
+#else
+    return nameFromBytes(path.native().data(), path.native().size());
+#endif
+}
+
+fs::path pathFromDisplay(const QString &path)
+{
+#if defined(Q_OS_WIN)
+    return fs::path(QDir::toNativeSeparators(path).toStdWString());
+#else
+    const QByteArray bytes = nativeBytes(path);
+    return fs::path(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+#endif
+}
+
+ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter &leaveOut,
+                            const std::function<void(const ProjectFile &)> &found, WalkMemory *memory)
+{
+    ScanResult result;
+    // Only the chosen folder itself failing ends the walk; below it, a
+    // folder that cannot be listed, or a link that cannot be followed,
+    // becomes an entry with its reason, in the place where it stands.
+    const auto fail = [&](const NativeString &where, const QString &reason) {
+        result.status = ScanResult::Status::FolderError;
+        result.failedFolder = nativePath(fs::path(where));
+        result.reason = reason;
+        return result;
+    };
+    WalkMemory ownMemory;
+    WalkMemory &walks = memory ? *memory : ownMemory;
+    // Takes a folder for this walk; false when a walk took it before (an
+    // earlier walk of the run is told of).
+    const auto take = [&walks](const FolderId &id, const QString &relative) {
+        const auto [it, added] = walks.walked.try_emplace(id, walks.walk);
+        if (!added && it->second != walks.walk && walks.repeated)
+            walks.repeated(relative);
+        return added;
+    };
+    std::vector<Frame> stack;
+    {
+        FolderReader reader;
+        QString reason;
+        bool missing = false;
+        if (!reader.open(root.native(), reason, missing))
+            return fail(root.native(), reason);
+        if (const FolderId *id = reader.id(); id && !take(*id, QString()))
+            return result;
+        Frame frame;
+        if (!reader.read(frame.entries, reason, pacer))
+            return fail(root.native(), reason);
+        stack.push_back(std::move(frame));
+    }
+    // Links into the chosen folder are not followed: what they lead to is
+    // walked where it stands.
+    std::error_code ec;
+    const NativeString rootCanonical = fs::canonical(root, ec).native();
+
+    while (!stack.empty()) {
+        Frame &frame = stack.back();
+        if (frame.next == frame.entries.size()) {
+            stack.pop_back();
+            continue;
+        }
+        // Each entry's strings move on or are freed as the walk passes it, so
+        // leaving a folder of many entries frees nothing in one go.
+        Entry &entry = frame.entries[frame.next++];
+        if (pacer && !pacer->tick()) {
+            result.status = ScanResult::Status::Cancelled;
+            return result;
+        }
+        // A folder left out is never opened, so nothing under it is seen.
+        // A link to a file is placed by its own name, which its folder
+        // holds once; it is shown by the name of the file it leads to.
+        const bool fileLink = entry.link && !entry.folder;
+        if (leaveOut
+            && leaveOut(QString(frame.relative + (fileLink ? nameFromNative(entry.fileName) : entry.name)), entry.folder))
+            continue;
+        const auto addEntry = [&](QString error) {
+            QString relative = frame.relative + (fileLink ? nameFromNative(entry.fileName) : entry.name);
+            result.files.push_back({std::move(entry.path), std::move(entry.name), std::move(relative),
+                                    std::move(error), entry.folder, entry.listed});
+            NativeString().swap(entry.fileName);
+            if (found)
+                found(result.files.back());
+        };
+        if (!entry.error.isEmpty() || !entry.folder) {
+            addEntry(std::move(entry.error));
+            continue;
+        }
+        if (entry.link && !rootCanonical.empty()) {
+            const NativeString target = fs::canonical(fs::path(entry.path), ec).native();
+            if (!ec && isInside(target, rootCanonical))
+                continue;
+        }
+        FolderReader reader;
+        QString reason;
+        bool missing = false;
+        if (!reader.open(entry.path, reason, missing)) {
+            if (!missing)
+                addEntry(reason);
+            continue;
+        }
+        // Each folder is walked once, however many links lead to it; kernel
+        // pseudo file systems hold no projects and /proc leads everywhere.
+        if (reader.pseudo())
+            continue;
+        if (const FolderId *id = reader.id(); id && !take(*id, frame.relative + entry.name))
+            continue;
+        Frame next;
+        if (!reader.read(next.entries, reason, pacer)) {
+            addEntry(reason);
+            continue;
+        }
+        next.relative = frame.relative + entry.name + u'/';
+        stack.push_back(std::move(next)); // frame is not used after this
+    }
+    return result;
+}
+
+} // namespace counting

@@ -1,0 +1,604 @@
+#include "core/xojo/LineCounter.h"
+
+#include "core/xojo/LineMasks.h"
+
+#include <QString>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace counting {
+
+namespace {
+
+using Byte = unsigned char;
+
+constexpr bool asciiSpace(Byte c) { return c == ' ' || (c >= 0x09 && c <= 0x0d); }
+
+// Length of the UTF-8 encoding of a white-space code point at p, or 0 when
+// the bytes at p encode anything else (or are not valid UTF-8 at all).
+inline int spaceSequenceLength(const Byte *p, const Byte *e)
+{
+    const auto left = e - p;
+    if (left >= 2 && p[0] == 0xc2 && (p[1] == 0x85 || p[1] == 0xa0))
+        return 2;
+    if (left < 3)
+        return 0;
+    if (p[0] == 0xe1 && p[1] == 0x9a && p[2] == 0x80) // U+1680
+        return 3;
+    if (p[0] == 0xe2 && p[1] == 0x80
+        && (p[2] <= 0x8a ? p[2] >= 0x80 : (p[2] == 0xa8 || p[2] == 0xa9 || p[2] == 0xaf)))
+        return 3; // U+2000..U+200A, U+2028, U+2029, U+202F
+    if (p[0] == 0xe2 && p[1] == 0x81 && p[2] == 0x9f) // U+205F
+        return 3;
+    if (p[0] == 0xe3 && p[1] == 0x80 && p[2] == 0x80) // U+3000
+        return 3;
+    return 0;
+}
+
+// True when [p, e) holds anything the trim would keep.
+bool hasNonSpace(const Byte *p, const Byte *e)
+{
+    while (p < e) {
+        if (*p < 0x80) {
+            if (!asciiSpace(*p))
+                return true;
+            ++p;
+            continue;
+        }
+        const int n = spaceSequenceLength(p, e);
+        if (n == 0)
+            return true;
+        p += n;
+    }
+    return false;
+}
+
+// ASCII prefix test ignoring letter case; prefix is given in lower case.
+inline bool startsWithNoCase(const Byte *s, const Byte *e, std::string_view prefix)
+{
+    if (static_cast<std::size_t>(e - s) < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        const Byte want = static_cast<Byte>(prefix[i]);
+        const Byte got = (want >= 'a' && want <= 'z') ? (s[i] | 0x20) : s[i];
+        if (got != want)
+            return false;
+    }
+    return true;
+}
+
+// The longest structural prefix ("Implements ") has this many characters.
+constexpr std::ptrdiff_t kPrefixWindow = 11;
+
+LineClass classifySlow(const Byte *b, const Byte *e)
+{
+    // Decoded exactly as it stands: a U+FEFF here is a character of the line
+    // (only the file's leading byte-order mark is dropped, by countText).
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    const QString line = decoder.decode(QByteArrayView(b, e - b));
+    return classifyLine(line);
+}
+
+// What the first byte after the leading white space says about a line.
+enum Lead : Byte {
+    LeadCode,     // nothing but code can begin so
+    LeadComment,  // "'"
+    LeadSlash,    // "/": a comment when another follows
+    LeadKeyword,  // '#', 'B', 'E', 'I' in either case: may begin a structural prefix
+    LeadSpace,    // ASCII white space
+    LeadNonAscii, // decided on the decoded line
+};
+
+constexpr std::array<Byte, 256> kLeads = [] {
+    std::array<Byte, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        Byte lead = LeadCode;
+        if (c >= 0x80)
+            lead = LeadNonAscii;
+        else if (asciiSpace(Byte(c)))
+            lead = LeadSpace;
+        else if (c == '\'')
+            lead = LeadComment;
+        else if (c == '/')
+            lead = LeadSlash;
+        else if (c == '#' || c == 'b' || c == 'B' || c == 'e' || c == 'E' || c == 'i' || c == 'I')
+            lead = LeadKeyword;
+        t[std::size_t(c)] = lead;
+    }
+    return t;
+}();
+
+// The first byte of [s, e) that is not ASCII white space, or e. Indents of
+// spaces and tabs are passed eight bytes at a time; the words may be read
+// up to limit (at or after e), past the line's end: a short line is then
+// passed in one step too, and its LF (or any byte other than a space or
+// tab) stops the step at e at the latest.
+inline const Byte *skipAsciiSpace(const Byte *s, const Byte *e, const Byte *limit)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    while (limit - s >= 8) {
+        quint64 v;
+        std::memcpy(&v, s, 8);
+        const quint64 blanks = masks::zeroBytes(v ^ (ones * ' ')) | masks::zeroBytes(v ^ (ones * '\t'));
+        const quint64 other = ~blanks & (ones * 0x80);
+        if (other == 0) {
+            s += 8;
+            continue;
+        }
+        if constexpr (std::endian::native == std::endian::little)
+            s += std::countr_zero(other) / 8;
+        else
+            s += std::countl_zero(other) / 8;
+        break;
+    }
+    s = std::min(s, e);
+    while (s < e && asciiSpace(*s))
+        ++s;
+    return s;
+}
+
+// Classifies the bytes of one line (without its LF). Lines whose significant
+// start is plain ASCII are decided on the bytes; anything else is decoded and
+// handed to classifyLine, so both paths follow the same rule. Most lines are
+// decided by their first significant byte alone.
+// Bytes up to limit (at or after e) may be read, though not past it.
+inline LineClass classifyFrom(const Byte *b, const Byte *s, const Byte *e);
+
+inline LineClass classifyBytes(const Byte *b, const Byte *e, const Byte *limit)
+{
+    const Byte *s = skipAsciiSpace(b, e, limit);
+    if (s == e)
+        return LineClass::Blank;
+    return classifyFrom(b, s, e);
+}
+
+// classifyBytes from the line's first byte that is not ASCII white space
+// (s, before e).
+inline LineClass classifyFrom(const Byte *b, const Byte *s, const Byte *e)
+{
+    const Byte c = *s;
+    switch (kLeads[c]) {
+    case LeadCode:
+    case LeadSpace: // not reached: s is past every space
+        return LineClass::Code;
+    case LeadComment:
+        return LineClass::Comment;
+    case LeadSlash:
+        return (e - s >= 2 && s[1] == '/') ? LineClass::Comment : LineClass::Code;
+    case LeadNonAscii:
+        return classifySlow(b, e);
+    default:
+        break;
+    }
+
+    // Case folding of non-ASCII characters could meet an ASCII prefix letter;
+    // leave such lines to the decoded path.
+    if (e - s >= kPrefixWindow) {
+        // Two overlapping words cover the window's eleven bytes.
+        quint64 front, back;
+        std::memcpy(&front, s, 8);
+        std::memcpy(&back, s + kPrefixWindow - 8, 8);
+        if ((front | back) & 0x8080808080808080ULL)
+            return classifySlow(b, e);
+    } else {
+        for (const Byte *q = s; q < e; ++q) {
+            if (*q >= 0x80)
+                return classifySlow(b, e);
+        }
+    }
+
+    switch (c | 0x20) {
+    case '#':
+        return startsWithNoCase(s, e, "#tag") ? LineClass::Structural : LineClass::Code;
+    case 'b':
+        return (startsWithNoCase(s, e, "begin ") && hasNonSpace(s + 6, e)) ? LineClass::Structural
+                                                                           : LineClass::Code;
+    case 'e':
+        return startsWithNoCase(s, e, "end") ? LineClass::Structural : LineClass::Code;
+    case 'i':
+        if (startsWithNoCase(s, e, "inherits ") && hasNonSpace(s + 9, e))
+            return LineClass::Structural;
+        if (startsWithNoCase(s, e, "implements ") && hasNonSpace(s + 11, e))
+            return LineClass::Structural;
+        return LineClass::Code;
+    default:
+        return LineClass::Code;
+    }
+}
+
+inline void tally(LineCounts &counts, LineClass cls)
+{
+    switch (cls) {
+    case LineClass::Blank:
+        ++counts.blank;
+        break;
+    case LineClass::Comment:
+        ++counts.comment;
+        break;
+    case LineClass::Structural:
+        ++counts.structural;
+        break;
+    case LineClass::Code:
+        ++counts.code;
+        break;
+    }
+}
+
+// True when [p, e), one to two bytes, could be the start of a white-space
+// sequence that the next piece of text completes.
+inline bool maybeSpaceStart(const Byte *p, const Byte *e)
+{
+    const auto n = e - p;
+    if (n < 1 || n > 2)
+        return false;
+    if (p[0] == 0xc2)
+        return n == 1;
+    if (p[0] == 0xe1)
+        return n == 1 || p[1] == 0x9a;
+    if (p[0] == 0xe2)
+        return n == 1 || p[1] == 0x80 || p[1] == 0x81;
+    if (p[0] == 0xe3)
+        return n == 1 || p[1] == 0x80;
+    return false;
+}
+
+// Gives a line to the sink: the whole line, or its first keep bytes.
+inline void show(LineSink *sink, const Byte *b, const Byte *e, LineClass cls, std::size_t keep)
+{
+    const auto length = static_cast<std::size_t>(e - b);
+    const bool cut = length > keep;
+    sink->line(std::string_view(reinterpret_cast<const char *>(b), cut ? keep : length), cls, cut);
+}
+
+// What a line's first byte other than a space or a tab decides on its own:
+// a line of nothing else ends at that byte (LF), a code or comment line is
+// known from it; Undecided lines are classified from their bytes.
+constexpr Byte kUndecided = 4;
+constexpr std::array<Byte, 256> kLeadClasses = [] {
+    std::array<Byte, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        Byte cls = kUndecided;
+        switch (kLeads[std::size_t(c)]) {
+        case LeadCode: cls = Byte(LineClass::Code); break;
+        case LeadComment: cls = Byte(LineClass::Comment); break;
+        default: break;
+        }
+        t[std::size_t(c)] = cls;
+    }
+    t['\n'] = Byte(LineClass::Blank);
+    return t;
+}();
+
+// Clears bits 0..bit of a mask.
+inline std::uint64_t clearThrough(std::uint64_t mask, unsigned bit)
+{
+    return mask & ~((std::uint64_t(2) << bit) - 1);
+}
+
+// Counts the lines of [p, end): complete lines ended by LF, then, with
+// lastPart, the part after the last LF as a line of its own.
+//
+// The text goes by in blocks of 64 bytes with a mask of its LF bytes and a
+// mask of every byte but spaces and tabs (lineMasks): a line's first
+// significant byte and its end are the next set bits, so no byte is looked
+// at one by one and a line's indent costs nothing.
+template <bool WithSink>
+void countLines(const Byte *p, const Byte *const end, bool lastPart, LineCounts &counts, LineSink *sink,
+                std::size_t keep)
+{
+    // Tallied by class index (Blank, Comment, Structural, Code), which
+    // spares a branch per line.
+    qint64 byClass[4] = {};
+    const Byte *line = p;         // start of the line being read
+    const Byte *first = nullptr;  // its first byte other than a space or tab, once found
+    const auto endLine = [&](const Byte *e) {
+        Byte cls = first ? kLeadClasses[*first] : Byte(LineClass::Blank);
+        if (cls == kUndecided) {
+            // A CR, VT or FF may still be followed by the line's start.
+            cls = Byte(kLeads[*first] == LeadSpace ? classifyBytes(line, e, end) : classifyFrom(line, first, e));
+        }
+        ++byClass[cls];
+        if constexpr (WithSink)
+            show(sink, line, e, LineClass(cls), keep);
+    };
+    const auto size = std::size_t(end - p);
+    for (std::size_t at = 0; at < size; at += kMaskBytes) {
+        const Byte *const base = p + at; // never past the end, even as a pointer
+        LineMasks m;
+        if (size - at >= kMaskBytes) {
+            m = lineMasks(base);
+        } else {
+            // The last, short block: bits past the end stay clear.
+            Byte tail[kMaskBytes] = {};
+            const auto n = size - at;
+            std::memcpy(tail, base, n);
+            m = lineMasks(tail);
+            const std::uint64_t inside = (std::uint64_t(1) << n) - 1;
+            m.lf &= inside;
+            m.notBlank &= inside;
+        }
+        for (;;) {
+            if (!first) {
+                if (!m.notBlank)
+                    break;
+                const auto f = unsigned(std::countr_zero(m.notBlank));
+                first = base + f;
+                m.notBlank = clearThrough(m.notBlank, f); // an LF here stays in m.lf: the line ends at it
+            }
+            if (!m.lf)
+                break;
+            const auto f = unsigned(std::countr_zero(m.lf));
+            m.lf = clearThrough(m.lf, f);
+            m.notBlank = clearThrough(m.notBlank, f);
+            endLine(base + f);
+            line = base + f + 1;
+            first = nullptr;
+        }
+    }
+    if (lastPart || line != end)
+        endLine(end);
+    counts.blank += byClass[static_cast<int>(LineClass::Blank)];
+    counts.comment += byClass[static_cast<int>(LineClass::Comment)];
+    counts.structural += byClass[static_cast<int>(LineClass::Structural)];
+    counts.code += byClass[static_cast<int>(LineClass::Code)];
+}
+
+} // namespace
+
+LineClass classifyLine(QStringView line)
+{
+    const QStringView t = line.trimmed();
+    if (t.isEmpty())
+        return LineClass::Blank;
+    if (t.startsWith(u"//") || t.startsWith(u'\''))
+        return LineClass::Comment;
+    if (t.startsWith(u"#tag", Qt::CaseInsensitive) || t.startsWith(u"Begin ", Qt::CaseInsensitive)
+        || t.startsWith(u"End", Qt::CaseInsensitive) || t.startsWith(u"Inherits ", Qt::CaseInsensitive)
+        || t.startsWith(u"Implements ", Qt::CaseInsensitive))
+        return LineClass::Structural;
+    return LineClass::Code;
+}
+
+std::size_t byteOrderMarkLength(std::string_view utf8)
+{
+    return (utf8.size() >= 3 && utf8.compare(0, 3, "\xEF\xBB\xBF") == 0) ? 3 : 0;
+}
+
+LineCounts countLineRange(std::string_view utf8, bool lastPart, LineSink *sink)
+{
+    LineCounts counts;
+    const Byte *p = reinterpret_cast<const Byte *>(utf8.data());
+    if (sink)
+        countLines<true>(p, p + utf8.size(), lastPart, counts, sink, kLineKeepBytes);
+    else
+        countLines<false>(p, p + utf8.size(), lastPart, counts, nullptr, kLineKeepBytes);
+    return counts;
+}
+
+std::string_view trimmedBytes(std::string_view line)
+{
+    const Byte *b = reinterpret_cast<const Byte *>(line.data());
+    const Byte *e = b + line.size();
+    for (;;) {
+        if (b < e && *b < 0x80 && asciiSpace(*b)) {
+            ++b;
+        } else if (b < e && *b >= 0x80) {
+            const int n = spaceSequenceLength(b, e);
+            if (n == 0)
+                break;
+            b += n;
+        } else {
+            break;
+        }
+    }
+    while (e > b) {
+        if (e[-1] < 0x80) {
+            if (!asciiSpace(e[-1]))
+                break;
+            --e;
+        } else if (e - b >= 2 && spaceSequenceLength(e - 2, e) == 2) {
+            e -= 2;
+        } else if (e - b >= 3 && spaceSequenceLength(e - 3, e) == 3) {
+            e -= 3;
+        } else {
+            break;
+        }
+    }
+    return {reinterpret_cast<const char *>(b), static_cast<std::size_t>(e - b)};
+}
+
+LineCounts countText(std::string_view utf8)
+{
+    return countLineRange(utf8.substr(byteOrderMarkLength(utf8)));
+}
+
+LineScanner::LineScanner(LineSink *sink, std::size_t keepBytes)
+    : m_sink(sink), m_keep(std::max(keepBytes, kMinKeepBytes))
+{
+}
+
+void LineScanner::feed(std::string_view bytes)
+{
+    const Byte *p = reinterpret_cast<const Byte *>(bytes.data());
+    const Byte *const e = p + bytes.size();
+    if (!m_markChecked) {
+        // The first three bytes decide whether a byte-order mark leads.
+        while (p < e && m_head.size() < 3)
+            m_head.push_back(static_cast<char>(*p++));
+        if (m_head.size() < 3)
+            return;
+        m_markChecked = true;
+        const std::string start = std::move(m_head);
+        m_head.clear();
+        const std::size_t mark = byteOrderMarkLength(start);
+        const Byte *s = reinterpret_cast<const Byte *>(start.data());
+        feedBody(s + mark, s + start.size());
+    }
+    feedBody(p, e);
+}
+
+LineCounts LineScanner::finish()
+{
+    if (!m_markChecked) {
+        m_markChecked = true;
+        const std::string start = std::move(m_head);
+        m_head.clear();
+        const Byte *s = reinterpret_cast<const Byte *>(start.data());
+        feedBody(s, s + start.size());
+    }
+    endLine();
+    const LineCounts counts = m_counts;
+    m_counts = {};
+    m_markChecked = false;
+    return counts;
+}
+
+void LineScanner::feedBody(const Byte *p, const Byte *e)
+{
+    if (p == e)
+        return;
+    if (m_cut || !m_head.empty()) {
+        // The piece goes on with the line that the last one left open.
+        const Byte *nl = static_cast<const Byte *>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
+        extend(p, nl ? nl : e);
+        if (!nl)
+            return;
+        endLine();
+        p = nl + 1;
+    }
+    const std::string_view rest(reinterpret_cast<const char *>(p), static_cast<std::size_t>(e - p));
+    const auto lastLf = rest.rfind('\n');
+    if (lastLf != std::string_view::npos) {
+        const Byte *after = p + lastLf + 1;
+        if (m_sink)
+            countLines<true>(p, after, false, m_counts, m_sink, m_keep);
+        else
+            countLines<false>(p, after, false, m_counts, nullptr, m_keep);
+        p = after;
+    }
+    extend(p, e);
+}
+
+void LineScanner::extend(const Byte *p, const Byte *e)
+{
+    if (m_cut) {
+        scanTail(p, e);
+        return;
+    }
+    for (;;) {
+        const std::size_t n = std::min(m_keep - m_head.size(), static_cast<std::size_t>(e - p));
+        m_head.append(reinterpret_cast<const char *>(p), n);
+        p += n;
+        if (p == e)
+            return;
+        // Full, and the line goes on. Leading white space goes first: the
+        // trim would drop it anyway.
+        const Byte *b = reinterpret_cast<const Byte *>(m_head.data());
+        const Byte *const he = b + m_head.size();
+        const Byte *s = b;
+        while (s < he) {
+            const int len = *s < 0x80 ? (asciiSpace(*s) ? 1 : 0) : spaceSequenceLength(s, he);
+            if (len == 0)
+                break;
+            s += len;
+        }
+        if (s == b)
+            break;
+        m_head.erase(0, static_cast<std::size_t>(s - b));
+        m_dropped = true;
+    }
+    // The kept start ends before the lead byte of a character, so no
+    // character is split; the bytes after the cut are only scanned.
+    const auto continuation = [](Byte c) { return (c & 0xc0) == 0x80; };
+    std::size_t cut = m_head.size();
+    Byte next = *p;
+    for (int back = 0; back < 3 && continuation(next); ++back)
+        next = static_cast<Byte>(m_head[--cut]);
+    if (continuation(next))
+        cut = m_head.size(); // stray continuation bytes: no character to keep whole
+    const std::string moved = m_head.substr(cut);
+    m_head.resize(cut);
+    m_cut = true;
+    const Byte *mb = reinterpret_cast<const Byte *>(moved.data());
+    scanTail(mb, mb + moved.size());
+    scanTail(p, e);
+}
+
+void LineScanner::scanTail(const Byte *p, const Byte *e)
+{
+    while (p < e && !m_tailText) {
+        if (m_partialLength > 0) {
+            Byte seq[3];
+            int have = m_partialLength;
+            std::memcpy(seq, m_partial, static_cast<std::size_t>(have));
+            while (have < 3 && p + (have - m_partialLength) < e) {
+                seq[have] = p[have - m_partialLength];
+                ++have;
+            }
+            const int len = spaceSequenceLength(seq, seq + have);
+            if (len > 0) {
+                p += len - m_partialLength;
+                m_partialLength = 0;
+                continue;
+            }
+            if (have < 3 && maybeSpaceStart(seq, seq + have)) {
+                std::memcpy(m_partial, seq, static_cast<std::size_t>(have));
+                m_partialLength = have;
+                return;
+            }
+            m_tailText = true;
+            return;
+        }
+        if (*p < 0x80) {
+            if (!asciiSpace(*p))
+                m_tailText = true;
+            ++p;
+            continue;
+        }
+        const int len = spaceSequenceLength(p, e);
+        if (len > 0) {
+            p += len;
+        } else if (maybeSpaceStart(p, e)) {
+            m_partialLength = static_cast<int>(e - p);
+            std::memcpy(m_partial, p, static_cast<std::size_t>(m_partialLength));
+            return;
+        } else {
+            m_tailText = true;
+        }
+    }
+}
+
+void LineScanner::endLine()
+{
+    const Byte *b = reinterpret_cast<const Byte *>(m_head.data());
+    LineClass cls;
+    if (!m_cut) {
+        cls = classifyBytes(b, b + m_head.size(), b + m_head.size());
+    } else {
+        // An unfinished sequence at the line's end is not white space.
+        if (m_partialLength > 0)
+            m_tailText = true;
+        // Whatever follows the kept start matters only as "something that
+        // is not white space"; one letter stands for it.
+        if (m_tailText)
+            m_head.push_back('x');
+        b = reinterpret_cast<const Byte *>(m_head.data());
+        cls = classifyBytes(b, b + m_head.size(), b + m_head.size());
+        if (m_tailText)
+            m_head.pop_back();
+    }
+    tally(m_counts, cls);
+    if (m_sink)
+        m_sink->line(m_head, cls, m_cut || m_dropped);
+    m_head.clear();
+    m_cut = false;
+    m_dropped = false;
+    m_tailText = false;
+    m_partialLength = 0;
+}
+
+} // namespace counting

@@ -1,0 +1,834 @@
+#include "core/xojo/Structure.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+namespace counting {
+
+// What a "#tag" block is to the scanner. Outside the anonymous namespace:
+// the scanner's own Block holds one.
+enum class Role : quint8 {
+    Root,     // outside every block
+    Owner,    // #tag Class, Module, Interface
+    Member,   // #tag Method, Event, MenuHandler, ComputedProperty
+    Accessor, // #tag Getter, Setter
+    Events,   // #tag Events ControlName
+    Plain,    // any other block
+};
+
+namespace {
+
+using Byte = unsigned char;
+
+constexpr Byte lower(Byte c) { return (c >= 'A' && c <= 'Z') ? Byte(c | 0x20) : c; }
+
+// Bytes of names and keywords: letters, digits, '_' and every byte of a
+// multi-byte character.
+constexpr std::array<bool, 256> kWordBytes = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[std::size_t(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
+    return t;
+}();
+constexpr bool isWordByte(Byte c) { return kWordBytes[c]; }
+constexpr bool isBlank(Byte c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+bool equalsNoCase(std::string_view word, std::string_view lowerWord)
+{
+    if (word.size() != lowerWord.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (lower(Byte(word[i])) != Byte(lowerWord[i]))
+            return false;
+    }
+    return true;
+}
+
+bool startsWithNoCase(std::string_view s, std::string_view lowerPrefix)
+{
+    return s.size() >= lowerPrefix.size() && equalsNoCase(s.substr(0, lowerPrefix.size()), lowerPrefix);
+}
+
+// FNV-1a over the lower-cased word: end tags are matched to open tags by it.
+quint32 wordHash(std::string_view word)
+{
+    quint32 h = 2166136261u;
+    for (const char c : word) {
+        h ^= lower(Byte(c));
+        h *= 16777619u;
+    }
+    return h;
+}
+
+// Splits words off the front of a line: identifiers, or single other bytes.
+class Words {
+public:
+    explicit Words(std::string_view s) : m_s(s) {}
+    // The next word; empty at the end. Blanks between words are skipped.
+    std::string_view next()
+    {
+        while (m_i < m_s.size() && isBlank(Byte(m_s[m_i])))
+            ++m_i;
+        const std::size_t start = m_i;
+        while (m_i < m_s.size() && isWordByte(Byte(m_s[m_i])))
+            ++m_i;
+        if (m_i == start && m_i < m_s.size())
+            ++m_i;
+        return m_s.substr(start, m_i - start);
+    }
+    std::string_view rest() const { return m_s.substr(m_i); }
+
+private:
+    std::string_view m_s;
+    std::size_t m_i = 0;
+};
+
+QString text(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
+
+bool isModifier(std::string_view w)
+{
+    for (const std::string_view m : {"public", "private", "protected", "global", "shared", "friend", "partial"}) {
+        if (equalsNoCase(w, m))
+            return true;
+    }
+    return false;
+}
+
+// The next word after any access modifiers and an "Attributes( ... )" list.
+std::string_view afterModifiers(Words &words)
+{
+    for (;;) {
+        std::string_view w = words.next();
+        if (isModifier(w))
+            continue;
+        if (equalsNoCase(w, "attributes")) {
+            int depth = 0;
+            for (std::string_view a = words.next(); !a.empty(); a = words.next()) {
+                if (a == "(")
+                    ++depth;
+                else if (a == ")" && --depth <= 0)
+                    break;
+            }
+            continue;
+        }
+        return w;
+    }
+}
+
+// "Protected Class App" -> "App"; empty when the line declares no owner.
+std::string_view ownerName(std::string_view line)
+{
+    Words words(line);
+    const std::string_view w = afterModifiers(words);
+    if (equalsNoCase(w, "class") || equalsNoCase(w, "module") || equalsNoCase(w, "interface")) {
+        const std::string_view name = words.next();
+        if (!name.empty() && isWordByte(Byte(name[0])))
+            return name;
+    }
+    return {};
+}
+
+// "Private Function Twice(n As Integer) As Integer" -> "Twice". A line that
+// does not read as a header gives its first word.
+std::string_view memberName(std::string_view line)
+{
+    Words words(line);
+    std::string_view w = afterModifiers(words);
+    if (equalsNoCase(w, "sub") || equalsNoCase(w, "function") || equalsNoCase(w, "event")
+        || equalsNoCase(w, "get") || equalsNoCase(w, "set")) {
+        const std::string_view name = words.next();
+        if (!name.empty() && isWordByte(Byte(name[0])))
+            return name;
+    }
+    return (!w.empty() && isWordByte(Byte(w[0]))) ? w : std::string_view();
+}
+
+// ---- complexity -------------------------------------------------------
+
+enum class Effect : quint8 {
+    Decision,  // one more path: If, ElseIf, For, While, Until, Catch
+    Case,      // one more path unless "Case Else" or "Select Case"
+    Condition, // And, Or, AndAlso, OrElse: one more path inside a condition
+    Exception, // "Exception err": a handler, when it opens the statement
+    Quiet,     // Exit, Continue, End, Select: the keyword after them is no decision
+    Else,      // "Case Else"
+    Rem,       // "Rem": the rest of the line is a comment
+};
+
+struct Keyword {
+    std::string_view word; // lower case
+    Effect effect;
+};
+
+// Every keyword the complexity looks at.
+constexpr Keyword kKeywords[] = {
+    {"if", Effect::Decision},       {"elseif", Effect::Decision},   {"for", Effect::Decision},
+    {"while", Effect::Decision},    {"until", Effect::Decision},    {"catch", Effect::Decision},
+    {"case", Effect::Case},         {"and", Effect::Condition},     {"or", Effect::Condition},
+    {"andalso", Effect::Condition}, {"orelse", Effect::Condition},  {"exception", Effect::Exception},
+    {"exit", Effect::Quiet},        {"continue", Effect::Quiet},    {"end", Effect::Quiet},
+    {"select", Effect::Quiet},      {"else", Effect::Else},         {"rem", Effect::Rem},
+};
+
+// The keywords by their first letter (lower case), so a word is compared
+// only with the few keywords that begin as it does.
+struct KeywordIndex {
+    std::array<std::array<quint8, 6>, 26> byLetter{};
+    std::array<quint8, 26> count{};
+    constexpr KeywordIndex()
+    {
+        for (std::size_t k = 0; k < std::size(kKeywords); ++k) {
+            const auto letter = std::size_t(kKeywords[k].word[0] - 'a');
+            byLetter[letter][count[letter]++] = quint8(k);
+        }
+    }
+};
+constexpr KeywordIndex kKeywordIndex;
+
+const Keyword *keyword(const Byte *w, std::size_t n)
+{
+    if (n < 2 || n > 9)
+        return nullptr;
+    const Byte first = lower(w[0]);
+    if (first < 'a' || first > 'z')
+        return nullptr;
+    const std::size_t letter = first - 'a';
+    const std::string_view word(reinterpret_cast<const char *>(w), n);
+    for (quint8 i = 0; i < kKeywordIndex.count[letter]; ++i) {
+        const Keyword &k = kKeywords[kKeywordIndex.byLetter[letter][i]];
+        if (k.word.size() == n && equalsNoCase(word, k.word))
+            return &k;
+    }
+    return nullptr;
+}
+
+// ---- categories of blocks ------------------------------------------------
+
+struct TagRule {
+    std::string_view word; // lower case
+    Role role;
+    Category category;
+    MemberKind kind;
+};
+
+constexpr TagRule kTagRules[] = {
+    {"class", Role::Owner, Category::Other, MemberKind::Method},
+    {"module", Role::Owner, Category::Other, MemberKind::Method},
+    {"interface", Role::Owner, Category::Other, MemberKind::Method},
+    {"method", Role::Member, Category::MethodCode, MemberKind::Method},
+    {"event", Role::Member, Category::MethodCode, MemberKind::Event},
+    {"menuhandler", Role::Member, Category::MethodCode, MemberKind::MenuHandler},
+    {"computedproperty", Role::Member, Category::Declarations, MemberKind::ComputedProperty},
+    {"getter", Role::Accessor, Category::MethodCode, MemberKind::ComputedProperty},
+    {"setter", Role::Accessor, Category::MethodCode, MemberKind::ComputedProperty},
+    {"events", Role::Events, Category::Other, MemberKind::Method},
+    {"property", Role::Plain, Category::Declarations, MemberKind::Method},
+    {"constant", Role::Plain, Category::Declarations, MemberKind::Method},
+    {"enum", Role::Plain, Category::Declarations, MemberKind::Method},
+    {"structure", Role::Plain, Category::Declarations, MemberKind::Method},
+    {"externalmethod", Role::Plain, Category::Declarations, MemberKind::Method},
+    {"delegatedeclaration", Role::Plain, Category::Declarations, MemberKind::Method},
+    {"hook", Role::Plain, Category::Declarations, MemberKind::Method},
+    {"viewbehavior", Role::Plain, Category::Inspector, MemberKind::Method},
+    {"session", Role::Plain, Category::Inspector, MemberKind::Method},
+    {"note", Role::Plain, Category::Notes, MemberKind::Method},
+};
+
+const TagRule *tagRule(std::string_view word)
+{
+    if (word.empty())
+        return nullptr;
+    const char first = char(lower(Byte(word[0])));
+    for (const TagRule &r : kTagRules) {
+        if (r.word.size() == word.size() && r.word[0] == first && equalsNoCase(word, r.word))
+            return &r;
+    }
+    return nullptr;
+}
+
+// Deeper nesting than this is not followed (the lines still count, and the
+// file says so). Real files nest a handful of blocks; the bound keeps every
+// search of the stack short whatever a file holds.
+constexpr std::size_t kMaxDepth = kMaxNestingFollowed;
+
+// Room for members made at a file's first member, and for their names.
+constexpr std::size_t kMembersReserved = 16;
+constexpr qsizetype kNamesReserved = 256;
+// Longer names are kept to this many characters (far past any real one).
+constexpr qsizetype kMaxNameLength = 255;
+
+} // namespace
+
+QString categoryKey(Category c)
+{
+    switch (c) {
+    case Category::MethodCode: return QStringLiteral("method");
+    case Category::Declarations: return QStringLiteral("declarations");
+    case Category::Layout: return QStringLiteral("layout");
+    case Category::Inspector: return QStringLiteral("inspector");
+    case Category::Notes: return QStringLiteral("notes");
+    case Category::Other: return QStringLiteral("other");
+    }
+    return {};
+}
+
+QString categoryTitle(Category c)
+{
+    switch (c) {
+    case Category::MethodCode: return QStringLiteral("Method code");
+    case Category::Declarations: return QStringLiteral("Declarations");
+    case Category::Layout: return QStringLiteral("Layout");
+    case Category::Inspector: return QStringLiteral("Inspector metadata");
+    case Category::Notes: return QStringLiteral("Notes");
+    case Category::Other: return QStringLiteral("Project and other");
+    }
+    return {};
+}
+
+QString memberKindName(MemberKind k)
+{
+    switch (k) {
+    case MemberKind::Method: return QStringLiteral("method");
+    case MemberKind::Event: return QStringLiteral("event");
+    case MemberKind::ComputedProperty: return QStringLiteral("property");
+    case MemberKind::MenuHandler: return QStringLiteral("menu handler");
+    }
+    return {};
+}
+
+qint64 CategoryCounts::codeSum() const
+{
+    qint64 s = 0;
+    for (const qint64 v : code)
+        s += v;
+    return s;
+}
+
+qint64 CategoryCounts::commentSum() const
+{
+    qint64 s = 0;
+    for (const qint64 v : comment)
+        s += v;
+    return s;
+}
+
+CategoryCounts &CategoryCounts::operator+=(const CategoryCounts &o)
+{
+    for (int i = 0; i < kCategoryCount; ++i) {
+        code[std::size_t(i)] += o.code[std::size_t(i)];
+        comment[std::size_t(i)] += o.comment[std::size_t(i)];
+    }
+    return *this;
+}
+
+namespace {
+
+// What a byte means to the complexity scan.
+enum ByteKind : quint8 { OtherByte, WordByte, KeywordStart, BlankByte, QuoteByte, ApostropheByte, SlashByte };
+
+constexpr std::array<quint8, 256> kByteKinds = [] {
+    std::array<quint8, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        quint8 kind = kWordBytes[std::size_t(c)] ? WordByte : OtherByte;
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f')
+            kind = BlankByte;
+        else if (c == '"')
+            kind = QuoteByte;
+        else if (c == '\'')
+            kind = ApostropheByte;
+        else if (c == '/')
+            kind = SlashByte;
+        t[std::size_t(c)] = kind;
+    }
+    // Words that begin with the first letter of a keyword are looked up.
+    for (const Keyword &k : kKeywords) {
+        t[std::size_t(Byte(k.word[0]))] = KeywordStart;
+        t[std::size_t(Byte(k.word[0]) - 0x20)] = KeywordStart;
+    }
+    return t;
+}();
+
+} // namespace
+
+namespace {
+
+// Most lines of code make no decision. A line can only add to the
+// complexity when it goes on a condition, begins with a keyword (or Do,
+// Loop), or holds an If( operator; any other line adds 0, found without
+// reading it word by word.
+bool mayDecide(std::string_view line)
+{
+    const Byte *p = reinterpret_cast<const Byte *>(line.data());
+    const Byte *const e = p + line.size();
+    while (p < e && kByteKinds[*p] == BlankByte)
+        ++p;
+    const Byte *w = p;
+    while (p < e && isWordByte(*p))
+        ++p;
+    const std::size_t n = std::size_t(p - w);
+    // Only these letters begin a word that can open a decision: If, ElseIf,
+    // Else If, Exception, For, While, Until, Case, Catch, Do, Loop.
+    const Byte first = n > 0 ? lower(*w) : 0;
+    const bool opener = first == 'i' || first == 'e' || first == 'f' || first == 'w' || first == 'u'
+        || first == 'c' || first == 'd' || first == 'l';
+    if (const Keyword *k = opener ? keyword(w, n) : nullptr) {
+        switch (k->effect) {
+        case Effect::Decision:
+        case Effect::Case:
+        case Effect::Exception:
+            return true;
+        case Effect::Else: { // "Else If"
+            const Byte *q = p;
+            while (q < e && kByteKinds[*q] == BlankByte)
+                ++q;
+            if (e - q >= 2 && lower(q[0]) == 'i' && lower(q[1]) == 'f' && (e - q == 2 || !isWordByte(q[2])))
+                return true;
+            break;
+        }
+        case Effect::Condition:
+        case Effect::Quiet:
+        case Effect::Rem:
+            break; // only an If( further on can make a decision
+        }
+    }
+    if ((first == 'd' && n == 2 && lower(w[1]) == 'o')
+        || (first == 'l' && n == 4 && equalsNoCase(std::string_view(reinterpret_cast<const char *>(w), n), "loop")))
+        return true;
+    const Byte *const begin = reinterpret_cast<const Byte *>(line.data());
+    for (const Byte *q = p; q < e;) {
+        const void *open = std::memchr(q, '(', std::size_t(e - q));
+        if (!open)
+            return false;
+        const Byte *b = static_cast<const Byte *>(open);
+        q = b + 1;
+        while (b > begin && kByteKinds[b[-1]] == BlankByte)
+            --b;
+        if (b - begin >= 2 && lower(b[-2]) == 'i' && lower(b[-1]) == 'f' && (b - begin == 2 || !isWordByte(b[-3])))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int complexityOfLine(std::string_view line, bool &continuedCondition)
+{
+    if (!continuedCondition && !mayDecide(line))
+        return 0;
+    const Byte *p = reinterpret_cast<const Byte *>(line.data());
+    const Byte *const e = p + line.size();
+    int decisions = 0;
+    int conditions = 0;
+    bool inCondition = continuedCondition;
+    bool firstWord = true;
+    Effect previous = Effect::Else; // anything but Quiet
+    bool pendingCase = false;
+    Byte lastSignificant = 0; // the last byte outside strings before the end or a comment
+    Byte beforeWord = 0;      // the byte just before the current word, blanks skipped
+    while (p < e) {
+        const Byte c = *p;
+        const quint8 kind = kByteKinds[c];
+        if (kind == BlankByte) {
+            ++p;
+            continue;
+        }
+        if (kind == QuoteByte) { // a string literal; "" inside is a closing and an opening quote
+            const void *close = std::memchr(p + 1, '"', std::size_t(e - p - 1));
+            p = close ? static_cast<const Byte *>(close) + 1 : e;
+            lastSignificant = '"';
+            beforeWord = '"';
+            continue;
+        }
+        if (kind == ApostropheByte || (kind == SlashByte && p + 1 < e && p[1] == '/'))
+            break;
+        if (kind != WordByte && kind != KeywordStart) {
+            lastSignificant = c;
+            beforeWord = c;
+            ++p;
+            continue;
+        }
+        const Byte *w = p;
+        ++p;
+        while (p < e && isWordByte(*p))
+            ++p;
+        lastSignificant = p[-1];
+        const bool lookUp = kind == KeywordStart && beforeWord != '#' && beforeWord != '.' && beforeWord != '&';
+        const Keyword *k = lookUp ? keyword(w, std::size_t(p - w)) : nullptr;
+        beforeWord = 'a';
+        if (pendingCase) {
+            pendingCase = false;
+            if (!k || k->effect != Effect::Else)
+                ++decisions;
+        }
+        if (!k) {
+            previous = Effect::Else;
+            firstWord = false;
+            continue;
+        }
+        switch (k->effect) {
+        case Effect::Decision:
+            if (previous != Effect::Quiet) {
+                ++decisions;
+                inCondition = true;
+            }
+            break;
+        case Effect::Case:
+            if (previous != Effect::Quiet) {
+                pendingCase = true;
+                inCondition = true;
+            }
+            break;
+        case Effect::Condition:
+            ++conditions;
+            break;
+        case Effect::Exception:
+            if (firstWord)
+                ++decisions;
+            break;
+        case Effect::Rem:
+            if (firstWord)
+                p = e;
+            break;
+        case Effect::Quiet:
+        case Effect::Else:
+            break;
+        }
+        previous = k->effect;
+        firstWord = false;
+    }
+    if (pendingCase)
+        ++decisions;
+    // A condition that goes on after " _" keeps counting on the next line;
+    // "_" must stand alone: "x_" is a name, not a continuation.
+    continuedCondition = false;
+    if (inCondition && lastSignificant == '_') {
+        const auto *begin = reinterpret_cast<const Byte *>(line.data());
+        const std::string_view t = trimmedBytes(std::string_view(line.data(), std::size_t(p - begin)));
+        continuedCondition = t.size() >= 2 && t.back() == '_' && isBlank(Byte(t[t.size() - 2]));
+    }
+    return decisions + (inCondition ? conditions : 0);
+}
+
+// ---- the scanner ---------------------------------------------------------
+
+struct StructureScanner::Block {
+    quint32 tag = 0; // wordHash of the tag word
+    Role role = Role::Root;
+    Category category = Category::Other;
+    bool inInterface = false;
+    bool headerRead = false; // an owner's first code line has been read
+    qint32 designDepth = 0; // open Begin blocks directly in this block
+    qint64 owner = -1;      // an owner's name, or "Window.Control" of an Events block, in the owner list
+};
+
+StructureScanner::StructureScanner(QString fallbackOwner, StructureDetail detail)
+    : m_fallbackOwner(std::move(fallbackOwner)), m_keepMembers(detail == StructureDetail::Members)
+{
+    m_stack.reserve(16);
+    m_stack.push_back(Block{});
+}
+
+StructureScanner::~StructureScanner() = default;
+
+quint32 StructureScanner::addOwner(QString name)
+{
+    // Blocks of one owner often follow each other (a control's events).
+    auto &owners = m_result.owners;
+    for (std::size_t i = owners.size(), seen = 0; i-- > 0 && seen < 4; ++seen) {
+        if (owners[i] == name)
+            return quint32(i);
+    }
+    owners.push_back(std::move(name));
+    return quint32(m_result.owners.size() - 1);
+}
+
+quint32 StructureScanner::ownerHere()
+{
+    for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
+        if (it->owner >= 0)
+            return quint32(it->owner);
+    }
+    if (!m_designName.isEmpty()) {
+        if (m_designOwner < 0)
+            m_designOwner = addOwner(m_designName);
+        return quint32(m_designOwner);
+    }
+    if (m_fallbackIndex < 0)
+        m_fallbackIndex = addOwner(m_fallbackOwner);
+    return quint32(m_fallbackIndex);
+}
+
+void StructureScanner::nameMember(std::string_view name)
+{
+    QString &names = m_result.names;
+    if (names.capacity() == 0)
+        names.reserve(kNamesReserved);
+    const qsizetype start = names.size();
+    // Names are nearly always ASCII: widened in place, without a decoder.
+    if (std::all_of(name.begin(), name.end(), [](char c) { return Byte(c) < 0x80; })) {
+        name = name.substr(0, kMaxNameLength);
+        names.resize(start + qsizetype(name.size()));
+        QChar *out = names.data() + start;
+        for (const char c : name)
+            *out++ = QLatin1Char(c);
+    } else {
+        QString decoded = text(name);
+        if (decoded.size() > kMaxNameLength) {
+            decoded.truncate(kMaxNameLength);
+            if (decoded.back().isHighSurrogate())
+                decoded.chop(1); // not half a character
+        }
+        names += decoded;
+    }
+    m_member.nameStart = start;
+    m_member.nameLength = quint16(names.size() - start);
+}
+
+void StructureScanner::openMember(MemberKind kind)
+{
+    m_member = Member{};
+    m_memberListed = m_keepMembers && m_result.members.size() < kMaxListedMembers;
+    m_member.owner = m_memberListed ? ownerHere() : 0;
+    m_member.kind = kind;
+    m_member.firstLine = m_line;
+    m_memberDepth = m_stack.size();
+    m_memberNamed = false;
+    m_continuedCondition = false;
+}
+
+void StructureScanner::closeMember()
+{
+    if (m_memberListed) {
+        if (m_member.nameLength == 0)
+            nameMember("(unnamed)");
+        // A file with members mostly has a dozen or more: growing the list
+        // from one, two, four... would allocate and move it five times.
+        if (m_result.members.capacity() == 0)
+            m_result.members.reserve(kMembersReserved);
+        m_result.members.push_back(m_member);
+    } else if (m_keepMembers) {
+        ++m_result.unlistedMembers;
+    }
+    m_member = Member{};
+    m_memberListed = false;
+    m_memberDepth = 0;
+}
+
+void StructureScanner::popTo(std::size_t size)
+{
+    size = std::max<std::size_t>(size, 1); // the root stays
+    while (m_stack.size() > size) {
+        if (m_stack.size() == m_memberDepth)
+            closeMember();
+        m_stack.pop_back();
+        ++m_stackChanges;
+    }
+}
+
+void StructureScanner::openTag(std::string_view word, std::string_view rest)
+{
+    const TagRule *rule = tagRule(word);
+    const Block &parent = m_stack.back();
+    Block b;
+    b.tag = wordHash(word);
+    b.inInterface = parent.inInterface;
+    b.role = rule ? rule->role : Role::Plain;
+    b.category = (parent.designDepth > 0) ? Category::Layout : parent.category;
+    if (rule && rule->role != Role::Accessor)
+        b.category = rule->category;
+
+    if (b.role == Role::Owner) {
+        b.inInterface = equalsNoCase(word, "interface");
+    } else if (b.role == Role::Member && b.inInterface) {
+        // An interface method is a signature: declared, never executed.
+        b.role = Role::Plain;
+        b.category = Category::Declarations;
+    } else if (b.role == Role::Member && m_memberDepth != 0) {
+        // A new member while one is open: that one lost its end tag.
+        popTo(m_memberDepth - 1);
+    } else if (b.role == Role::Events && m_keepMembers && m_result.members.size() < kMaxListedMembers) {
+        Words words(rest);
+        std::string_view control = words.next();
+        if (control == ",")
+            control = {};
+        const quint32 window = ownerHere();
+        // Owners are bounded like members: past the limit a control's events
+        // are the window's.
+        const bool room = m_result.owners.size() < kMaxListedMembers;
+        b.owner = (control.empty() || !room) ? window : addOwner(m_result.owners[window] + u'.' + text(control));
+    }
+    if (m_stack.size() >= kMaxDepth) {
+        m_result.nestingCut = true;
+        return;
+    }
+    m_stack.push_back(std::move(b));
+    ++m_stackChanges;
+    if (rule && rule->role == Role::Member && m_memberDepth == 0 && m_stack.back().role == Role::Member)
+        openMember(rule->kind);
+    else if (rule && rule->role == Role::Accessor) {
+        m_stack.back().category = Category::MethodCode;
+        if (m_memberDepth == 0)
+            openMember(MemberKind::ComputedProperty); // a getter or setter on its own
+    }
+}
+
+void StructureScanner::closeTag(std::string_view word)
+{
+    const quint32 h = wordHash(word);
+    for (std::size_t i = m_stack.size(); i-- > 1;) {
+        if (m_stack[i].tag == h) {
+            popTo(i);
+            return;
+        }
+    }
+    // A stray end tag: nothing of that kind is open.
+}
+
+void StructureScanner::structural(std::string_view line)
+{
+    const std::string_view t = trimmedBytes(line);
+    if (t.size() >= 4 && t[0] == '#' && startsWithNoCase(t, "#tag")) {
+        Words words(t.substr(4));
+        const std::string_view word = words.next();
+        if (word.empty() || !isWordByte(Byte(word[0])))
+            return;
+        if (word.size() > 3 && startsWithNoCase(word, "end"))
+            closeTag(word.substr(3));
+        else
+            openTag(word, words.rest());
+        return;
+    }
+    Block &top = m_stack.back();
+    const Category here = top.designDepth > 0 ? Category::Layout : top.category;
+    if (here != Category::Other && here != Category::Layout)
+        return; // "End If", "End Sub" and the like inside code or declarations
+    if (startsWithNoCase(t, "begin") && t.size() > 5 && isBlank(Byte(t[5]))) {
+        if (top.designDepth == 0 && m_designName.isEmpty() && top.category != Category::Layout) {
+            // "Begin DesktopWindow Name", or a qualified type:
+            // "Begin MyLib.BaseWindow Name".
+            Words words(t.substr(5));
+            const std::string_view type = words.next();
+            std::string_view name = words.next();
+            while (name == ".") {
+                words.next();
+                name = words.next();
+            }
+            m_designName = text(!name.empty() && isWordByte(Byte(name[0])) ? name : type);
+        }
+        if (top.designDepth < std::numeric_limits<qint32>::max()) {
+            ++top.designDepth;
+            ++m_stackChanges;
+        }
+        return;
+    }
+    if (startsWithNoCase(t, "end") && (t.size() == 3 || isBlank(Byte(t[3])) || t[3] == '\'' || t[3] == '/')) {
+        if (top.designDepth > 0) {
+            --top.designDepth;
+            ++m_stackChanges;
+            return;
+        }
+        // A design block's End with an unclosed tag inside it: close up to
+        // it. A stray End finds nothing to close until the blocks change,
+        // so a run of them is looked at once.
+        if (m_strayEndAt == m_stackChanges)
+            return;
+        for (std::size_t i = m_stack.size() - 1; i >= 1; --i) {
+            if (m_stack[i].role != Role::Plain)
+                break;
+            if (m_stack[i - 1].designDepth > 0) {
+                popTo(i);
+                --m_stack.back().designDepth;
+                ++m_stackChanges;
+                return;
+            }
+        }
+        m_strayEndAt = m_stackChanges;
+    }
+}
+
+void StructureScanner::counted(std::string_view line, bool code)
+{
+    Block &top = m_stack.back();
+    const Category cat = top.designDepth > 0 ? Category::Layout : top.category;
+    const auto slot = std::size_t(cat);
+    if (code)
+        ++m_result.categories.code[slot];
+    else
+        ++m_result.categories.comment[slot];
+    if (!code)  {
+        if (cat == Category::MethodCode && m_memberDepth != 0)
+            ++m_member.comment;
+        return;
+    }
+
+    if (!m_keepMembers)
+        return; // the rest names members and owners
+    if (cat == Category::MethodCode && m_memberDepth != 0) {
+        if (!m_memberListed)
+            return;
+        ++m_member.code;
+        if (!m_memberNamed && m_member.kind != MemberKind::ComputedProperty) {
+            nameMember(memberName(trimmedBytes(line)));
+            m_memberNamed = true;
+        }
+        // Saturates: a member of billions of decisions is not worth an overflow.
+        const qint64 complexity = qint64(m_member.complexity) + complexityOfLine(line, m_continuedCondition);
+        m_member.complexity = int(std::min<qint64>(complexity, std::numeric_limits<int>::max()));
+        return;
+    }
+    if (top.role == Role::Member && m_memberDepth == m_stack.size() && !m_memberNamed) {
+        // The declaration line of a computed property: "Name As Type".
+        Words words(trimmedBytes(line));
+        const std::string_view name = afterModifiers(words);
+        if (m_memberListed && !name.empty() && isWordByte(Byte(name[0])))
+            nameMember(name);
+        m_memberNamed = true;
+        return;
+    }
+    if (top.role == Role::Owner && !top.headerRead && m_result.members.size() < kMaxListedMembers
+        && m_result.owners.size() < kMaxListedMembers) {
+        // "Protected Class App": only the first line of code may declare it.
+        top.headerRead = true;
+        const std::string_view name = ownerName(trimmedBytes(line));
+        if (!name.empty()) {
+            qint64 outer = -1;
+            for (std::size_t i = m_stack.size() - 1; i-- > 0;) {
+                if (m_stack[i].owner >= 0 && m_stack[i].role == Role::Owner) {
+                    outer = m_stack[i].owner;
+                    break;
+                }
+            }
+            top.owner = addOwner(outer < 0 ? text(name) : m_result.owners[std::size_t(outer)] + u'.' + text(name));
+        }
+    }
+}
+
+FileStructure StructureScanner::finish()
+{
+    popTo(1);
+    // The result lives as long as the run: it gets storage of its exact
+    // size, and the lists grown while scanning go back to the allocator for
+    // the next file. Fresh memory costs far more than the copy.
+    FileStructure out;
+    out.categories = m_result.categories;
+    out.unlistedMembers = m_result.unlistedMembers;
+    out.nestingCut = m_result.nestingCut;
+    out.members.assign(m_result.members.begin(), m_result.members.end());
+    out.names = QString(m_result.names.constData(), m_result.names.size());
+    out.owners.assign(m_result.owners.begin(), m_result.owners.end());
+    m_result = FileStructure{};
+    m_designOwner = -1;
+    m_fallbackIndex = -1;
+    return out;
+}
+
+FileStructure scanText(std::string_view utf8, const QString &fallbackOwner, StructureDetail detail)
+{
+    StructureScanner scanner(fallbackOwner, detail);
+    countLineRange(utf8.substr(byteOrderMarkLength(utf8)), true, &scanner);
+    return scanner.finish();
+}
+
+} // namespace counting

@@ -1,0 +1,171 @@
+#pragma once
+// Where a Xojo file's counted lines sit: the structure pass.
+//
+// StructureScanner is fed every line of a file by the counting loop, in
+// order, together with the class the counting rule gave it; it never reads
+// the file itself. It keeps a stack of the open "#tag" blocks, each with its
+// own depth of open "Begin"/"End" design blocks, and from that stack puts
+// every code and comment line into exactly one Category, so the categories of
+// a file always add up to its code and comment lines.
+//
+// Methods, event handlers, menu handlers and computed properties (the getter
+// and setter together) are Members: a record is opened by the block's "#tag"
+// line and closed by its end tag (or by whatever closes the block around it),
+// and collects the member's lines and its cyclomatic complexity.
+//
+// Complexity is 1 plus one for each decision keyword in the member's code
+// lines, outside string literals and comments; the keywords are one table in
+// Structure.cpp (see complexityOfLine).
+
+#include "core/xojo/LineCounter.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+namespace counting {
+
+enum class Category : quint8 {
+    MethodCode,   // bodies of methods, events, getters/setters, menu handlers
+    Declarations, // properties, constants, enums, structures, declares, ...
+    Layout,       // Begin ... End design blocks
+    Inspector,    // #tag ViewBehavior and similar inspector blocks
+    Notes,        // #tag Note
+    Other,        // the project manifest and everything no block claims
+};
+inline constexpr int kCategoryCount = 6;
+
+// Short machine name ("method", "declarations", ...), used as JSON key.
+QString categoryKey(Category c);
+// Caption for people ("Method code", "Declarations", ...).
+QString categoryTitle(Category c);
+
+struct CategoryCounts {
+    std::array<qint64, kCategoryCount> code{};
+    std::array<qint64, kCategoryCount> comment{};
+
+    qint64 lines(Category c) const { return code[std::size_t(c)] + comment[std::size_t(c)]; }
+    qint64 codeSum() const;
+    qint64 commentSum() const;
+
+    CategoryCounts &operator+=(const CategoryCounts &o);
+    friend bool operator==(const CategoryCounts &, const CategoryCounts &) = default;
+};
+
+enum class MemberKind : quint8 { Method, Event, ComputedProperty, MenuHandler };
+QString memberKindName(MemberKind k);
+
+// A member's name and owner are held by its FileStructure (see there).
+struct Member {
+    qint64 nameStart = 0; // where the name begins in FileStructure::names
+    qint64 firstLine = 0; // 1-based line of the "#tag" line that opens it
+    qint64 code = 0;
+    qint64 comment = 0;
+    quint32 owner = 0; // index into FileStructure::owners
+    quint16 nameLength = 0;
+    MemberKind kind = MemberKind::Method;
+    int complexity = 1;
+};
+
+// A file lists at most this many members; any more are counted in the
+// categories (and in FileStructure::unlistedMembers) but not listed, so
+// a file made of nothing but empty methods cannot take memory several
+// times its size.
+inline constexpr std::size_t kMaxListedMembers = 100000;
+
+// "#tag" blocks nested deeper than this are not followed: their lines count
+// with the block around them, and their members are not listed.
+inline constexpr std::size_t kMaxNestingFollowed = 64;
+
+struct FileStructure {
+    CategoryCounts categories;
+    std::vector<Member> members;
+    qint64 unlistedMembers = 0; // members past kMaxListedMembers
+    bool nestingCut = false;    // blocks nested past kMaxNestingFollowed were not followed
+    // The members' names one after another, and the owners they share
+    // (class, module, interface or window; "Window.Control" for a control's
+    // events): a file's names take a few blocks of memory, not one each.
+    QString names;
+    std::vector<QString> owners;
+
+    QStringView name(const Member &m) const { return QStringView(names).mid(m.nameStart, m.nameLength); }
+    const QString &owner(const Member &m) const { return owners[m.owner]; }
+};
+
+// How much of the structure a pass gathers: the lines by category only, or
+// the members as well (their names, owners, lines and complexity). The
+// categories are the same either way.
+enum class StructureDetail : quint8 { Categories, Members };
+
+class StructureScanner final : public LineSink {
+public:
+    // fallbackOwner names members whose class, module or window is not
+    // declared in the file (usually the file's base name).
+    explicit StructureScanner(QString fallbackOwner = {}, StructureDetail detail = StructureDetail::Members);
+    ~StructureScanner() override;
+    StructureScanner(const StructureScanner &) = delete;
+    StructureScanner &operator=(const StructureScanner &) = delete;
+
+    // The next line of the file: its bytes without the LF (perhaps only
+    // the first part of a very long line) and the class the counting rule
+    // gave it. Lines are numbered from 1 in the order they arrive.
+    void addLine(std::string_view bytes, LineClass cls)
+    {
+        ++m_line;
+        if (cls == LineClass::Code || cls == LineClass::Comment)
+            counted(bytes, cls == LineClass::Code);
+        else if (cls == LineClass::Structural)
+            structural(bytes);
+    }
+
+    // As a sink of the counting loop (a cut line comes as its start).
+    void line(std::string_view bytes, LineClass cls, bool) override { addLine(bytes, cls); }
+
+    // Closes whatever is still open and hands over the result.
+    FileStructure finish();
+
+private:
+    struct Block;
+    void openTag(std::string_view word, std::string_view rest);
+    void closeTag(std::string_view word);
+    void popTo(std::size_t size);
+    void openMember(MemberKind kind);
+    void closeMember();
+    void structural(std::string_view line);
+    void counted(std::string_view line, bool code);
+    quint32 ownerHere();
+    quint32 addOwner(QString name);
+    void nameMember(std::string_view name);
+
+    std::vector<Block> m_stack;
+    FileStructure m_result;
+    Member m_member;
+    std::size_t m_memberDepth = 0; // stack size that holds the member; 0: none
+    bool m_memberNamed = false;
+    bool m_continuedCondition = false;
+    QString m_designName; // the window, menu, toolbar or report's own name
+    QString m_fallbackOwner;
+    qint64 m_designOwner = -1;   // their indices in the owner list, once used
+    qint64 m_fallbackIndex = -1;
+    qint64 m_line = 0;
+    bool m_keepMembers = true;
+    bool m_memberListed = false; // the open member gets a record
+    quint64 m_stackChanges = 0;  // counts every change to the blocks and their design depths
+    quint64 m_strayEndAt = ~quint64(0); // m_stackChanges when an End last found nothing to close
+};
+
+// Complexity keywords on one line of code: how many decisions it adds.
+// continuedCondition tells whether the line before ended in " _" inside a
+// condition (And/Or then count on this line too); it is updated for the
+// next line.
+int complexityOfLine(std::string_view line, bool &continuedCondition);
+
+// The whole structure of one text, for tests and tools (the counting loop
+// feeds a scanner itself).
+FileStructure scanText(std::string_view utf8, const QString &fallbackOwner = {},
+                       StructureDetail detail = StructureDetail::Members);
+
+} // namespace counting

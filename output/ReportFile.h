@@ -1,0 +1,74 @@
+#pragma once
+// Writing the results report to a file, and the texts the user is shown.
+//
+// A regular file (or a new one) is written to a temporary file next to it,
+// every write checked, flushed to the disk, and then renamed over the
+// target, so a save that fails at any step (a full disk included) leaves
+// whatever file was there before byte for byte, and removes the temporary
+// file. On Linux the temporary file has no name until it is complete, so
+// not even SIGKILL leaves one behind; elsewhere SIGINT and SIGTERM remove
+// it. Where the folder allows no new file, nothing is written: an in-place
+// write could not keep the earlier report safe.
+// A file is replaced only where the user could open it for writing (a
+// write-protected report is refused; through a link, the system's rules
+// for links in shared folders apply), and it keeps its permission bits and,
+// where the process may, its owner. A link is followed to the file it
+// leads to, which is replaced; a link that leads nowhere is refused. Other
+// hard links to a replaced file keep the earlier contents.
+// A target that exists and is not a regular file is never replaced: a
+// character device or a FIFO (and the program's own standard output or
+// error, /dev/fd/N) is written to directly, every write checked; anything
+// else, and files of kernel pseudo file systems, are refused.
+
+#include "output/ReportLayout.h"
+
+#include <QString>
+
+#include <filesystem>
+
+class Pacer;
+
+namespace report {
+
+inline const QString kSaveDialogTitle = QStringLiteral("Save Tallywick Results");
+inline const QString kSuggestedFileName = QStringLiteral("Lines of Code.txt");
+inline const QString kNoResultsMessage = QStringLiteral("No results to save. Please analyze a project first.");
+inline const QString kSavedMessage = QStringLiteral("Results saved successfully to:");
+inline const QString kSaveErrorPrefix = QStringLiteral("Error saving file: ");
+
+struct SaveOutcome {
+    enum class Status {
+        Saved,
+        Failed,    // error says why; an earlier file is untouched
+        Cancelled, // the pacer asked to stop; an earlier file is untouched
+    };
+    Status status = Status::Saved;
+    QString error;
+    // The write failed because the program reading a pipe has gone.
+    bool readerGone = false;
+};
+
+// Lays out the report and writes it to file, replacing a regular file there.
+SaveOutcome saveReport(const std::filesystem::path &file, const ReportInput &input, Pacer *pacer = nullptr);
+// Writes already laid-out lines (see reportLines) to file. The pacer is
+// told after every line; when it asks to stop, nothing is left changed.
+SaveOutcome writeReportLines(const std::filesystem::path &file, const QStringList &lines,
+                             const QString &lineTerminator, Pacer *pacer = nullptr,
+                             NameBytes names = NameBytes::Readable);
+
+// Writes the lines to the program's standard output, every write checked.
+SaveOutcome writeReportToStandardOutput(const QStringList &lines, const QString &lineTerminator,
+                                        NameBytes names = NameBytes::Readable);
+
+// The same for a path as the user sees it.
+SaveOutcome saveReport(const QString &filePath, const ReportInput &input, Pacer *pacer = nullptr);
+SaveOutcome writeReportLines(const QString &filePath, const QStringList &lines, const QString &lineTerminator,
+                             Pacer *pacer = nullptr, NameBytes names = NameBytes::Readable);
+
+// "Results saved successfully to:", the terminator, the native path.
+QString savedMessage(const QString &nativeFilePath, const QString &lineTerminator);
+// "Error saving file: " and the system's reason, then the terminator and
+// the native path of the file that was not saved.
+QString saveErrorMessage(const QString &reason, const QString &nativeFilePath, const QString &lineTerminator);
+
+} // namespace report
