@@ -77,9 +77,9 @@ QJsonObject resultsJson(const RunResults &results)
             {QStringLiteral("name"), f.name},
             {QStringLiteral("relativePath"), f.relativePath},
             {QStringLiteral("folder"), results.inputs.at(static_cast<std::size_t>(f.input)).path},
-            {QStringLiteral("code"), f.counts.code},
-            {QStringLiteral("comment"), f.counts.comment},
-            {QStringLiteral("total"), f.counts.total()},
+            {QStringLiteral("code"), qint64(f.counts.code)},
+            {QStringLiteral("comment"), qint64(f.counts.comment)},
+            {QStringLiteral("total"), qint64(f.counts.total())},
             {QStringLiteral("error"), f.error},
         };
         if (f.error)

@@ -2,9 +2,6 @@
 
 #include "core/xojo/LineMasks.h"
 
-#include <QString>
-#include <QStringDecoder>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -76,11 +73,7 @@ constexpr std::ptrdiff_t kPrefixWindow = 11;
 
 LineClass classifySlow(const Byte *b, const Byte *e)
 {
-    // Decoded exactly as it stands: a U+FEFF here is a character of the line
-    // (only the file's leading byte-order mark is dropped, by countText).
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
-    const QString line = decoder.decode(QByteArrayView(b, e - b));
-    return classifyLine(line);
+    return classifyLine(std::string_view(reinterpret_cast<const char *>(b), static_cast<std::size_t>(e - b)));
 }
 
 // What the first byte after the leading white space says about a line.
@@ -119,12 +112,12 @@ constexpr std::array<Byte, 256> kLeads = [] {
 // tab) stops the step at e at the latest.
 inline const Byte *skipAsciiSpace(const Byte *s, const Byte *e, const Byte *limit)
 {
-    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
     while (limit - s >= 8) {
-        quint64 v;
+        std::uint64_t v;
         std::memcpy(&v, s, 8);
-        const quint64 blanks = masks::zeroBytes(v ^ (ones * ' ')) | masks::zeroBytes(v ^ (ones * '\t'));
-        const quint64 other = ~blanks & (ones * 0x80);
+        const std::uint64_t blanks = masks::zeroBytes(v ^ (ones * ' ')) | masks::zeroBytes(v ^ (ones * '\t'));
+        const std::uint64_t other = ~blanks & (ones * 0x80);
         if (other == 0) {
             s += 8;
             continue;
@@ -179,7 +172,7 @@ inline LineClass classifyFrom(const Byte *b, const Byte *s, const Byte *e)
     // leave such lines to the decoded path.
     if (e - s >= kPrefixWindow) {
         // Two overlapping words cover the window's eleven bytes.
-        quint64 front, back;
+        std::uint64_t front, back;
         std::memcpy(&front, s, 8);
         std::memcpy(&back, s + kPrefixWindow - 8, 8);
         if ((front | back) & 0x8080808080808080ULL)
@@ -292,7 +285,7 @@ void countLines(const Byte *p, const Byte *const end, bool lastPart, LineCounts 
 {
     // Tallied by class index (Blank, Comment, Structural, Code), which
     // spares a branch per line.
-    qint64 byClass[4] = {};
+    std::int64_t byClass[4] = {};
     const Byte *line = p;         // start of the line being read
     const Byte *first = nullptr;  // its first byte other than a space or tab, once found
     const auto endLine = [&](const Byte *e) {
@@ -349,16 +342,44 @@ void countLines(const Byte *p, const Byte *const end, bool lastPart, LineCounts 
 
 } // namespace
 
-LineClass classifyLine(QStringView line)
+namespace {
+
+// A prefix test that ignores letter case as Unicode's simple case folding
+// does: an ASCII letter matches either case, and 's' also matches U+017F
+// (LATIN SMALL LETTER LONG S), the one character outside ASCII that folds
+// to a letter of these prefixes. prefix is given in lower case.
+bool startsWithFolded(std::string_view text, std::string_view prefix)
 {
-    const QStringView t = line.trimmed();
-    if (t.isEmpty())
+    std::size_t at = 0;
+    for (const char want : prefix) {
+        if (at < text.size()) {
+            const Byte got = static_cast<Byte>(text[at]);
+            const bool letter = want >= 'a' && want <= 'z';
+            if (letter ? (got | 0x20) == Byte(want) && got >= 'A' : got == Byte(want)) {
+                ++at;
+                continue;
+            }
+            if (want == 's' && text.substr(at, 2) == "\xC5\xBF") {
+                at += 2;
+                continue;
+            }
+        }
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+LineClass classifyLine(std::string_view line)
+{
+    const std::string_view t = trimmedBytes(line);
+    if (t.empty())
         return LineClass::Blank;
-    if (t.startsWith(u"//") || t.startsWith(u'\''))
+    if (t.starts_with("//") || t.front() == '\'')
         return LineClass::Comment;
-    if (t.startsWith(u"#tag", Qt::CaseInsensitive) || t.startsWith(u"Begin ", Qt::CaseInsensitive)
-        || t.startsWith(u"End", Qt::CaseInsensitive) || t.startsWith(u"Inherits ", Qt::CaseInsensitive)
-        || t.startsWith(u"Implements ", Qt::CaseInsensitive))
+    if (startsWithFolded(t, "#tag") || startsWithFolded(t, "begin ") || startsWithFolded(t, "end")
+        || startsWithFolded(t, "inherits ") || startsWithFolded(t, "implements "))
         return LineClass::Structural;
     return LineClass::Code;
 }

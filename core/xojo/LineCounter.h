@@ -1,8 +1,8 @@
 #pragma once
 // The counting rule for one Xojo project file, as pure functions over text.
 //
-// A line ends at LF. Each line is trimmed of Unicode white space (the set that
-// QString::trimmed removes, so a CR before the LF goes too) and then sorted
+// A line ends at LF. Each line is trimmed of Unicode white space (the
+// White_Space characters, so a CR before the LF goes too) and then sorted
 // into the first class that fits:
 //   blank       the trimmed line is empty
 //   comment     begins with "//" or "'"
@@ -12,9 +12,7 @@
 // Code and comment lines are counted; blank and structural lines are not part
 // of a file's total.
 
-#include <QStringView>
-#include <QtGlobal>
-
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,14 +21,14 @@ namespace counting {
 enum class LineClass { Blank, Comment, Structural, Code };
 
 struct LineCounts {
-    qint64 code = 0;
-    qint64 comment = 0;
-    qint64 blank = 0;
-    qint64 structural = 0;
+    std::int64_t code = 0;
+    std::int64_t comment = 0;
+    std::int64_t blank = 0;
+    std::int64_t structural = 0;
 
     // A file's "total lines": every line that is neither blank nor structural.
-    qint64 total() const { return code + comment; }
-    qint64 lines() const { return code + comment + blank + structural; }
+    std::int64_t total() const { return code + comment; }
+    std::int64_t lines() const { return code + comment + blank + structural; }
 
     LineCounts &operator+=(const LineCounts &o)
     {
@@ -45,8 +43,9 @@ struct LineCounts {
 
 class LineSink;
 
-// Classifies one line of decoded text (the line is trimmed here).
-LineClass classifyLine(QStringView line);
+// Classifies one line of UTF-8 text (the line is trimmed here). Bytes that
+// are not valid UTF-8 stand for U+FFFD.
+LineClass classifyLine(std::string_view line);
 
 // Length of a UTF-8 byte-order mark at the start of the text (3 or 0).
 std::size_t byteOrderMarkLength(std::string_view utf8);
@@ -117,7 +116,7 @@ private:
 // set as classifyLine's), as a view into the same bytes.
 std::string_view trimmedBytes(std::string_view line);
 
-// True when the code point is white space to the trim (QChar::isSpace).
+// True when the code point is white space to the trim (Unicode White_Space).
 constexpr bool isUnicodeSpace(char32_t cp)
 {
     if (cp < 0x80)

@@ -82,6 +82,7 @@ private Q_SLOTS:
     void countsTexts_data();
     void countsTexts();
     void whiteSpaceSetMatchesQt();
+    void everyCharacterAgreesWithTheDecodedRule();
     void slicedCountingAddsUp();
     void fastPathAgreesWithReference_data();
     void fastPathAgreesWithReference();
@@ -183,15 +184,46 @@ void TestLineCounter::classifiesLines()
 {
     QFETCH(QByteArray, line);
     QFETCH(LineClass, expected);
-    // The decoded rule and the byte counter must both give the expected class.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(line);
-    QCOMPARE(counting::classifyLine(decoded), expected);
+    // The rule on one line and the byte counter must both give the expected class.
+    QCOMPARE(counting::classifyLine(view(line)), expected);
     const LineCounts c = counting::countLineRange(view(line));
     QCOMPARE(c.lines(), 1);
     const LineCounts want = counts(expected == LineClass::Code, expected == LineClass::Comment,
                                    expected == LineClass::Blank, expected == LineClass::Structural);
     QCOMPARE(describe(c), describe(want));
+}
+
+// Any character at any place that decides a class: at the start of a line,
+// inside and after each structural prefix, as white space around it. The
+// rule works on bytes, with its own tables; Qt decodes, trims and folds
+// letter case with its own, and both must give the same class.
+void TestLineCounter::everyCharacterAgreesWithTheDecodedRule()
+{
+    const auto utf8 = [](char32_t cp) { return QString::fromUcs4(&cp, 1).toUtf8(); };
+    const QByteArray shapes[] = {"@nd x", "#ta@ M", "Begi@ W", "Begin@W", "Inherit@ X", "Implement@ Y",
+                                 "@// c", "@' c", "@", "x@", "@End", "End@", "@Begin w@"};
+    int checked = 0;
+    for (char32_t cp = 1; cp <= 0x10FFFF; cp += (cp < 0x10000 ? 1 : 61)) {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue;
+        const QByteArray c = utf8(cp);
+        for (const QByteArray &shape : shapes) {
+            QByteArray line = shape;
+            line.replace('@', c);
+            const LineCounts want = reference(line);
+            if (want.lines() != 1)
+                continue; // the character is a line end itself
+            const LineClass got = counting::classifyLine(view(line));
+            const LineClass expected = want.code ? LineClass::Code
+                : want.comment                   ? LineClass::Comment
+                : want.blank                     ? LineClass::Blank
+                                                 : LineClass::Structural;
+            if (got != expected)
+                QFAIL(qPrintable(QStringLiteral("U+%1 in \"%2\"").arg(quint32(cp), 4, 16, QLatin1Char('0')).arg(QString::fromLatin1(shape))));
+            ++checked;
+        }
+    }
+    QVERIFY(checked > 800000);
 }
 
 void TestLineCounter::countsTexts_data()
