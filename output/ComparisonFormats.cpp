@@ -1,4 +1,5 @@
 #include "output/ComparisonFormats.h"
+#include "output/QtText.h"
 
 #include "core/walk/WholeFile.h"
 #include "output/ReportLayout.h"
@@ -121,7 +122,7 @@ std::vector<QStringList> categoryChangeRows(const counting::CategoryCounts &befo
     for (int i = 0; i < counting::kCategoryCount; ++i) {
         const auto c = counting::Category(i);
         const auto at = std::size_t(i);
-        rows.push_back({counting::categoryTitle(c), countChange(before.code[at], after.code[at], arrow),
+        rows.push_back({report::qtext(counting::categoryTitle(c)), countChange(before.code[at], after.code[at], arrow),
                         countChange(before.comment[at], after.comment[at], arrow),
                         countChange(before.lines(c), after.lines(c), arrow)});
     }
@@ -237,7 +238,7 @@ std::optional<EarlierRun> parseEarlierRun(const QByteArray &json, QString *error
     counting::CategoryCounts categories;
     bool whole = !breakdown.isEmpty();
     for (int i = 0; i < counting::kCategoryCount && whole; ++i) {
-        const QJsonObject c = breakdown.value(counting::categoryKey(counting::Category(i))).toObject();
+        const QJsonObject c = breakdown.value(report::qtext(counting::categoryKey(counting::Category(i)))).toObject();
         const auto code = wholeNumber(c.value(QStringLiteral("code")));
         const auto comment = wholeNumber(c.value(QStringLiteral("comment")));
         whole = code && comment;
@@ -432,9 +433,9 @@ QJsonObject categoryComparisonJson(const counting::CategoryCounts &before, const
     for (int i = 0; i < counting::kCategoryCount; ++i) {
         const auto at = std::size_t(i);
         const auto side = [at](const counting::CategoryCounts &c) {
-            return QJsonObject{{QStringLiteral("code"), c.code[at]}, {QStringLiteral("comment"), c.comment[at]}};
+            return QJsonObject{{QStringLiteral("code"), qint64(c.code[at])}, {QStringLiteral("comment"), qint64(c.comment[at])}};
         };
-        o.insert(counting::categoryKey(counting::Category(i)),
+        o.insert(report::qtext(counting::categoryKey(counting::Category(i))),
                  QJsonObject{{QStringLiteral("before"), side(before)}, {QStringLiteral("after"), side(after)}});
     }
     return o;

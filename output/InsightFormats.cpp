@@ -1,4 +1,5 @@
 #include "output/InsightFormats.h"
+#include "output/QtText.h"
 
 #include "core/run/Summary.h"
 #include "output/ReportLayout.h"
@@ -44,7 +45,7 @@ QStringList subtotalHeadings(GroupBy by)
 {
     QStringList headings{groupHeading(by)};
     for (int i = 0; i < kCategoryCount; ++i)
-        headings << counting::categoryTitle(Category(i));
+        headings << report::qtext(counting::categoryTitle(Category(i)));
     headings << QStringLiteral("Total Lines");
     return headings;
 }
@@ -66,7 +67,7 @@ QString categoryCsvHeader()
 {
     QString header;
     for (int i = 0; i < kCategoryCount; ++i) {
-        const QString title = counting::categoryTitle(Category(i));
+        const QString title = report::qtext(counting::categoryTitle(Category(i)));
         header += u',' + csvField(title + QStringLiteral(" Code")) + u',' + csvField(title + QStringLiteral(" Comment"));
     }
     return header;
@@ -95,7 +96,7 @@ QStringList breakdownTextLines(const RunResults &results)
     std::vector<QStringList> rows;
     QStringList header{QStringLiteral("File Name")};
     for (int i = 0; i < kCategoryCount; ++i)
-        header << counting::categoryTitle(Category(i));
+        header << report::qtext(counting::categoryTitle(Category(i)));
     header << QStringLiteral("Total Lines");
     // Rows are named as in the report above: by file name, or with several
     // folders by folder label and path.
@@ -127,8 +128,8 @@ QStringList memberTextLines(const RunResults &results, const std::vector<MemberE
         const counting::Member &m = *members[i].member;
         // Names from files and file names are shown with their control
         // characters made visible, as in the report, so none can break a line.
-        rows.push_back({counting::visibleText(members[i].owner()), counting::visibleText(members[i].name().toString()),
-                        counting::memberKindName(m.kind), QString::number(m.code),
+        rows.push_back({counting::visibleText(report::qtext(members[i].owner())), counting::visibleText(report::qtext(members[i].name())),
+                        report::qtext(counting::memberKindName(m.kind)), QString::number(m.code),
                         QString::number(m.comment), QString::number(m.complexity), QString::number(m.firstLine),
                         counting::visibleText(displayPath(results, *members[i].file))});
     }
@@ -145,7 +146,7 @@ QStringList breakdownMarkdownLines(const RunResults &results)
     QStringList headings{QStringLiteral("File")};
     std::vector<bool> right{false};
     for (int i = 0; i < kCategoryCount; ++i) {
-        headings << counting::categoryTitle(Category(i));
+        headings << report::qtext(counting::categoryTitle(Category(i)));
         right.push_back(true);
     }
     headings << QStringLiteral("Total Lines");
@@ -179,8 +180,8 @@ QStringList memberMarkdownLines(const RunResults &results, const std::vector<Mem
     rows.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         const counting::Member &m = *members[i].member;
-        rows.push_back({markdownText(members[i].owner()), markdownText(members[i].name().toString()),
-                        counting::memberKindName(m.kind), QString::number(m.code), QString::number(m.comment),
+        rows.push_back({markdownText(report::qtext(members[i].owner())), markdownText(report::qtext(members[i].name())),
+                        report::qtext(counting::memberKindName(m.kind)), QString::number(m.code), QString::number(m.comment),
                         QString::number(m.complexity), QString::number(m.firstLine),
                         markdownText(displayPath(results, *members[i].file))});
     }
@@ -271,9 +272,9 @@ QStringList memberCsvLines(const RunResults &results, const std::vector<MemberEn
     const std::size_t n = shown(members.size(), top);
     for (std::size_t i = 0; i < n; ++i) {
         const counting::Member &m = *members[i].member;
-        QStringList fields{csvField(members[i].owner()),
-                           csvField(members[i].name().toString()),
-                           csvField(counting::memberKindName(m.kind)),
+        QStringList fields{csvField(report::qtext(members[i].owner())),
+                           csvField(report::qtext(members[i].name())),
+                           csvField(report::qtext(counting::memberKindName(m.kind))),
                            QString::number(m.code),
                            QString::number(m.comment),
                            QString::number(m.complexity),
@@ -290,9 +291,9 @@ QJsonObject categoriesJson(const CategoryCounts &c)
 {
     QJsonObject o;
     for (int i = 0; i < kCategoryCount; ++i) {
-        o.insert(counting::categoryKey(Category(i)),
-                 QJsonObject{{QStringLiteral("code"), c.code[std::size_t(i)]},
-                             {QStringLiteral("comment"), c.comment[std::size_t(i)]}});
+        o.insert(report::qtext(counting::categoryKey(Category(i))),
+                 QJsonObject{{QStringLiteral("code"), qint64(c.code[std::size_t(i)])},
+                             {QStringLiteral("comment"), qint64(c.comment[std::size_t(i)])}});
     }
     return o;
 }
@@ -320,13 +321,13 @@ void addMembersJson(const RunResults &results, const std::vector<MemberEntry> &m
     for (std::size_t i = 0; i < n; ++i) {
         const counting::Member &m = *members[i].member;
         list.append(QJsonObject{
-            {QStringLiteral("owner"), members[i].owner()},
-            {QStringLiteral("name"), members[i].name().toString()},
-            {QStringLiteral("kind"), counting::memberKindName(m.kind)},
-            {QStringLiteral("code"), m.code},
-            {QStringLiteral("comment"), m.comment},
+            {QStringLiteral("owner"), report::qtext(members[i].owner())},
+            {QStringLiteral("name"), report::qtext(members[i].name())},
+            {QStringLiteral("kind"), report::qtext(counting::memberKindName(m.kind))},
+            {QStringLiteral("code"), qint64(m.code)},
+            {QStringLiteral("comment"), qint64(m.comment)},
             {QStringLiteral("complexity"), m.complexity},
-            {QStringLiteral("line"), m.firstLine},
+            {QStringLiteral("line"), qint64(m.firstLine)},
             {QStringLiteral("relativePath"), members[i].file->relativePath},
             {QStringLiteral("folder"), results.inputs.at(std::size_t(members[i].file->input)).path},
         });

@@ -1,4 +1,5 @@
 #include "ui/MemberTableModel.h"
+#include "output/QtText.h"
 
 #include "core/run/Summary.h"
 
@@ -7,18 +8,30 @@
 #include <algorithm>
 #include <numeric>
 
+struct MemberTableModel::Gathered {
+    std::vector<report::MemberEntry> entries;
+    std::vector<QString> owners;
+    std::vector<QString> names;
+};
+
 namespace {
 
 const char *const kHeadings[] = {"Owner", "Member", "Kind", "Code Lines", "Comment Lines", "Complexity", "Line", "File"};
 
 using report::MemberEntry;
 
-// True when x sorts before y in column.
-bool less(const MemberEntry &x, const MemberEntry &y, int column)
+// The members with their names and owners as Qt strings, made once on the
+// worker thread for sorting and filtering.
+using Gathered = MemberTableModel::Gathered;
+
+// True when member a sorts before member b in column.
+bool less(const Gathered &g, std::size_t a, std::size_t b, int column)
 {
+    const MemberEntry &x = g.entries[a];
+    const MemberEntry &y = g.entries[b];
     switch (column) {
-    case MemberTableModel::Owner: return x.owner().compare(y.owner(), Qt::CaseInsensitive) < 0;
-    case MemberTableModel::Name: return x.name().compare(y.name(), Qt::CaseInsensitive) < 0;
+    case MemberTableModel::Owner: return g.owners[a].compare(g.owners[b], Qt::CaseInsensitive) < 0;
+    case MemberTableModel::Name: return g.names[a].compare(g.names[b], Qt::CaseInsensitive) < 0;
     case MemberTableModel::Kind: return x.member->kind < y.member->kind;
     case MemberTableModel::Code: return x.member->code < y.member->code;
     case MemberTableModel::Comment: return x.member->comment < y.member->comment;
@@ -29,10 +42,10 @@ bool less(const MemberEntry &x, const MemberEntry &y, int column)
     }
 }
 
-bool matches(const MemberEntry &e, const QString &filter)
+bool matches(const Gathered &g, std::size_t i, const QString &filter)
 {
-    return e.name().contains(filter, Qt::CaseInsensitive) || e.owner().contains(filter, Qt::CaseInsensitive)
-        || e.file->relativePath.contains(filter, Qt::CaseInsensitive);
+    return g.names[i].contains(filter, Qt::CaseInsensitive) || g.owners[i].contains(filter, Qt::CaseInsensitive)
+        || g.entries[i].file->relativePath.contains(filter, Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -43,7 +56,7 @@ struct MemberTableModel::Job {
     // Given.
     std::shared_ptr<const report::RunResults> results;
     std::optional<std::size_t> fileIndex;
-    std::shared_ptr<const Members> members; // null: gather them first
+    std::shared_ptr<const Gathered> members; // null: gather them first
     int column = Code;
     Qt::SortOrder order = Qt::DescendingOrder;
     QString filter;
@@ -55,7 +68,8 @@ struct MemberTableModel::Job {
     void run()
     {
         if (!members) {
-            auto gathered = std::make_shared<Members>();
+            auto all = std::make_shared<Gathered>();
+            std::vector<MemberEntry> *gathered = &all->entries;
             if (fileIndex) {
                 if (*fileIndex < results->files.size()) {
                     const report::FileEntry &f = results->files[*fileIndex];
@@ -70,21 +84,28 @@ struct MemberTableModel::Job {
                 *gathered = report::rankedMembers(*results, report::MemberOrder::Code);
                 unlisted = report::unlistedMembers(*results);
             }
-            members = std::move(gathered);
+            all->owners.reserve(gathered->size());
+            all->names.reserve(gathered->size());
+            for (const MemberEntry &e : *gathered) {
+                all->owners.push_back(report::qtext(e.owner()));
+                all->names.push_back(report::qtext(e.name()));
+            }
+            members = std::move(all);
         }
-        const Members &all = *members;
-        rows.reserve(all.size());
-        for (int i = 0; i < int(all.size()); ++i) {
-            if (filter.isEmpty() || matches(all[std::size_t(i)], filter))
-                rows.push_back(i);
+        const Gathered &all = *members;
+        rows.reserve(all.entries.size());
+        for (std::size_t i = 0; i < all.entries.size(); ++i) {
+            if (filter.isEmpty() || matches(all, i, filter))
+                rows.push_back(int(i));
         }
         // Stable, as a sort by clicking a heading is expected to be: equal
         // rows keep the order they had.
-        const auto at = [&all](int i) -> const MemberEntry & { return all[std::size_t(i)]; };
         if (order == Qt::AscendingOrder)
-            std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return less(at(a), at(b), column); });
+            std::stable_sort(rows.begin(), rows.end(),
+                             [&](int a, int b) { return less(all, std::size_t(a), std::size_t(b), column); });
         else
-            std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return less(at(b), at(a), column); });
+            std::stable_sort(rows.begin(), rows.end(),
+                             [&](int a, int b) { return less(all, std::size_t(b), std::size_t(a), column); });
     }
 };
 
@@ -142,12 +163,12 @@ void MemberTableModel::finish(const std::shared_ptr<Job> &job)
 
 const MemberEntry &MemberTableModel::entry(int row) const
 {
-    return (*m_members)[std::size_t(m_rows[std::size_t(row)])];
+    return m_members->entries[std::size_t(m_rows[std::size_t(row)])];
 }
 
 int MemberTableModel::memberCount() const
 {
-    return m_members ? int(m_members->size()) : 0;
+    return m_members ? int(m_members->entries.size()) : 0;
 }
 
 void MemberTableModel::sort(int column, Qt::SortOrder order)
@@ -196,9 +217,9 @@ QVariant MemberTableModel::data(const QModelIndex &index, int role) const
         return {};
     switch (index.column()) {
     // Control characters in names show as escapes, as in the main list.
-    case Owner: return counting::visibleText(e.owner());
-    case Name: return counting::visibleText(e.name().toString());
-    case Kind: return counting::memberKindName(m.kind);
+    case Owner: return counting::visibleText(m_members->owners[std::size_t(m_rows[std::size_t(index.row())])]);
+    case Name: return counting::visibleText(m_members->names[std::size_t(m_rows[std::size_t(index.row())])]);
+    case Kind: return report::qtext(counting::memberKindName(m.kind));
     case Code: return QString::number(m.code);
     case Comment: return QString::number(m.comment);
     case Complexity: return QString::number(m.complexity);

@@ -53,12 +53,14 @@ public:
     // Members counted but not listed (past a file's limit).
     qint64 unlisted() const { return m_unlisted; }
 
+    // The members as gathered once, with what sorting and filtering read.
+    struct Gathered;
+
 Q_SIGNALS:
     // The rows are those of the latest sort and filter.
     void rowsReady();
 
 private:
-    using Members = std::vector<report::MemberEntry>;
     struct Job;
     void start();
     void finish(const std::shared_ptr<Job> &job);
@@ -66,7 +68,7 @@ private:
 
     std::shared_ptr<const report::RunResults> m_results;
     std::optional<std::size_t> m_fileIndex;
-    std::shared_ptr<const Members> m_members;
+    std::shared_ptr<const Gathered> m_members;
     std::vector<int> m_rows; // the shown rows, in order: indices into m_members
     int m_column = Code;
     Qt::SortOrder m_order = Qt::DescendingOrder;

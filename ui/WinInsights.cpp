@@ -1,4 +1,5 @@
 #include "ui/WinInsights.h"
+#include "output/QtText.h"
 
 #include "core/run/Summary.h"
 #include "core/analysis/Insights.h"
@@ -103,7 +104,7 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
     const qint64 all = counts.codeSum() + counts.commentSum();
     for (int i = 0; i <= kCategoryCount; ++i) {
         const bool total = i == kCategoryCount;
-        const QString title = total ? QStringLiteral("Total") : counting::categoryTitle(Category(i));
+        const QString title = total ? QStringLiteral("Total") : report::qtext(counting::categoryTitle(Category(i)));
         const qint64 n = total ? all : counts.lines(Category(i));
         if (!total)
             legend->addWidget(new Swatch(Category(i), this), i, 0);

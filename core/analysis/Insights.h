@@ -27,8 +27,8 @@ struct MemberEntry {
     const counting::Member *member = nullptr;
     const FileEntry *file = nullptr;
 
-    QStringView name() const { return file->structure->name(*member); }
-    const QString &owner() const { return file->structure->owner(*member); }
+    std::string_view name() const { return file->structure->name(*member); }
+    const std::string &owner() const { return file->structure->owner(*member); }
 };
 
 enum class MemberOrder { Code, Complexity };

@@ -275,7 +275,7 @@ FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer, LineSink 
     }
 }
 
-FileOutcome countFileWithStructure(const std::filesystem::path &file, const QString &owner, StructureDetail detail,
+FileOutcome countFileWithStructure(const std::filesystem::path &file, const std::string &owner, StructureDetail detail,
                                    Pacer *pacer, const ListedFile &listed)
 {
     try {

@@ -43,7 +43,7 @@ FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer = nullptr,
                       const ListedFile &listed = {});
 // countFile with the structure pass over the same lines. owner names the
 // members of a file that declares no class, module or window of its own.
-FileOutcome countFileWithStructure(const std::filesystem::path &file, const QString &owner,
+FileOutcome countFileWithStructure(const std::filesystem::path &file, const std::string &owner,
                                    StructureDetail detail = StructureDetail::Members, Pacer *pacer = nullptr,
                                    const ListedFile &listed = {});
 

@@ -77,9 +77,11 @@ FileOutcome countEntryWith(const ProjectFile &entry, const CountDetail &detail, 
             out.manifest = std::make_shared<const ManifestListing>(reader.finish());
         return out;
     }
-    QString owner = entry.name;
-    if (const auto dot = owner.lastIndexOf(u'.'); dot > 0)
-        owner.truncate(dot);
+    QString base = entry.name;
+    if (const auto dot = base.lastIndexOf(u'.'); dot > 0)
+        base.truncate(dot);
+    const QByteArray readable = readableUtf8(base);
+    const std::string owner(readable.constData(), std::size_t(readable.size()));
     if (!manifest)
         return countFileWithStructure(entry.path, owner, *detail.structure, pacer, entry.listed);
     StructureScanner scanner(owner, *detail.structure);

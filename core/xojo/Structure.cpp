@@ -1,5 +1,7 @@
 #include "core/xojo/Structure.h"
 
+#include "core/text/Utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -9,7 +11,7 @@ namespace counting {
 
 // What a "#tag" block is to the scanner. Outside the anonymous namespace:
 // the scanner's own Block holds one.
-enum class Role : quint8 {
+enum class Role : std::uint8_t {
     Root,     // outside every block
     Owner,    // #tag Class, Module, Interface
     Member,   // #tag Method, Event, MenuHandler, ComputedProperty
@@ -52,9 +54,9 @@ bool startsWithNoCase(std::string_view s, std::string_view lowerPrefix)
 }
 
 // FNV-1a over the lower-cased word: end tags are matched to open tags by it.
-quint32 wordHash(std::string_view word)
+std::uint32_t wordHash(std::string_view word)
 {
-    quint32 h = 2166136261u;
+    std::uint32_t h = 2166136261u;
     for (const char c : word) {
         h ^= lower(Byte(c));
         h *= 16777619u;
@@ -85,7 +87,8 @@ private:
     std::size_t m_i = 0;
 };
 
-QString text(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
+// A name read from the file, made valid UTF-8 as it is shown.
+std::string text(std::string_view bytes) { return text::validUtf8(bytes); }
 
 bool isModifier(std::string_view w)
 {
@@ -147,7 +150,7 @@ std::string_view memberName(std::string_view line)
 
 // ---- complexity -------------------------------------------------------
 
-enum class Effect : quint8 {
+enum class Effect : std::uint8_t {
     Decision,  // one more path: If, ElseIf, For, While, Until, Catch
     Case,      // one more path unless "Case Else" or "Select Case"
     Condition, // And, Or, AndAlso, OrElse: one more path inside a condition
@@ -175,13 +178,13 @@ constexpr Keyword kKeywords[] = {
 // The keywords by their first letter (lower case), so a word is compared
 // only with the few keywords that begin as it does.
 struct KeywordIndex {
-    std::array<std::array<quint8, 6>, 26> byLetter{};
-    std::array<quint8, 26> count{};
+    std::array<std::array<std::uint8_t, 6>, 26> byLetter{};
+    std::array<std::uint8_t, 26> count{};
     constexpr KeywordIndex()
     {
         for (std::size_t k = 0; k < std::size(kKeywords); ++k) {
             const auto letter = std::size_t(kKeywords[k].word[0] - 'a');
-            byLetter[letter][count[letter]++] = quint8(k);
+            byLetter[letter][count[letter]++] = std::uint8_t(k);
         }
     }
 };
@@ -196,7 +199,7 @@ const Keyword *keyword(const Byte *w, std::size_t n)
         return nullptr;
     const std::size_t letter = first - 'a';
     const std::string_view word(reinterpret_cast<const char *>(w), n);
-    for (quint8 i = 0; i < kKeywordIndex.count[letter]; ++i) {
+    for (std::uint8_t i = 0; i < kKeywordIndex.count[letter]; ++i) {
         const Keyword &k = kKeywords[kKeywordIndex.byLetter[letter][i]];
         if (k.word.size() == n && equalsNoCase(word, k.word))
             return &k;
@@ -255,61 +258,61 @@ constexpr std::size_t kMaxDepth = kMaxNestingFollowed;
 
 // Room for members made at a file's first member, and for their names.
 constexpr std::size_t kMembersReserved = 16;
-constexpr qsizetype kNamesReserved = 256;
+constexpr std::size_t kNamesReserved = 256;
 // Longer names are kept to this many characters (far past any real one).
-constexpr qsizetype kMaxNameLength = 255;
+constexpr std::size_t kMaxNameLength = 255;
 
 } // namespace
 
-QString categoryKey(Category c)
+std::string_view categoryKey(Category c)
 {
     switch (c) {
-    case Category::MethodCode: return QStringLiteral("method");
-    case Category::Declarations: return QStringLiteral("declarations");
-    case Category::Layout: return QStringLiteral("layout");
-    case Category::Inspector: return QStringLiteral("inspector");
-    case Category::Notes: return QStringLiteral("notes");
-    case Category::Other: return QStringLiteral("other");
+    case Category::MethodCode: return "method";
+    case Category::Declarations: return "declarations";
+    case Category::Layout: return "layout";
+    case Category::Inspector: return "inspector";
+    case Category::Notes: return "notes";
+    case Category::Other: return "other";
     }
     return {};
 }
 
-QString categoryTitle(Category c)
+std::string_view categoryTitle(Category c)
 {
     switch (c) {
-    case Category::MethodCode: return QStringLiteral("Method code");
-    case Category::Declarations: return QStringLiteral("Declarations");
-    case Category::Layout: return QStringLiteral("Layout");
-    case Category::Inspector: return QStringLiteral("Inspector metadata");
-    case Category::Notes: return QStringLiteral("Notes");
-    case Category::Other: return QStringLiteral("Project and other");
+    case Category::MethodCode: return "Method code";
+    case Category::Declarations: return "Declarations";
+    case Category::Layout: return "Layout";
+    case Category::Inspector: return "Inspector metadata";
+    case Category::Notes: return "Notes";
+    case Category::Other: return "Project and other";
     }
     return {};
 }
 
-QString memberKindName(MemberKind k)
+std::string_view memberKindName(MemberKind k)
 {
     switch (k) {
-    case MemberKind::Method: return QStringLiteral("method");
-    case MemberKind::Event: return QStringLiteral("event");
-    case MemberKind::ComputedProperty: return QStringLiteral("property");
-    case MemberKind::MenuHandler: return QStringLiteral("menu handler");
+    case MemberKind::Method: return "method";
+    case MemberKind::Event: return "event";
+    case MemberKind::ComputedProperty: return "property";
+    case MemberKind::MenuHandler: return "menu handler";
     }
     return {};
 }
 
-qint64 CategoryCounts::codeSum() const
+std::int64_t CategoryCounts::codeSum() const
 {
-    qint64 s = 0;
-    for (const qint64 v : code)
+    std::int64_t s = 0;
+    for (const std::int64_t v : code)
         s += v;
     return s;
 }
 
-qint64 CategoryCounts::commentSum() const
+std::int64_t CategoryCounts::commentSum() const
 {
-    qint64 s = 0;
-    for (const qint64 v : comment)
+    std::int64_t s = 0;
+    for (const std::int64_t v : comment)
         s += v;
     return s;
 }
@@ -326,12 +329,12 @@ CategoryCounts &CategoryCounts::operator+=(const CategoryCounts &o)
 namespace {
 
 // What a byte means to the complexity scan.
-enum ByteKind : quint8 { OtherByte, WordByte, KeywordStart, BlankByte, QuoteByte, ApostropheByte, SlashByte };
+enum ByteKind : std::uint8_t { OtherByte, WordByte, KeywordStart, BlankByte, QuoteByte, ApostropheByte, SlashByte };
 
-constexpr std::array<quint8, 256> kByteKinds = [] {
-    std::array<quint8, 256> t{};
+constexpr std::array<std::uint8_t, 256> kByteKinds = [] {
+    std::array<std::uint8_t, 256> t{};
     for (int c = 0; c < 256; ++c) {
-        quint8 kind = kWordBytes[std::size_t(c)] ? WordByte : OtherByte;
+        std::uint8_t kind = kWordBytes[std::size_t(c)] ? WordByte : OtherByte;
         if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f')
             kind = BlankByte;
         else if (c == '"')
@@ -429,7 +432,7 @@ int complexityOfLine(std::string_view line, bool &continuedCondition)
     Byte beforeWord = 0;      // the byte just before the current word, blanks skipped
     while (p < e) {
         const Byte c = *p;
-        const quint8 kind = kByteKinds[c];
+        const std::uint8_t kind = kByteKinds[c];
         if (kind == BlankByte) {
             ++p;
             continue;
@@ -514,16 +517,16 @@ int complexityOfLine(std::string_view line, bool &continuedCondition)
 // ---- the scanner ---------------------------------------------------------
 
 struct StructureScanner::Block {
-    quint32 tag = 0; // wordHash of the tag word
+    std::uint32_t tag = 0; // wordHash of the tag word
     Role role = Role::Root;
     Category category = Category::Other;
     bool inInterface = false;
     bool headerRead = false; // an owner's first code line has been read
-    qint32 designDepth = 0; // open Begin blocks directly in this block
-    qint64 owner = -1;      // an owner's name, or "Window.Control" of an Events block, in the owner list
+    std::int32_t designDepth = 0; // open Begin blocks directly in this block
+    std::int64_t owner = -1;      // an owner's name, or "Window.Control" of an Events block, in the owner list
 };
 
-StructureScanner::StructureScanner(QString fallbackOwner, StructureDetail detail)
+StructureScanner::StructureScanner(std::string fallbackOwner, StructureDetail detail)
     : m_fallbackOwner(std::move(fallbackOwner)), m_keepMembers(detail == StructureDetail::Members)
 {
     m_stack.reserve(16);
@@ -532,58 +535,49 @@ StructureScanner::StructureScanner(QString fallbackOwner, StructureDetail detail
 
 StructureScanner::~StructureScanner() = default;
 
-quint32 StructureScanner::addOwner(QString name)
+std::uint32_t StructureScanner::addOwner(std::string name)
 {
     // Blocks of one owner often follow each other (a control's events).
     auto &owners = m_result.owners;
     for (std::size_t i = owners.size(), seen = 0; i-- > 0 && seen < 4; ++seen) {
         if (owners[i] == name)
-            return quint32(i);
+            return std::uint32_t(i);
     }
     owners.push_back(std::move(name));
-    return quint32(m_result.owners.size() - 1);
+    return std::uint32_t(m_result.owners.size() - 1);
 }
 
-quint32 StructureScanner::ownerHere()
+std::uint32_t StructureScanner::ownerHere()
 {
     for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
         if (it->owner >= 0)
-            return quint32(it->owner);
+            return std::uint32_t(it->owner);
     }
-    if (!m_designName.isEmpty()) {
+    if (!m_designName.empty()) {
         if (m_designOwner < 0)
             m_designOwner = addOwner(m_designName);
-        return quint32(m_designOwner);
+        return std::uint32_t(m_designOwner);
     }
     if (m_fallbackIndex < 0)
         m_fallbackIndex = addOwner(m_fallbackOwner);
-    return quint32(m_fallbackIndex);
+    return std::uint32_t(m_fallbackIndex);
 }
 
 void StructureScanner::nameMember(std::string_view name)
 {
-    QString &names = m_result.names;
-    if (names.capacity() == 0)
+    std::string &names = m_result.names;
+    if (names.capacity() < kNamesReserved)
         names.reserve(kNamesReserved);
-    const qsizetype start = names.size();
-    // Names are nearly always ASCII: widened in place, without a decoder.
+    const std::size_t start = names.size();
+    // Names are nearly always ASCII, and taken as they are.
     if (std::all_of(name.begin(), name.end(), [](char c) { return Byte(c) < 0x80; })) {
-        name = name.substr(0, kMaxNameLength);
-        names.resize(start + qsizetype(name.size()));
-        QChar *out = names.data() + start;
-        for (const char c : name)
-            *out++ = QLatin1Char(c);
+        names.append(name.substr(0, kMaxNameLength));
     } else {
-        QString decoded = text(name);
-        if (decoded.size() > kMaxNameLength) {
-            decoded.truncate(kMaxNameLength);
-            if (decoded.back().isHighSurrogate())
-                decoded.chop(1); // not half a character
-        }
-        names += decoded;
+        const std::string decoded = text(name);
+        names.append(text::leadingUtf16Units(decoded, kMaxNameLength)); // not half a character
     }
-    m_member.nameStart = start;
-    m_member.nameLength = quint16(names.size() - start);
+    m_member.nameStart = std::int64_t(start);
+    m_member.nameLength = std::uint16_t(names.size() - start);
 }
 
 void StructureScanner::openMember(MemberKind kind)
@@ -653,11 +647,11 @@ void StructureScanner::openTag(std::string_view word, std::string_view rest)
         std::string_view control = words.next();
         if (control == ",")
             control = {};
-        const quint32 window = ownerHere();
+        const std::uint32_t window = ownerHere();
         // Owners are bounded like members: past the limit a control's events
         // are the window's.
         const bool room = m_result.owners.size() < kMaxListedMembers;
-        b.owner = (control.empty() || !room) ? window : addOwner(m_result.owners[window] + u'.' + text(control));
+        b.owner = (control.empty() || !room) ? window : addOwner(m_result.owners[window] + '.' + text(control));
     }
     if (m_stack.size() >= kMaxDepth) {
         m_result.nestingCut = true;
@@ -676,7 +670,7 @@ void StructureScanner::openTag(std::string_view word, std::string_view rest)
 
 void StructureScanner::closeTag(std::string_view word)
 {
-    const quint32 h = wordHash(word);
+    const std::uint32_t h = wordHash(word);
     for (std::size_t i = m_stack.size(); i-- > 1;) {
         if (m_stack[i].tag == h) {
             popTo(i);
@@ -705,7 +699,7 @@ void StructureScanner::structural(std::string_view line)
     if (here != Category::Other && here != Category::Layout)
         return; // "End If", "End Sub" and the like inside code or declarations
     if (startsWithNoCase(t, "begin") && t.size() > 5 && isBlank(Byte(t[5]))) {
-        if (top.designDepth == 0 && m_designName.isEmpty() && top.category != Category::Layout) {
+        if (top.designDepth == 0 && m_designName.empty() && top.category != Category::Layout) {
             // "Begin DesktopWindow Name", or a qualified type:
             // "Begin MyLib.BaseWindow Name".
             Words words(t.substr(5));
@@ -717,7 +711,7 @@ void StructureScanner::structural(std::string_view line)
             }
             m_designName = text(!name.empty() && isWordByte(Byte(name[0])) ? name : type);
         }
-        if (top.designDepth < std::numeric_limits<qint32>::max()) {
+        if (top.designDepth < std::numeric_limits<std::int32_t>::max()) {
             ++top.designDepth;
             ++m_stackChanges;
         }
@@ -774,8 +768,8 @@ void StructureScanner::counted(std::string_view line, bool code)
             m_memberNamed = true;
         }
         // Saturates: a member of billions of decisions is not worth an overflow.
-        const qint64 complexity = qint64(m_member.complexity) + complexityOfLine(line, m_continuedCondition);
-        m_member.complexity = int(std::min<qint64>(complexity, std::numeric_limits<int>::max()));
+        const std::int64_t complexity = std::int64_t(m_member.complexity) + complexityOfLine(line, m_continuedCondition);
+        m_member.complexity = int(std::min<std::int64_t>(complexity, std::numeric_limits<int>::max()));
         return;
     }
     if (top.role == Role::Member && m_memberDepth == m_stack.size() && !m_memberNamed) {
@@ -793,14 +787,14 @@ void StructureScanner::counted(std::string_view line, bool code)
         top.headerRead = true;
         const std::string_view name = ownerName(trimmedBytes(line));
         if (!name.empty()) {
-            qint64 outer = -1;
+            std::int64_t outer = -1;
             for (std::size_t i = m_stack.size() - 1; i-- > 0;) {
                 if (m_stack[i].owner >= 0 && m_stack[i].role == Role::Owner) {
                     outer = m_stack[i].owner;
                     break;
                 }
             }
-            top.owner = addOwner(outer < 0 ? text(name) : m_result.owners[std::size_t(outer)] + u'.' + text(name));
+            top.owner = addOwner(outer < 0 ? text(name) : m_result.owners[std::size_t(outer)] + '.' + text(name));
         }
     }
 }
@@ -816,7 +810,7 @@ FileStructure StructureScanner::finish()
     out.unlistedMembers = m_result.unlistedMembers;
     out.nestingCut = m_result.nestingCut;
     out.members.assign(m_result.members.begin(), m_result.members.end());
-    out.names = QString(m_result.names.constData(), m_result.names.size());
+    out.names = std::string(m_result.names);
     out.owners.assign(m_result.owners.begin(), m_result.owners.end());
     m_result = FileStructure{};
     m_designOwner = -1;
@@ -824,7 +818,7 @@ FileStructure StructureScanner::finish()
     return out;
 }
 
-FileStructure scanText(std::string_view utf8, const QString &fallbackOwner, StructureDetail detail)
+FileStructure scanText(std::string_view utf8, const std::string &fallbackOwner, StructureDetail detail)
 {
     StructureScanner scanner(fallbackOwner, detail);
     countLineRange(utf8.substr(byteOrderMarkLength(utf8)), true, &scanner);

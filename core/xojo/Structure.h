@@ -19,16 +19,15 @@
 
 #include "core/xojo/LineCounter.h"
 
-#include <QString>
-#include <QtGlobal>
-
 #include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace counting {
 
-enum class Category : quint8 {
+enum class Category : std::uint8_t {
     MethodCode,   // bodies of methods, events, getters/setters, menu handlers
     Declarations, // properties, constants, enums, structures, declares, ...
     Layout,       // Begin ... End design blocks
@@ -39,33 +38,33 @@ enum class Category : quint8 {
 inline constexpr int kCategoryCount = 6;
 
 // Short machine name ("method", "declarations", ...), used as JSON key.
-QString categoryKey(Category c);
+std::string_view categoryKey(Category c);
 // Caption for people ("Method code", "Declarations", ...).
-QString categoryTitle(Category c);
+std::string_view categoryTitle(Category c);
 
 struct CategoryCounts {
-    std::array<qint64, kCategoryCount> code{};
-    std::array<qint64, kCategoryCount> comment{};
+    std::array<std::int64_t, kCategoryCount> code{};
+    std::array<std::int64_t, kCategoryCount> comment{};
 
-    qint64 lines(Category c) const { return code[std::size_t(c)] + comment[std::size_t(c)]; }
-    qint64 codeSum() const;
-    qint64 commentSum() const;
+    std::int64_t lines(Category c) const { return code[std::size_t(c)] + comment[std::size_t(c)]; }
+    std::int64_t codeSum() const;
+    std::int64_t commentSum() const;
 
     CategoryCounts &operator+=(const CategoryCounts &o);
     friend bool operator==(const CategoryCounts &, const CategoryCounts &) = default;
 };
 
-enum class MemberKind : quint8 { Method, Event, ComputedProperty, MenuHandler };
-QString memberKindName(MemberKind k);
+enum class MemberKind : std::uint8_t { Method, Event, ComputedProperty, MenuHandler };
+std::string_view memberKindName(MemberKind k);
 
 // A member's name and owner are held by its FileStructure (see there).
 struct Member {
-    qint64 nameStart = 0; // where the name begins in FileStructure::names
-    qint64 firstLine = 0; // 1-based line of the "#tag" line that opens it
-    qint64 code = 0;
-    qint64 comment = 0;
-    quint32 owner = 0; // index into FileStructure::owners
-    quint16 nameLength = 0;
+    std::int64_t nameStart = 0; // where the name begins in FileStructure::names
+    std::int64_t firstLine = 0; // 1-based line of the "#tag" line that opens it
+    std::int64_t code = 0;
+    std::int64_t comment = 0;
+    std::uint32_t owner = 0; // index into FileStructure::owners
+    std::uint16_t nameLength = 0;
     MemberKind kind = MemberKind::Method;
     int complexity = 1;
 };
@@ -83,28 +82,32 @@ inline constexpr std::size_t kMaxNestingFollowed = 64;
 struct FileStructure {
     CategoryCounts categories;
     std::vector<Member> members;
-    qint64 unlistedMembers = 0; // members past kMaxListedMembers
+    std::int64_t unlistedMembers = 0; // members past kMaxListedMembers
     bool nestingCut = false;    // blocks nested past kMaxNestingFollowed were not followed
     // The members' names one after another, and the owners they share
     // (class, module, interface or window; "Window.Control" for a control's
     // events): a file's names take a few blocks of memory, not one each.
-    QString names;
-    std::vector<QString> owners;
+    // All valid UTF-8.
+    std::string names;
+    std::vector<std::string> owners;
 
-    QStringView name(const Member &m) const { return QStringView(names).mid(m.nameStart, m.nameLength); }
-    const QString &owner(const Member &m) const { return owners[m.owner]; }
+    std::string_view name(const Member &m) const
+    {
+        return std::string_view(names).substr(std::size_t(m.nameStart), m.nameLength);
+    }
+    const std::string &owner(const Member &m) const { return owners[m.owner]; }
 };
 
 // How much of the structure a pass gathers: the lines by category only, or
 // the members as well (their names, owners, lines and complexity). The
 // categories are the same either way.
-enum class StructureDetail : quint8 { Categories, Members };
+enum class StructureDetail : std::uint8_t { Categories, Members };
 
 class StructureScanner final : public LineSink {
 public:
     // fallbackOwner names members whose class, module or window is not
     // declared in the file (usually the file's base name).
-    explicit StructureScanner(QString fallbackOwner = {}, StructureDetail detail = StructureDetail::Members);
+    explicit StructureScanner(std::string fallbackOwner = {}, StructureDetail detail = StructureDetail::Members);
     ~StructureScanner() override;
     StructureScanner(const StructureScanner &) = delete;
     StructureScanner &operator=(const StructureScanner &) = delete;
@@ -136,8 +139,8 @@ private:
     void closeMember();
     void structural(std::string_view line);
     void counted(std::string_view line, bool code);
-    quint32 ownerHere();
-    quint32 addOwner(QString name);
+    std::uint32_t ownerHere();
+    std::uint32_t addOwner(std::string name);
     void nameMember(std::string_view name);
 
     std::vector<Block> m_stack;
@@ -146,15 +149,15 @@ private:
     std::size_t m_memberDepth = 0; // stack size that holds the member; 0: none
     bool m_memberNamed = false;
     bool m_continuedCondition = false;
-    QString m_designName; // the window, menu, toolbar or report's own name
-    QString m_fallbackOwner;
-    qint64 m_designOwner = -1;   // their indices in the owner list, once used
-    qint64 m_fallbackIndex = -1;
-    qint64 m_line = 0;
+    std::string m_designName; // the window, menu, toolbar or report's own name
+    std::string m_fallbackOwner;
+    std::int64_t m_designOwner = -1;   // their indices in the owner list, once used
+    std::int64_t m_fallbackIndex = -1;
+    std::int64_t m_line = 0;
     bool m_keepMembers = true;
     bool m_memberListed = false; // the open member gets a record
-    quint64 m_stackChanges = 0;  // counts every change to the blocks and their design depths
-    quint64 m_strayEndAt = ~quint64(0); // m_stackChanges when an End last found nothing to close
+    std::uint64_t m_stackChanges = 0;  // counts every change to the blocks and their design depths
+    std::uint64_t m_strayEndAt = ~std::uint64_t(0); // m_stackChanges when an End last found nothing to close
 };
 
 // Complexity keywords on one line of code: how many decisions it adds.
@@ -165,7 +168,7 @@ int complexityOfLine(std::string_view line, bool &continuedCondition);
 
 // The whole structure of one text, for tests and tools (the counting loop
 // feeds a scanner itself).
-FileStructure scanText(std::string_view utf8, const QString &fallbackOwner = {},
+FileStructure scanText(std::string_view utf8, const std::string &fallbackOwner = {},
                        StructureDetail detail = StructureDetail::Members);
 
 } // namespace counting

@@ -226,7 +226,7 @@ void TestParallelCount::countingDuringTheWalkMatchesWalkThenCount()
     for (std::size_t i = 0; i < scan.files.size(); ++i) {
         QCOMPARE(counted.scan.files[i].relativePath, scan.files[i].relativePath);
         QCOMPARE(counted.scan.files[i].error, scan.files[i].error);
-        const FileOutcome alone = structure ? counting::countFileWithStructure(scan.files[i].path, QStringLiteral("f"))
+        const FileOutcome alone = structure ? counting::countFileWithStructure(scan.files[i].path, std::string("f"))
                                             : counting::countEntry(scan.files[i]);
         const FileOutcome &during = counted.outcomes[i];
         if (!scan.files[i].error.isEmpty()) {

@@ -10,6 +10,7 @@
 // A line with none of these states no structure; only the sums are checked.
 
 #include "core/run/FileCounter.h"
+#include "output/QtText.h"
 #include "core/xojo/Structure.h"
 
 #include <QDir>
@@ -28,7 +29,7 @@ namespace {
 QString describe(const FileStructure &s, const Member &m)
 {
     return QStringLiteral("%1,%2,%3,%4,%5,%6,%7")
-        .arg(counting::memberKindName(m.kind).remove(u' '), s.owner(m), s.name(m).toString())
+        .arg(report::qtext(counting::memberKindName(m.kind)).remove(u' '), report::qtext(s.owner(m)), report::qtext(s.name(m)))
         .arg(m.firstLine)
         .arg(m.code)
         .arg(m.comment)
@@ -40,7 +41,7 @@ QString describe(const CategoryCounts &c)
     QStringList parts;
     for (int i = 0; i < counting::kCategoryCount; ++i) {
         const auto cat = Category(i);
-        parts << QStringLiteral("%1=%2/%3").arg(counting::categoryKey(cat)).arg(c.code[std::size_t(i)]).arg(c.comment[std::size_t(i)]);
+        parts << QStringLiteral("%1=%2/%3").arg(report::qtext(counting::categoryKey(cat))).arg(c.code[std::size_t(i)]).arg(c.comment[std::size_t(i)]);
     }
     return parts.join(u' ');
 }
@@ -62,7 +63,7 @@ void checkSums(const FileStructure &s, qint64 code, qint64 comment)
     qint64 memberComment = 0;
     for (const Member &m : s.members) {
         QVERIFY(m.complexity >= 1);
-        QVERIFY(!s.name(m).isEmpty());
+        QVERIFY(!s.name(m).empty());
         memberCode += m.code;
         memberComment += m.comment;
     }
@@ -129,7 +130,7 @@ Member methodWithBody(const QByteArray &body)
     const QByteArray text = "#tag Class\nProtected Class C\n#tag Method, Flags = &h0\nSub M()\n" + body
         + "\nEnd Sub\n#tag EndMethod\nEnd Class\n#tag EndClass\n";
     const FileStructure s = counting::scanText(std::string_view(text.constData(), std::size_t(text.size())));
-    if (s.members.size() != 1 || s.name(s.members.front()) != u"M")
+    if (s.members.size() != 1 || s.name(s.members.front()) != "M")
         return Member{.complexity = -1};
     return s.members.front();
 }
@@ -164,7 +165,7 @@ void TestStructure::fixtures_data()
 void TestStructure::fixtures()
 {
     QFETCH(QString, path);
-    const auto out = counting::countFileWithStructure(std::filesystem::path(path.toStdString()), QFileInfo(path).completeBaseName());
+    const auto out = counting::countFileWithStructure(std::filesystem::path(path.toStdString()), QFileInfo(path).completeBaseName().toStdString());
     QCOMPARE(out.status, counting::FileOutcome::Status::Counted);
     QVERIFY(out.structure);
     checkSums(*out.structure, out.counts.code, out.counts.comment);
@@ -190,7 +191,7 @@ void TestStructure::fixtures()
             stated = true;
         } else {
             for (int i = 0; i < counting::kCategoryCount; ++i) {
-                if (counting::categoryKey(Category(i)) == key) {
+                if (report::qtext(counting::categoryKey(Category(i))) == key) {
                     const QStringList pair = value.split(u'/');
                     QCOMPARE(pair.size(), 2);
                     expected.code[std::size_t(i)] = pair[0].toLongLong();
@@ -206,7 +207,7 @@ void TestStructure::fixtures()
     QCOMPARE(describeMembers(*out.structure), expectedMembers);
 
     // Without members the pass splits the lines the same way.
-    const auto categoriesOnly = counting::countFileWithStructure(std::filesystem::path(path.toStdString()), QString(),
+    const auto categoriesOnly = counting::countFileWithStructure(std::filesystem::path(path.toStdString()), std::string(),
                                                                  counting::StructureDetail::Categories);
     QVERIFY(categoriesOnly.structure);
     QCOMPARE(describe(categoriesOnly.structure->categories), describe(expected));
@@ -370,7 +371,7 @@ void TestStructure::memberRecordsStayBounded()
         const QByteArray longName = "#tag Method\nSub " + letter.repeated(1000).toUtf8() + "()\nEnd Sub\n#tag EndMethod\n";
         const FileStructure l = counting::scanText(std::string_view(longName.constData(), std::size_t(longName.size())));
         QCOMPARE(l.members.size(), std::size_t(1));
-        const QString name = l.name(l.members.front()).toString();
+        const QString name = report::qtext(l.name(l.members.front()));
         QVERIFY(name.size() <= 255 && name.size() >= 254);
         QVERIFY(name.startsWith(letter) && !name.back().isHighSurrogate());
     }

@@ -1,0 +1,32 @@
+#pragma once
+// UTF-8 as the rest of the core needs it: text from a file or the system
+// made valid, measured and cut the way the program shows it.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// The length of the valid UTF-8 sequence at the start of bytes, with the
+// code point it encodes, or 0 when it is not valid there (a stray
+// continuation byte, a sequence cut short, an overlong form, a surrogate or
+// a value past U+10FFFF).
+std::size_t validSequence(std::string_view bytes, char32_t &codePoint);
+
+// The text with each byte that is not part of valid UTF-8 replaced by
+// U+FFFD, and a byte-order mark at its very start dropped.
+std::string validUtf8(std::string_view bytes);
+
+// Appends the UTF-8 encoding of a code point.
+void appendUtf8(std::string &out, char32_t codePoint);
+
+// Length in UTF-16 code units of valid UTF-8: a character past U+FFFF
+// counts two, any other one.
+std::size_t utf16Length(std::string_view valid);
+
+// The longest start of valid UTF-8 that is at most maxUnits UTF-16 code
+// units long, never half a character.
+std::string_view leadingUtf16Units(std::string_view valid, std::size_t maxUnits);
+
+} // namespace text
