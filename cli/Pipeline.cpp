@@ -183,10 +183,11 @@ void Pipeline::takeManifests(std::span<const counting::ProjectFile> files,
         report::ProjectManifestEntry manifest;
         manifest.input = input;
         manifest.relativePath = f.relativePath;
-        for (const QString &member : out.manifest->members) {
-            const QString resolved = counting::resolveMember(f.relativePath, member);
-            if (!resolved.isEmpty())
-                manifest.members << resolved;
+        const QByteArray manifestPath = counting::nativeBytes(f.relativePath);
+        for (const std::string &member : out.manifest->members) {
+            const std::string resolved = counting::resolveMember(std::string_view(manifestPath), member);
+            if (!resolved.empty())
+                manifest.members << counting::nameFromBytes(resolved.data(), resolved.size());
         }
         m_manifests.push_back(std::move(manifest));
     }

@@ -1,6 +1,7 @@
 #include "core/run/ParallelCount.h"
 
 #include "core/walk/Pacer.h"
+#include "core/xojo/ProjectFiles.h"
 #include "core/xojo/ProjectManifest.h"
 
 #include <algorithm>
@@ -54,10 +55,6 @@ private:
     LineSink &m_b;
 };
 
-bool isManifestName(const QString &name)
-{
-    return name.endsWith(QStringLiteral(".xojo_project"), Qt::CaseInsensitive);
-}
 
 } // namespace
 
@@ -65,7 +62,7 @@ bool isManifestName(const QString &name)
 // the extension).
 FileOutcome countEntryWith(const ProjectFile &entry, const CountDetail &detail, Pacer *pacer)
 {
-    const bool manifest = detail.manifests && isManifestName(entry.name);
+    const bool manifest = detail.manifests && isManifestName(std::string_view(readableUtf8(entry.name)));
     if (!detail.structure && !manifest)
         return countEntry(entry, pacer);
     if (!entry.error.isEmpty())

@@ -1,42 +1,93 @@
 #include "core/xojo/ProjectManifest.h"
 
-#include "core/walk/ProjectScanner.h"
+#include "core/text/Utf8.h"
+#include "core/xojo/ProjectFiles.h"
 
-#include <QDir>
+#include <algorithm>
 
 namespace counting {
 
 namespace {
 
 // The project file one manifest line lists, or nothing.
-QString memberOfLine(QStringView line)
+std::string memberOfLine(std::string_view bytes)
 {
-    line = line.trimmed();
-    const qsizetype eq = line.indexOf(u'=');
-    if (eq <= 0)
+    const std::string decoded = text::validUtf8(bytes);
+    const std::string_view line = trimmedBytes(decoded);
+    const std::size_t eq = line.find('=');
+    if (eq == 0 || eq == std::string_view::npos)
         return {};
-    const QStringView value = line.mid(eq + 1);
-    const qsizetype first = value.indexOf(u';');
-    if (first < 0)
+    const std::string_view value = line.substr(eq + 1);
+    const std::size_t first = value.find(';');
+    if (first == std::string_view::npos)
         return {};
-    const qsizetype second = value.indexOf(u';', first + 1);
-    QString path = value.mid(first + 1, second < 0 ? -1 : second - first - 1).trimmed().toString();
-    path.replace(u'\\', u'/');
-    if (path.isEmpty() || !isProjectFileName(path))
+    const std::size_t second = value.find(';', first + 1);
+    std::string path(trimmedBytes(value.substr(first + 1, second == std::string_view::npos ? std::string_view::npos
+                                                                                             : second - first - 1)));
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.empty() || !isProjectFileName(path))
         return {};
     return path;
 }
 
+// The path without empty, "." and resolvable ".." steps, as a relative path
+// with '/' separators; "" for the folder itself.
+std::string cleanRelative(std::string_view path)
+{
+    std::vector<std::string_view> steps;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        std::size_t slash = path.find('/', at);
+        if (slash == std::string_view::npos)
+            slash = path.size();
+        const std::string_view step = path.substr(at, slash - at);
+        if (step == "..") {
+            if (!steps.empty() && steps.back() != "..")
+                steps.pop_back();
+            else
+                steps.push_back(step);
+        } else if (!step.empty() && step != ".") {
+            steps.push_back(step);
+        }
+        at = slash + 1;
+    }
+    std::string out;
+    for (const std::string_view step : steps) {
+        if (!out.empty())
+            out += '/';
+        out += step;
+    }
+    return out;
+}
+
 } // namespace
 
-QStringList manifestMembers(QStringView manifestText)
+std::vector<std::string> manifestMembers(std::string_view manifestText)
 {
-    QStringList members;
-    for (QStringView line : manifestText.split(u'\n')) {
-        if (QString member = memberOfLine(line); !member.isEmpty())
-            members << std::move(member);
+    std::vector<std::string> members;
+    std::size_t at = 0;
+    while (at <= manifestText.size()) {
+        std::size_t end = manifestText.find('\n', at);
+        if (end == std::string_view::npos)
+            end = manifestText.size();
+        if (std::string member = memberOfLine(manifestText.substr(at, end - at)); !member.empty())
+            members.push_back(std::move(member));
+        at = end + 1;
     }
     return members;
+}
+
+std::string resolveMember(std::string_view manifestRelativePath, std::string_view member)
+{
+    if (member.starts_with('/'))
+        return {};
+    const std::size_t slash = manifestRelativePath.rfind('/');
+    std::string joined(slash == std::string_view::npos ? std::string_view() : manifestRelativePath.substr(0, slash + 1));
+    joined += member;
+    const std::string clean = cleanRelative(joined);
+    if (clean.empty() || clean == ".." || clean.starts_with("../"))
+        return {};
+    return clean;
 }
 
 void ManifestReader::line(std::string_view bytes, LineClass, bool cut)
@@ -47,21 +98,8 @@ void ManifestReader::line(std::string_view bytes, LineClass, bool cut)
     }
     if (bytes.find('=') == std::string_view::npos)
         return;
-    const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    if (QString member = memberOfLine(text); !member.isEmpty())
-        m_listing.members << std::move(member);
-}
-
-QString resolveMember(QStringView manifestRelativePath, QStringView member)
-{
-    if (member.startsWith(u'/'))
-        return {};
-    const qsizetype slash = manifestRelativePath.lastIndexOf(u'/');
-    const QString joined = (slash < 0 ? QString() : manifestRelativePath.left(slash + 1).toString()) + member.toString();
-    const QString clean = QDir::cleanPath(joined);
-    if (clean == QStringLiteral("..") || clean.startsWith(QStringLiteral("../")) || clean.startsWith(u'/'))
-        return {};
-    return clean;
+    if (std::string member = memberOfLine(bytes); !member.empty())
+        m_listing.members.push_back(std::move(member));
 }
 
 } // namespace counting

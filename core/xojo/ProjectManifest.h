@@ -9,19 +9,24 @@
 
 #include "core/xojo/LineCounter.h"
 
-#include <QString>
-#include <QStringList>
-#include <QStringView>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace counting {
 
-// The listed paths, as written but with '/' separators, in manifest order.
-QStringList manifestMembers(QStringView manifestText);
+// The listed paths, as written but with '/' separators, in manifest order
+// (valid UTF-8).
+std::vector<std::string> manifestMembers(std::string_view manifestText);
+
+// A listed path as a path relative to the scanned folder, given the
+// manifest's own relative path; empty when it leads outside that folder.
+std::string resolveMember(std::string_view manifestRelativePath, std::string_view member);
 
 // What a manifest lists, gathered from its lines as the counting pass reads
 // them (the file is read once).
 struct ManifestListing {
-    QStringList members; // as manifestMembers gives them
+    std::vector<std::string> members; // as manifestMembers gives them
     // A line was longer than the counting pass keeps, so what it lists may
     // be cut short; such a line lists nothing.
     bool longLine = false;
@@ -35,9 +40,5 @@ public:
 private:
     ManifestListing m_listing;
 };
-
-// A listed path as a path relative to the scanned folder, given the
-// manifest's own relative path; empty when it leads outside that folder.
-QString resolveMember(QStringView manifestRelativePath, QStringView member);
 
 } // namespace counting

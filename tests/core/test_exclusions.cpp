@@ -201,6 +201,19 @@ void TestExclusions::manifestListsItsFiles_data()
                                                 QStringLiteral("Apps/One/Modules/Util.xojo_code"),
                                                 QStringLiteral("Apps/Shared/W.xojo_window"),
                                                 QStringLiteral("Apps/One/Build Automation.xojo_code")};
+    const QString steps = QStringLiteral("Module=A;Modules//Deep/./A.xojo_code;&h1;&h0;false\n"
+                                         "Module=B;../../Top.xojo_code;&h2;&h0;false\n"
+                                         "Module=C;../../../Outside.xojo_code;&h3;&h0;false\n"
+                                         "Module=D;/etc/Absolute.xojo_code;&h4;&h0;false\n"
+                                         "Module=E;Sub/../Back.xojo_code;&h5;&h0;false\n"
+                                         "Folder=F;Folder;&h6;&h0;false\n"
+                                         "  Module = G ;  Spaced.xojo_code ; &h7\n"
+                                         "=H;Nameless.xojo_code;&h8\n");
+    QTest::newRow("steps in paths") << QStringLiteral("Apps/One/App.xojo_project") << steps
+                                    << QStringList{QStringLiteral("Apps/One/Modules/Deep/A.xojo_code"),
+                                                   QStringLiteral("Top.xojo_code"),
+                                                   QStringLiteral("Apps/One/Back.xojo_code"),
+                                                   QStringLiteral("Apps/One/Spaced.xojo_code")};
 }
 
 void TestExclusions::manifestListsItsFiles()
@@ -209,10 +222,12 @@ void TestExclusions::manifestListsItsFiles()
     QFETCH(QString, text);
     QFETCH(QStringList, resolved);
     QStringList got;
-    for (const QString &member : counting::manifestMembers(text)) {
-        const QString r = counting::resolveMember(manifestPath, member);
-        if (!r.isEmpty())
-            got << r;
+    const QByteArray utf8 = text.toUtf8();
+    const QByteArray where = manifestPath.toUtf8();
+    for (const std::string &member : counting::manifestMembers(std::string_view(utf8.constData(), std::size_t(utf8.size())))) {
+        const std::string r = counting::resolveMember(std::string_view(where.constData(), std::size_t(where.size())), member);
+        if (!r.empty())
+            got << QString::fromStdString(r);
     }
     QCOMPARE(got, resolved);
 }

@@ -1,0 +1,17 @@
+#pragma once
+// Which files belong to a Xojo project kept in text format.
+
+#include <string_view>
+
+namespace counting {
+
+// True when the text after the last '.' of name, in lower case, is one of
+// the project extensions: xojo_code, xojo_window, xojo_menu, xojo_project,
+// xojo_toolbar or xojo_report. (No character outside ASCII lowers to a
+// letter of these, so the test is one of ASCII letters.)
+bool isProjectFileName(std::string_view name);
+
+// True for a project's manifest, the .xojo_project file.
+bool isManifestName(std::string_view name);
+
+} // namespace counting
