@@ -2,6 +2,7 @@
 // and whose results it keeps: invalid bytes made U+FFFD one by one, a
 // leading byte-order mark dropped, lengths and cuts in UTF-16 units.
 
+#include "core/text/Case.h"
 #include "core/text/Utf8.h"
 
 #include <QRandomGenerator>
@@ -16,6 +17,8 @@ private Q_SLOTS:
     void randomBytesMatchQt();
     void utf16CutsNeverSplitACharacter_data();
     void utf16CutsNeverSplitACharacter();
+    void caseTablesMatchQt();
+    void nameOrderMatchesQt();
 };
 
 void TestText::validUtf8MatchesQt_data()
@@ -83,6 +86,51 @@ void TestText::utf16CutsNeverSplitACharacter()
     const std::string_view cut =
         text::leadingUtf16Units(std::string_view(utf8.constData(), std::size_t(utf8.size())), std::size_t(units));
     QCOMPARE(QString::fromUtf8(cut.data(), qsizetype(cut.size())), kept);
+}
+
+// Every character folds, lowers and uppers as Qt's QChar does (simple
+// mappings), so the walk's order and the patterns stay as they were.
+void TestText::caseTablesMatchQt()
+{
+    int differences = 0;
+    QString first;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        const bool same = text::foldCase(c) == QChar::toCaseFolded(c) && text::toLowerSimple(c) == QChar::toLower(c)
+            && text::toUpperSimple(c) == QChar::toUpper(c);
+        if (!same && differences++ == 0)
+            first = QStringLiteral("U+%1").arg(quint32(c), 4, 16, QLatin1Char('0'));
+    }
+    QVERIFY2(differences == 0, qPrintable(QStringLiteral("%1 characters differ, first %2").arg(differences).arg(first)));
+}
+
+// Names of any bytes order as QString's case-insensitive comparison orders
+// their decoded forms (a byte that is not UTF-8 decoded as U+DC00 plus it).
+void TestText::nameOrderMatchesQt()
+{
+    const auto decoded = [](const QByteArray &bytes) {
+        const std::u16string units = text::utf16Units(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        return QString(reinterpret_cast<const QChar *>(units.data()), qsizetype(units.size()));
+    };
+    QRandomGenerator random(1214);
+    const char pieces[][5] = {"a", "A", "b", "_", ".", "1", "\xC3\xA9", "\xC3\x89", "\xC3\x9F", "\xE1\xBA\x9E",
+                              "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", "\xF0\x9F\x98\x80", "\xFF", "\xED\xA0\x80",
+                              "\xE2\x84\xAA", "k", "\xC5\xBF", "s", "\xCE\xA3", "\xCF\x82"};
+    for (int round = 0; round < 50000; ++round) {
+        QByteArray a;
+        QByteArray b;
+        for (int i = int(random.bounded(0, 5)); i > 0; --i)
+            a += pieces[random.bounded(int(std::size(pieces)))];
+        for (int i = int(random.bounded(0, 5)); i > 0; --i)
+            b += pieces[random.bounded(int(std::size(pieces)))];
+        const int ours = text::compareNoCase(std::string_view(a.constData(), std::size_t(a.size())),
+                                             std::string_view(b.constData(), std::size_t(b.size())));
+        const int qt = decoded(a).compare(decoded(b), Qt::CaseInsensitive);
+        if ((ours < 0) != (qt < 0) || (ours > 0) != (qt > 0))
+            QFAIL(qPrintable(QStringLiteral("%1 against %2: %3, Qt %4")
+                                 .arg(QString::fromLatin1(a.toHex(' ')), QString::fromLatin1(b.toHex(' ')))
+                                 .arg(ours)
+                                 .arg(qt)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestText)

@@ -1,0 +1,27 @@
+#pragma once
+// Letter case as the walk's name order and the exclusion patterns need it:
+// Unicode's simple case folding and simple lower- and upper-case mappings,
+// from tables generated from the Unicode data files.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace text {
+
+char32_t foldCase(char32_t c);
+char32_t toLowerSimple(char32_t c);
+char32_t toUpperSimple(char32_t c);
+
+// A name's UTF-16 code units: valid UTF-8 as its characters, and each byte
+// that is not part of valid UTF-8 as U+DC00 plus the byte, so a name of any
+// bytes has exactly one such form.
+std::u16string utf16Units(std::string_view name);
+
+// Orders two names as a case-insensitive comparison of their UTF-16 forms
+// does: unit by unit, each folded (a surrogate pair's second unit by the
+// folded character), a name that is the start of the other first.
+// Negative, zero or positive.
+int compareNoCase(std::string_view a, std::string_view b);
+
+} // namespace text
