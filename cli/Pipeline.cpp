@@ -3,6 +3,7 @@
 #include "core/run/ParallelCount.h"
 #include "core/xojo/ProjectManifest.h"
 #include "core/walk/ProjectScanner.h"
+#include "output/QtText.h"
 #include "output/ReportLayout.h"
 
 #include <QDateTime>
@@ -63,21 +64,20 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
     std::unordered_set<counting::FolderId, counting::FolderIdHash> singleFiles;
     fs::path walkRoot;
     QString walkLabel;
-    walks.repeated = [&](const QString &relative) {
-        const QString where = relative.isEmpty() ? walkLabel : walkLabel + u'/' + relative;
+    walks.repeated = [&](const std::string &relative) {
+        const QString where = relative.empty() ? walkLabel : walkLabel + u'/' + counting::nameFromBytes(relative);
         m_warnings << QStringLiteral("'%1' is counted once: an earlier input holds it already").arg(where);
     };
-    const auto leaveOut = [&](QStringView relative, bool folder) {
+    const auto leaveOut = [&](const std::string &relative, bool folder) {
         if (!exclusions.isEmpty() && exclusions.excludes(relative, folder))
             return true;
         if (folder || singleFiles.empty())
             return false;
         counting::FolderId id;
-        if (!counting::identityOfPath(walkRoot / counting::pathFromDisplay(relative.toString()), id)
-            || !singleFiles.contains(id))
+        if (!counting::identityOfPath(walkRoot / counting::pathFromName(relative), id) || !singleFiles.contains(id))
             return false;
         m_warnings << QStringLiteral("'%1/%2' is counted once: it was given as an input of its own before")
-                          .arg(walkLabel, relative.toString());
+                          .arg(walkLabel, counting::nameFromBytes(relative));
         return true;
     };
 
@@ -102,7 +102,8 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
             ++walks.walk;
             counting::ScanResult scan = counting::findProjectFiles(absolute, nullptr, leaveOut, count, &walks);
             if (scan.status == counting::ScanResult::Status::FolderError) {
-                error = QStringLiteral("cannot list the folder '%1': %2").arg(scan.failedFolder, scan.reason);
+                error = QStringLiteral("cannot list the folder '%1': %2")
+                            .arg(counting::nameFromBytes(scan.failedFolder), QString::fromStdString(scan.reason));
                 return false;
             }
             if (files.empty())
@@ -110,7 +111,7 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
             else
                 std::move(scan.files.begin(), scan.files.end(), std::back_inserter(files));
         } else if (fs::exists(absolute, ec)) {
-            const QString name = counting::nativePath(absolute.filename());
+            const std::string name = counting::nameOfPath(absolute.filename());
             if (!counting::isProjectFileName(name)) {
                 error = QStringLiteral("'%1' is not a folder or a Xojo project file").arg(shown);
                 return false;
@@ -125,7 +126,7 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
                        && walks.walked.contains(folderId)) {
                 m_warnings << QStringLiteral("'%1' is counted once: an earlier input holds it already").arg(input.label);
             } else {
-                files.push_back({absolute.native(), name, name, QString(), false, {}});
+                files.push_back({absolute.native(), name, name, std::string(), false, {}});
                 count(files.back());
             }
         } else {
@@ -179,13 +180,12 @@ void Pipeline::takeManifests(std::span<const counting::ProjectFile> files,
         const counting::ProjectFile &f = files[i];
         if (out.manifest->longLine)
             m_warnings << QStringLiteral("'%1' has a line too long to read as part of the project's list of files")
-                              .arg(f.relativePath);
+                              .arg(counting::nameFromBytes(f.relativePath));
         report::ProjectManifestEntry manifest;
         manifest.input = input;
-        manifest.relativePath = f.relativePath;
-        const QByteArray manifestPath = counting::nativeBytes(f.relativePath);
+        manifest.relativePath = counting::nameFromBytes(f.relativePath);
         for (const std::string &member : out.manifest->members) {
-            const std::string resolved = counting::resolveMember(std::string_view(manifestPath), member);
+            const std::string resolved = counting::resolveMember(f.relativePath, member);
             if (!resolved.empty())
                 manifest.members << counting::nameFromBytes(resolved.data(), resolved.size());
         }

@@ -34,10 +34,9 @@ bool readPatternFile(const std::string &path, PipelineOptions &opt, QString &err
         error = QStringLiteral("the exclusion file '%1' is not a text file of patterns: it holds NUL bytes").arg(shown);
         return false;
     }
-    const QString text = QString::fromUtf8(file.bytes.data(), static_cast<qsizetype>(file.bytes.size()));
-    for (counting::Exclusions::NumberedPattern &p : counting::Exclusions::numberedPatternsFromText(text)) {
-        opt.patterns << std::move(p.text);
-        opt.patternOrigins << QStringLiteral("%1, line %2").arg(shown).arg(p.line);
+    for (counting::Exclusions::NumberedPattern &p : counting::Exclusions::numberedPatternsFromText(file.bytes)) {
+        opt.patterns.push_back(std::move(p.text));
+        opt.patternOrigins.push_back(path + ", line " + std::to_string(p.line));
     }
     return true;
 }
@@ -71,8 +70,8 @@ Taken takeOption(int argc, char **argv, int &i, PipelineOptions &opt, QString &e
             error = QStringLiteral("--exclude needs a pattern");
             return Taken::Error;
         }
-        opt.patterns << local(value);
-        opt.patternOrigins << QString();
+        opt.patterns.push_back(value);
+        opt.patternOrigins.emplace_back();
         return Taken::Yes;
     }
     if (is("--exclude-from")) {
@@ -105,10 +104,13 @@ Taken takeOption(int argc, char **argv, int &i, PipelineOptions &opt, QString &e
 
 bool finishOptions(PipelineOptions &opt, QString &error)
 {
-    auto compiled = counting::Exclusions::compile(opt.patterns, &error, counting::Exclusions::platformCase(),
+    std::string why;
+    auto compiled = counting::Exclusions::compile(opt.patterns, &why, counting::Exclusions::platformCase(),
                                                   opt.patternOrigins);
-    if (!compiled)
+    if (!compiled) {
+        error = QString::fromLocal8Bit(why.c_str());
         return false;
+    }
     opt.exclusions = std::move(*compiled);
     return true;
 }

@@ -10,12 +10,14 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace cli {
 
 struct PipelineOptions {
-    QStringList patterns; // --exclude and --exclude-from, in the order given
-    QStringList patternOrigins; // for each pattern, "FILE, line N" or empty (given on the command line)
+    std::vector<std::string> patterns; // --exclude and --exclude-from, in the order given
+    std::vector<std::string> patternOrigins; // for each pattern, "FILE, line N" or empty (given on the command line)
     counting::Exclusions exclusions;
     std::optional<report::GroupBy> by;
     std::optional<QString> compare; // the earlier run's JSON file

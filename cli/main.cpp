@@ -21,6 +21,7 @@
 #include "core/run/Summary.h"
 #include "output/ReportFile.h"
 #include "output/ReportLayout.h"
+#include "output/QtText.h"
 #include "output/ResultFormats.h"
 
 #include <QCoreApplication>
@@ -35,10 +36,10 @@
 #include <string>
 #include <vector>
 
-#if defined(Q_OS_UNIX)
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <unistd.h>
-#elif defined(Q_OS_WIN)
+#elif defined(_WIN32)
 #include <io.h>
 #endif
 
@@ -119,9 +120,9 @@ int usageError(const QString &message)
 
 bool stderrIsTerminal()
 {
-#if defined(Q_OS_UNIX)
+#if !defined(_WIN32)
     return ::isatty(2) == 1;
-#elif defined(Q_OS_WIN)
+#elif defined(_WIN32)
     return ::_isatty(2) != 0;
 #else
     return false;
@@ -266,7 +267,7 @@ struct ClosedStreams {
 ClosedStreams reserveClosedStreams()
 {
     ClosedStreams closed;
-#if defined(Q_OS_UNIX)
+#if !defined(_WIN32)
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1)
             continue;

@@ -16,7 +16,7 @@
 #include <string>
 #include <system_error>
 
-#if defined(Q_OS_UNIX)
+#if !defined(_WIN32)
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -44,7 +44,7 @@ SaveOutcome failed(const QString &reason)
     return {SaveOutcome::Status::Failed, reason};
 }
 
-using counting::systemMessage;
+QString systemMessage(int error) { return QString::fromStdString(counting::systemMessage(error)); }
 
 // Bytes gathered before they are handed to the file in one write.
 constexpr qsizetype kWriteChunk = 64 * 1024;
@@ -90,7 +90,7 @@ QString hookedCommit(const QString &shownPath)
     return hook ? hook(shownPath) : QString();
 }
 
-#if defined(Q_OS_UNIX)
+#if !defined(_WIN32)
 
 mode_t currentUmask()
 {
@@ -509,7 +509,7 @@ SaveOutcome writeReportLines(const fs::path &file, const QStringList &lines, con
 SaveOutcome writeReportToStandardOutput(const QStringList &lines, const QString &lineTerminator, NameBytes names)
 {
     std::fflush(stdout);
-#if defined(Q_OS_UNIX)
+#if !defined(_WIN32)
     return writeTo(fs::path("/dev/stdout"), Job{QStringLiteral("-"), lines, lineTerminator, nullptr, names});
 #else
     bool stopped = false;

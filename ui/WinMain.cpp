@@ -1,5 +1,7 @@
 #include "ui/WinMain.h"
 
+#include "output/QtText.h"
+
 #include "ui/App.h"
 #include "core/run/FileCounter.h"
 #include "core/run/ParallelCount.h"
@@ -421,22 +423,23 @@ bool WinMain::AnalyzeFile(const ProjectFile &file, qint64 &codeTotal, qint64 &co
     case FileOutcome::Status::Vanished:
         return true;
     case FileOutcome::Status::Failed:
-        m_results->appendRow(counting::errorRow(file.name, file.relativePath));
+        m_results->appendRow(counting::errorRow(counting::nameFromBytes(file.name), counting::nameFromBytes(file.relativePath)));
         break;
     case FileOutcome::Status::Counted:
         codeTotal += outcome.counts.code;
         commentTotal += outcome.counts.comment;
         lineTotal += outcome.counts.total();
-        m_results->appendRow(counting::countRow(file.name, outcome.counts, file.relativePath));
+        m_results->appendRow(
+            counting::countRow(counting::nameFromBytes(file.name), outcome.counts, counting::nameFromBytes(file.relativePath)));
         break;
     }
     if (m_run) {
         report::FileEntry entry;
-        entry.name = file.name;
-        entry.relativePath = file.relativePath;
+        entry.name = counting::nameFromBytes(file.name);
+        entry.relativePath = counting::nameFromBytes(file.relativePath);
         entry.error = outcome.status == FileOutcome::Status::Failed;
         entry.folder = file.folder;
-        entry.reason = outcome.error;
+        entry.reason = QString::fromStdString(outcome.error);
         entry.counts = outcome.counts;
         entry.structure = outcome.structure;
         m_run->files.push_back(std::move(entry));
@@ -500,11 +503,13 @@ void WinMain::AnalyzeProject()
         return;
     }
     if (scan.status == ScanResult::Status::FolderError) {
-        m_lblSummary->setText(counting::folderErrorSummary(scan.failedFolder, scan.reason));
+        const QString folder = counting::nameFromBytes(scan.failedFolder);
+        const QString reason = QString::fromStdString(scan.reason);
+        m_lblSummary->setText(counting::folderErrorSummary(folder, reason));
         ReadCommandLine::EnableAllControls(this);
         m_progressBar->hide();
         finishRun();
-        dialogs().showMessage(counting::folderErrorMessage(scan.failedFolder, scan.reason, m_flavor.lineTerminator));
+        dialogs().showMessage(counting::folderErrorMessage(folder, reason, m_flavor.lineTerminator));
         return;
     }
     if (scan.files.empty()) {

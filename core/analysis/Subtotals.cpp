@@ -115,7 +115,7 @@ QString Grouping::prefixed(int input, const QString &relativePath) const
 
 QString Grouping::key(int input, const QString &relativePath) const
 {
-    const QString path = counting::Exclusions::platformCase() == Qt::CaseInsensitive ? relativePath.toCaseFolded()
+    const QString path = counting::Exclusions::platformCase() == counting::LetterCase::Ignored ? relativePath.toCaseFolded()
                                                                                       : relativePath;
     return QString::number(input) + u':' + path;
 }

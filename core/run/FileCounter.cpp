@@ -4,16 +4,17 @@
 #include "core/walk/NativeFiles.h"
 #include "core/walk/Pacer.h"
 
-#include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <string>
 #include <system_error>
 
-#if defined(Q_OS_UNIX)
+#if !defined(_WIN32)
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,15 +31,15 @@ FaultHooks &faultHooks()
 
 namespace {
 
-#if defined(Q_OS_UNIX)
+#if !defined(_WIN32)
 // Why a file of this type (not a regular file) is not counted.
-QString typeError(mode_t mode)
+std::string typeError(mode_t mode)
 {
-    return S_ISDIR(mode) ? QStringLiteral("Is a folder") : QStringLiteral("Not a regular file");
+    return S_ISDIR(mode) ? "Is a folder" : "Not a regular file";
 }
 #endif
 
-#if !defined(Q_OS_UNIX)
+#if !!defined(_WIN32)
 bool isMissing(const std::error_code &ec)
 {
     return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
@@ -55,13 +56,13 @@ public:
 
     // Opens for reading; returns an empty string or the reason it failed.
     // m_missing tells a file that disappeared from one that cannot be read.
-    QString open()
+    std::string open()
     {
         if (const auto &hook = faultHooks().openFile) {
-            if (QString err = hook(m_path); !err.isEmpty())
+            if (std::string err = hook(m_path); !err.empty())
                 return err;
         }
-#if defined(Q_OS_UNIX)
+#if !defined(_WIN32)
         // O_NONBLOCK keeps a FIFO that slipped in after the type check from
         // blocking the open; regular files ignore it. A file its folder
         // listed as regular is opened without that check, but never through
@@ -83,33 +84,37 @@ public:
             return typeError(st.st_mode);
         // A file on its folder's device shares that folder's file system,
         // which the walk found to be no pseudo file system.
-        const bool onListedDevice = m_listed.regular && static_cast<quint64>(st.st_dev) == m_listed.device;
+        const bool onListedDevice = m_listed.regular && static_cast<std::uint64_t>(st.st_dev) == m_listed.device;
         if (!onListedDevice && onPseudoFileSystem(m_fd))
-            return QStringLiteral("A kernel pseudo-file, not a project file");
-        m_size = static_cast<qint64>(st.st_size);
+            return "A kernel pseudo-file, not a project file";
+        m_size = static_cast<std::int64_t>(st.st_size);
         return {};
 #else
-        m_file.setFileName(QString::fromStdWString(m_path.wstring()));
-        if (!m_file.open(QIODevice::ReadOnly)) {
-            m_missing = !m_file.exists();
-            return m_file.errorString();
+        m_file = ::_wfopen(m_path.c_str(), L"rb");
+        if (!m_file) {
+            const int err = errno;
+            std::error_code ec;
+            m_missing = !std::filesystem::exists(m_path, ec);
+            return systemMessage(err);
         }
-        m_size = m_file.size();
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(m_path, ec);
+        m_size = ec ? -1 : static_cast<std::int64_t>(size);
         return {};
 #endif
     }
 
     // Reads up to size bytes; returns the count, 0 at the end, or -1 with
     // the reason in error.
-    qint64 read(char *into, std::size_t size, QString &error)
+    std::int64_t read(char *into, std::size_t size, std::string &error)
     {
         if (const auto &hook = faultHooks().readFile) {
-            if (QString err = hook(m_path, m_offset); !err.isEmpty()) {
+            if (std::string err = hook(m_path, m_offset); !err.empty()) {
                 error = err;
                 return -1;
             }
         }
-#if defined(Q_OS_UNIX)
+#if !defined(_WIN32)
         for (;;) {
             const ssize_t n = ::read(m_fd, into, size);
             if (n >= 0) {
@@ -122,12 +127,13 @@ public:
             }
         }
 #else
-        const qint64 n = m_file.read(into, static_cast<qint64>(size));
-        if (n < 0)
-            error = m_file.errorString();
-        else
-            m_offset += n;
-        return n;
+        const std::size_t n = std::fread(into, 1, size, m_file);
+        if (n < size && std::ferror(m_file)) {
+            error = systemMessage(errno ? errno : EIO);
+            return -1;
+        }
+        m_offset += static_cast<std::int64_t>(n);
+        return static_cast<std::int64_t>(n);
 #endif
     }
 
@@ -135,34 +141,36 @@ public:
     // Listed as a regular file, it is now a link: count it the long way.
     bool becameLink() const { return m_becameLink; }
     // The file's size when it was opened.
-    qint64 size() const { return m_size; }
+    std::int64_t size() const { return m_size; }
 
 private:
     void close()
     {
-#if defined(Q_OS_UNIX)
+#if !defined(_WIN32)
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
 #else
-        m_file.close();
+        if (m_file)
+            std::fclose(m_file);
+        m_file = nullptr;
 #endif
     }
 
     std::filesystem::path m_path;
     ListedFile m_listed;
-    qint64 m_offset = 0;
-    qint64 m_size = 0;
+    std::int64_t m_offset = 0;
+    std::int64_t m_size = 0;
     bool m_missing = false;
     bool m_becameLink = false;
-#if defined(Q_OS_UNIX)
+#if !defined(_WIN32)
     int m_fd = -1;
 #else
-    QFile m_file;
+    std::FILE *m_file = nullptr;
 #endif
 };
 
-FileOutcome failed(QString why)
+FileOutcome failed(std::string why)
 {
     FileOutcome out;
     out.status = FileOutcome::Status::Failed;
@@ -179,9 +187,9 @@ FileOutcome vanished()
 
 } // namespace
 
-std::size_t initialBufferBytes(qint64 fileSize)
+std::size_t initialBufferBytes(std::int64_t fileSize)
 {
-    if (fileSize < 0 || static_cast<quint64>(fileSize) >= kReadSliceBytes - 1)
+    if (fileSize < 0 || static_cast<std::uint64_t>(fileSize) >= kReadSliceBytes - 1)
         return kReadSliceBytes;
     return std::max<std::size_t>(kMinBufferBytes, static_cast<std::size_t>(fileSize) + 1);
 }
@@ -193,7 +201,7 @@ FileOutcome countOpenFile(const std::filesystem::path &file, Pacer *pacer, LineS
     // The type is checked before the file is opened: opening a device can
     // have effects of its own. A file its folder listed as regular is the
     // exception: its type is checked once it is open.
-#if defined(Q_OS_UNIX)
+#if !defined(_WIN32)
     if (!listed.regular) {
         struct stat st {};
         if (statLongPath(file.native(), &st) != 0) {
@@ -211,17 +219,16 @@ FileOutcome countOpenFile(const std::filesystem::path &file, Pacer *pacer, LineS
     if (ec) {
         if (isMissing(ec))
             return vanished();
-        return failed(QString::fromStdString(ec.message()));
+        return failed(ec.message());
     }
     if (!std::filesystem::exists(status))
         return vanished();
     if (!std::filesystem::is_regular_file(status))
-        return failed(std::filesystem::is_directory(status) ? QStringLiteral("Is a folder")
-                                                            : QStringLiteral("Not a regular file"));
+        return failed(std::filesystem::is_directory(status) ? "Is a folder" : "Not a regular file");
 #endif
 
     Source source(file, listed);
-    if (QString err = source.open(); !err.isEmpty()) {
+    if (std::string err = source.open(); !err.empty()) {
         if (source.becameLink())
             return countOpenFile(file, pacer, sink, ListedFile{});
         return source.missing() ? vanished() : failed(err);
@@ -240,8 +247,8 @@ FileOutcome countOpenFile(const std::filesystem::path &file, Pacer *pacer, LineS
     LineScanner scanner(sink);
     FileOutcome out;
     for (;;) {
-        QString err;
-        const qint64 n = source.read(buffer.data(), buffer.size(), err);
+        std::string err;
+        const std::int64_t n = source.read(buffer.data(), buffer.size(), err);
         if (n < 0)
             return failed(err);
         if (n == 0)
@@ -260,6 +267,9 @@ FileOutcome countOpenFile(const std::filesystem::path &file, Pacer *pacer, LineS
 
 } // namespace
 
+// The reasons given when counting fails for want of memory or for no known
+// reason are short enough to need none themselves (std::string keeps up to
+// 15 bytes in place), so giving them cannot fail again.
 FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer, LineSink *sink, const ListedFile &listed)
 {
     // Nothing may leave here as an exception: countFile runs on worker
@@ -267,11 +277,11 @@ FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer, LineSink 
     try {
         return countOpenFile(file, pacer, sink, listed);
     } catch (const std::bad_alloc &) {
-        return failed(QStringLiteral("Not enough memory"));
+        return failed("Out of memory");
     } catch (const std::exception &e) {
-        return failed(QString::fromLocal8Bit(e.what()));
+        return failed(e.what());
     } catch (...) {
-        return failed(QStringLiteral("Unexpected error"));
+        return failed("Unexpected error");
     }
 }
 
@@ -285,9 +295,9 @@ FileOutcome countFileWithStructure(const std::filesystem::path &file, const std:
             out.structure = std::make_shared<const FileStructure>(scanner.finish());
         return out;
     } catch (const std::bad_alloc &) {
-        return failed(QStringLiteral("Not enough memory"));
+        return failed("Out of memory");
     } catch (...) {
-        return failed(QStringLiteral("Unexpected error"));
+        return failed("Unexpected error");
     }
 }
 

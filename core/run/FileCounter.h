@@ -10,7 +10,8 @@
 #include "core/walk/NativeFiles.h"
 #include "core/xojo/Structure.h"
 
-#include <QString>
+#include <cstdint>
+#include <string>
 
 #include <filesystem>
 #include <memory>
@@ -30,7 +31,7 @@ struct FileOutcome {
     };
     Status status = Status::Counted;
     LineCounts counts;
-    QString error;
+    std::string error;
     // Where the counted lines sit; only when asked for, and only when Counted.
     std::shared_ptr<const FileStructure> structure;
     // What a project manifest lists; only when asked for, and only when Counted.
@@ -54,6 +55,6 @@ inline constexpr std::size_t kMinBufferBytes = 4096;
 // The read buffer countFile starts with for a file of this size: one byte
 // more than the file (so the first read can already meet its end), at
 // least kMinBufferBytes, at most one slice.
-std::size_t initialBufferBytes(qint64 fileSize);
+std::size_t initialBufferBytes(std::int64_t fileSize);
 
 } // namespace counting

@@ -1,6 +1,7 @@
 #include "core/run/ParallelCount.h"
 
 #include "core/walk/Pacer.h"
+#include "core/text/Utf8.h"
 #include "core/xojo/ProjectFiles.h"
 #include "core/xojo/ProjectManifest.h"
 
@@ -33,7 +34,7 @@ constexpr auto kWaitStep = std::chrono::milliseconds(5);
 
 FileOutcome countEntry(const ProjectFile &entry, Pacer *pacer, LineSink *sink)
 {
-    if (!entry.error.isEmpty())
+    if (!entry.error.empty())
         return {FileOutcome::Status::Failed, {}, entry.error, {}, {}};
     return countFile(entry.path, pacer, sink, entry.listed);
 }
@@ -62,10 +63,10 @@ private:
 // the extension).
 FileOutcome countEntryWith(const ProjectFile &entry, const CountDetail &detail, Pacer *pacer)
 {
-    const bool manifest = detail.manifests && isManifestName(std::string_view(readableUtf8(entry.name)));
+    const bool manifest = detail.manifests && isManifestName(entry.name);
     if (!detail.structure && !manifest)
         return countEntry(entry, pacer);
-    if (!entry.error.isEmpty())
+    if (!entry.error.empty())
         return {FileOutcome::Status::Failed, {}, entry.error, {}, {}};
     if (!detail.structure) {
         ManifestReader reader;
@@ -74,11 +75,10 @@ FileOutcome countEntryWith(const ProjectFile &entry, const CountDetail &detail, 
             out.manifest = std::make_shared<const ManifestListing>(reader.finish());
         return out;
     }
-    QString base = entry.name;
-    if (const auto dot = base.lastIndexOf(u'.'); dot > 0)
-        base.truncate(dot);
-    const QByteArray readable = readableUtf8(base);
-    const std::string owner(readable.constData(), std::size_t(readable.size()));
+    std::string_view base = entry.name;
+    if (const auto dot = base.rfind('.'); dot != std::string_view::npos && dot > 0)
+        base = base.substr(0, dot);
+    const std::string owner = text::replaceInvalid(base);
     if (!manifest)
         return countFileWithStructure(entry.path, owner, *detail.structure, pacer, entry.listed);
     StructureScanner scanner(owner, *detail.structure);
@@ -185,7 +185,7 @@ void OrderedCounter::work()
         } catch (...) {
             // Nothing may leave a worker: it would end the process.
             outcome.status = FileOutcome::Status::Failed;
-            outcome.error = QStringLiteral("Not enough memory");
+            outcome.error = "Out of memory";
         }
         std::lock_guard lock(m_mutex);
         m_outcomes[index] = std::move(outcome);

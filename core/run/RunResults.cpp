@@ -1,5 +1,7 @@
 #include "core/run/RunResults.h"
 
+#include "output/QtText.h"
+
 namespace report {
 
 RunResults collectResults(const QString &folder, const std::vector<counting::ProjectFile> &files,
@@ -25,13 +27,13 @@ void appendInput(RunResults &results, const RunInput &input, std::span<const cou
             || out.status == counting::FileOutcome::Status::Cancelled)
             continue;
         FileEntry entry;
-        entry.name = files[i].name;
-        entry.relativePath = files[i].relativePath;
+        entry.name = counting::nameFromBytes(files[i].name);
+        entry.relativePath = counting::nameFromBytes(files[i].relativePath);
         entry.input = index;
         if (out.status == counting::FileOutcome::Status::Failed) {
             entry.error = true;
             entry.folder = files[i].folder;
-            entry.reason = out.error;
+            entry.reason = QString::fromStdString(out.error);
         } else {
             entry.counts = out.counts;
             entry.structure = out.structure;

@@ -59,6 +59,11 @@ std::string validUtf8(std::string_view bytes)
 {
     if (bytes.starts_with("\xEF\xBB\xBF"))
         bytes.remove_prefix(3);
+    return replaceInvalid(bytes);
+}
+
+std::string replaceInvalid(std::string_view bytes)
+{
     std::size_t i = 0;
     while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
         ++i;

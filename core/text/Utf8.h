@@ -15,7 +15,10 @@ namespace text {
 std::size_t validSequence(std::string_view bytes, char32_t &codePoint);
 
 // The text with each byte that is not part of valid UTF-8 replaced by
-// U+FFFD, and a byte-order mark at its very start dropped.
+// U+FFFD.
+std::string replaceInvalid(std::string_view bytes);
+// The same, with a byte-order mark at its very start dropped (as text read
+// from a file is taken).
 std::string validUtf8(std::string_view bytes);
 
 // Appends the UTF-8 encoding of a code point.

@@ -1,60 +1,71 @@
 #include "core/walk/Exclusions.h"
 
-#include <QVarLengthArray>
+#include "core/text/Case.h"
+#include "core/xojo/LineCounter.h"
+
+#include <vector>
 
 namespace counting {
 
 namespace {
 
-const QString kAnyFolders = QStringLiteral("**");
+const std::u16string kAnyFolders = u"**";
 
-bool sameChar(QChar a, QChar b, Qt::CaseSensitivity cs)
+using Units = std::u16string_view;
+
+// One UTF-16 unit folded; a surrogate is itself.
+char32_t folded(char16_t c) { return text::foldCase(c); }
+
+bool sameChar(char16_t a, char16_t b, LetterCase cs)
 {
-    return a == b || (cs == Qt::CaseInsensitive && a.toCaseFolded() == b.toCaseFolded());
+    return a == b || (cs == LetterCase::Ignored && folded(a) == folded(b));
 }
 
 // Reads a "[...]" set that starts at pat[i] == '['. Returns the index just
 // past its ']' or -1 when the set is not closed; when c is given, sets
 // matched to whether c belongs to the set.
-qsizetype readSet(QStringView pat, qsizetype i, const QChar *c, bool *matched, Qt::CaseSensitivity cs)
+std::ptrdiff_t readSet(Units pat, std::ptrdiff_t i, const char16_t *c, bool *matched, LetterCase cs)
 {
+    const auto size = std::ptrdiff_t(pat.size());
+    const auto at = [&pat](std::ptrdiff_t k) { return pat[std::size_t(k)]; };
     ++i;
     bool negate = false;
-    if (i < pat.size() && (pat[i] == u'!' || pat[i] == u'^')) {
+    if (i < size && (at(i) == u'!' || at(i) == u'^')) {
         negate = true;
         ++i;
     }
     bool hit = false;
     bool first = true;
-    while (i < pat.size() && (first || pat[i] != u']')) {
+    while (i < size && (first || at(i) != u']')) {
         first = false;
-        QChar lo = pat[i];
+        char16_t lo = at(i);
         if (lo == u'\\') {
-            if (++i >= pat.size())
+            if (++i >= size)
                 return -1;
-            lo = pat[i];
+            lo = at(i);
         }
         ++i;
-        QChar hi = lo;
-        if (i + 1 < pat.size() && pat[i] == u'-' && pat[i + 1] != u']') {
-            hi = pat[i + 1];
+        char16_t hi = lo;
+        if (i + 1 < size && at(i) == u'-' && at(i + 1) != u']') {
+            hi = at(i + 1);
             i += 2;
             if (hi == u'\\') {
-                if (i >= pat.size())
+                if (i >= size)
                     return -1;
-                hi = pat[i++];
+                hi = at(i++);
             }
         }
         if (c) {
+            const char32_t lower = text::toLowerSimple(*c);
+            const char32_t upper = text::toUpperSimple(*c);
             if (lo == hi ? sameChar(*c, lo, cs)
                          : ((*c >= lo && *c <= hi)
-                            || (cs == Qt::CaseInsensitive
-                                && ((c->toLower() >= lo && c->toLower() <= hi)
-                                    || (c->toUpper() >= lo && c->toUpper() <= hi)))))
+                            || (cs == LetterCase::Ignored
+                                && ((lower >= lo && lower <= hi) || (upper >= lo && upper <= hi)))))
                 hit = true;
         }
     }
-    if (i >= pat.size())
+    if (i >= size)
         return -1;
     if (matched)
         *matched = hit != negate;
@@ -64,19 +75,19 @@ qsizetype readSet(QStringView pat, qsizetype i, const QChar *c, bool *matched, Q
 // One pattern component against one path component: '*' any run, '?' any
 // one character, "[...]" a set, '\' escapes. Greedy with a single backtrack
 // point, so the cost stays near linear.
-bool componentMatches(QStringView pat, QStringView name, Qt::CaseSensitivity cs)
+bool componentMatches(Units pat, Units name, LetterCase cs)
 {
-    qsizetype p = 0;
-    qsizetype n = 0;
-    qsizetype starP = -1;
-    qsizetype starN = 0;
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::ptrdiff_t starP = -1;
+    std::size_t starN = 0;
     while (n < name.size()) {
         if (p < pat.size()) {
-            const QChar pc = pat[p];
+            const char16_t pc = pat[p];
             if (pc == u'*') {
                 while (p < pat.size() && pat[p] == u'*')
                     ++p;
-                starP = p;
+                starP = std::ptrdiff_t(p);
                 starN = n;
                 continue;
             }
@@ -87,16 +98,16 @@ bool componentMatches(QStringView pat, QStringView name, Qt::CaseSensitivity cs)
             }
             if (pc == u'[') {
                 bool matched = false;
-                const QChar c = name[n];
-                const qsizetype next = readSet(pat, p, &c, &matched, cs);
+                const char16_t c = name[n];
+                const std::ptrdiff_t next = readSet(pat, std::ptrdiff_t(p), &c, &matched, cs);
                 if (next > 0 && matched) {
-                    p = next;
+                    p = std::size_t(next);
                     ++n;
                     continue;
                 }
             } else {
-                QChar lit = pc;
-                qsizetype next = p + 1;
+                char16_t lit = pc;
+                std::size_t next = p + 1;
                 if (pc == u'\\' && p + 1 < pat.size()) {
                     lit = pat[p + 1];
                     next = p + 2;
@@ -110,7 +121,7 @@ bool componentMatches(QStringView pat, QStringView name, Qt::CaseSensitivity cs)
         }
         if (starP < 0)
             return false;
-        p = starP;
+        p = std::size_t(starP);
         n = ++starN;
     }
     while (p < pat.size() && pat[p] == u'*')
@@ -123,38 +134,38 @@ bool componentMatches(QStringView pat, QStringView name, Qt::CaseSensitivity cs)
 // "Lib/**" matches what is inside Lib but not Lib itself. Matched as a table
 // of (pattern position, path position) filled from the end, so the cost is
 // bounded by the product of the two lengths whatever the pattern holds.
-bool componentsMatch(const QStringList &pat, const QVarLengthArray<QStringView, 16> &path, Qt::CaseSensitivity cs)
+bool componentsMatch(const std::vector<std::u16string> &pat, const std::vector<Units> &path, LetterCase cs)
 {
-    const qsizetype np = pat.size();
-    const qsizetype nt = path.size();
+    const std::ptrdiff_t np = std::ptrdiff_t(pat.size());
+    const std::ptrdiff_t nt = std::ptrdiff_t(path.size());
     // matched[pi * (nt + 1) + ti]: pattern from pi matches path from ti.
-    QVarLengthArray<bool, 256> matched((np + 1) * (nt + 1));
-    const auto at = [&](qsizetype pi, qsizetype ti) -> bool & { return matched[pi * (nt + 1) + ti]; };
-    for (qsizetype ti = 0; ti <= nt; ++ti)
+    std::vector<char> matched(std::size_t((np + 1) * (nt + 1)));
+    const auto at = [&](std::ptrdiff_t pi, std::ptrdiff_t ti) -> char & { return matched[std::size_t(pi * (nt + 1) + ti)]; };
+    for (std::ptrdiff_t ti = 0; ti <= nt; ++ti)
         at(np, ti) = ti == nt;
-    for (qsizetype pi = np - 1; pi >= 0; --pi) {
-        const bool anyFolders = pat[pi] == kAnyFolders;
+    for (std::ptrdiff_t pi = np - 1; pi >= 0; --pi) {
+        const bool anyFolders = pat[std::size_t(pi)] == kAnyFolders;
         const bool last = pi + 1 == np;
         at(pi, nt) = anyFolders && !last && at(pi + 1, nt);
-        for (qsizetype ti = nt - 1; ti >= 0; --ti) {
+        for (std::ptrdiff_t ti = nt - 1; ti >= 0; --ti) {
             if (anyFolders)
                 at(pi, ti) = last || at(pi + 1, ti) || at(pi, ti + 1);
             else
-                at(pi, ti) = at(pi + 1, ti + 1) && componentMatches(pat[pi], path[ti], cs);
+                at(pi, ti) = at(pi + 1, ti + 1) && componentMatches(pat[std::size_t(pi)], path[std::size_t(ti)], cs);
         }
     }
-    return at(0, 0);
+    return at(0, 0) != 0;
 }
 
 // Checks that every "[" is closed and no '\' is left at the end.
-bool wellFormed(QStringView component)
+bool wellFormed(Units component)
 {
-    for (qsizetype i = 0; i < component.size(); ++i) {
-        if (component[i] == u'\\') {
-            if (++i >= component.size())
+    for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(component.size()); ++i) {
+        if (component[std::size_t(i)] == u'\\') {
+            if (++i >= std::ptrdiff_t(component.size()))
                 return false;
-        } else if (component[i] == u'[') {
-            const qsizetype next = readSet(component, i, nullptr, nullptr, Qt::CaseSensitive);
+        } else if (component[std::size_t(i)] == u'[') {
+            const std::ptrdiff_t next = readSet(component, i, nullptr, nullptr, LetterCase::Matters);
             if (next < 0)
                 return false;
             i = next - 1;
@@ -165,76 +176,93 @@ bool wellFormed(QStringView component)
 
 // Trailing blanks are dropped unless the last one is escaped, as .gitignore
 // does.
-QString withoutTrailingBlanks(const QString &text)
+std::string_view withoutTrailingBlanks(std::string_view text)
 {
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == u' ') {
-        qsizetype slashes = 0;
-        for (qsizetype i = end - 2; i >= 0 && text[i] == u'\\'; --i)
+    std::size_t end = text.size();
+    while (end > 0 && text[end - 1] == ' ') {
+        std::size_t slashes = 0;
+        for (std::size_t i = end - 1; i > 0 && text[i - 1] == '\\'; --i)
             ++slashes;
         if (slashes % 2 == 1)
             break;
         --end;
     }
-    return text.left(end);
+    return text.substr(0, end);
+}
+
+// The parts of a path or pattern between '/', empty ones left out.
+std::vector<std::string_view> steps(std::string_view text)
+{
+    std::vector<std::string_view> out;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t slash = text.find('/', at);
+        if (slash == std::string_view::npos)
+            slash = text.size();
+        if (slash > at)
+            out.push_back(text.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return out;
 }
 
 } // namespace
 
-Qt::CaseSensitivity Exclusions::platformCase()
+LetterCase Exclusions::platformCase()
 {
-#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-    return Qt::CaseInsensitive;
+#if defined(_WIN32) || defined(__APPLE__)
+    return LetterCase::Ignored;
 #else
-    return Qt::CaseSensitive;
+    return LetterCase::Matters;
 #endif
 }
 
-std::optional<Exclusions> Exclusions::compile(const QStringList &patterns, QString *error, Qt::CaseSensitivity cs,
-                                              const QStringList &origins)
+std::optional<Exclusions> Exclusions::compile(const std::vector<std::string> &patterns, std::string *error,
+                                              LetterCase cs, const std::vector<std::string> &origins)
 {
     Exclusions set;
     set.m_case = cs;
-    qsizetype index = 0;
-    auto fail = [&](const QString &pattern, const QString &why) {
-        const QString origin = index < origins.size() ? origins.at(index) : QString();
+    std::size_t index = 0;
+    auto fail = [&](const std::string &pattern, const char *why) {
+        const std::string origin = index < origins.size() ? origins[index] : std::string();
         if (error)
-            *error = QStringLiteral("invalid exclusion pattern '%1'%2: %3")
-                         .arg(pattern, origin.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(origin), why);
+            *error = "invalid exclusion pattern '" + pattern + "'" + (origin.empty() ? "" : " (" + origin + ")") + ": "
+                + why;
         return std::nullopt;
     };
     for (; index < patterns.size(); ++index) {
-        const QString &given = patterns.at(index);
+        const std::string &given = patterns[index];
         Pattern p;
         p.text = given;
-        QString body = withoutTrailingBlanks(given);
-        if (body.startsWith(u'!')) {
+        std::string_view body = withoutTrailingBlanks(given);
+        if (body.starts_with('!')) {
             p.negated = true;
-            body.remove(0, 1);
+            body.remove_prefix(1);
         }
-        if (body.endsWith(u'/') && !body.endsWith(QStringLiteral("\\/"))) {
+        if (body.ends_with('/') && !body.ends_with("\\/")) {
             p.folderOnly = true;
-            while (body.endsWith(u'/'))
-                body.chop(1);
+            while (body.ends_with('/'))
+                body.remove_suffix(1);
         }
-        const bool anchored = body.contains(u'/');
-        QStringList parts;
-        for (const QString &part : body.split(u'/', Qt::SkipEmptyParts)) {
-            if (part == u'.')
+        const bool anchored = body.find('/') != std::string_view::npos;
+        std::vector<std::u16string> parts;
+        for (const std::string_view part : steps(body)) {
+            if (part == ".")
                 continue;
-            if (part == QStringLiteral(".."))
-                return fail(given, QStringLiteral("'..' cannot name anything inside the folder"));
-            if (!wellFormed(part))
-                return fail(given, part.contains(u'[') ? QStringLiteral("a '[' set is not closed")
-                                                       : QStringLiteral("it ends in a lone '\\'"));
-            if (part == kAnyFolders && !parts.isEmpty() && parts.last() == kAnyFolders)
+            if (part == "..")
+                return fail(given, "'..' cannot name anything inside the folder");
+            std::u16string units = text::utf16Units(part);
+            if (!wellFormed(units))
+                return fail(given, part.find('[') != std::string_view::npos ? "a '[' set is not closed"
+                                                                             : "it ends in a lone '\\'");
+            if (units == kAnyFolders && !parts.empty() && parts.back() == kAnyFolders)
                 continue;
-            parts << part;
+            parts.push_back(std::move(units));
         }
-        if (parts.isEmpty())
-            return fail(given, QStringLiteral("it matches no name"));
+        if (parts.empty())
+            return fail(given, "it matches no name");
         if (!anchored)
-            parts.prepend(kAnyFolders);
+            parts.insert(parts.begin(), kAnyFolders);
         p.components = std::move(parts);
         set.m_anyNegated = set.m_anyNegated || p.negated;
         set.m_patterns.push_back(std::move(p));
@@ -242,38 +270,45 @@ std::optional<Exclusions> Exclusions::compile(const QStringList &patterns, QStri
     return set;
 }
 
-std::vector<Exclusions::NumberedPattern> Exclusions::numberedPatternsFromText(QStringView text)
+std::vector<Exclusions::NumberedPattern> Exclusions::numberedPatternsFromText(std::string_view text)
 {
     std::vector<NumberedPattern> patterns;
-    qsizetype number = 0;
-    for (QStringView line : text.split(u'\n')) {
+    std::size_t number = 0;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
         ++number;
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.startsWith(u'\uFEFF'))
-            line = line.mid(1);
-        if (line.trimmed().isEmpty() || line.startsWith(u'#'))
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (line.starts_with("\xEF\xBB\xBF"))
+            line.remove_prefix(3);
+        if (trimmedBytes(line).empty() || line.starts_with('#'))
             continue;
-        patterns.push_back({line.toString(), number});
+        patterns.push_back({std::string(line), number});
     }
     return patterns;
 }
 
-QStringList Exclusions::patternsFromText(QStringView text)
+std::vector<std::string> Exclusions::patternsFromText(std::string_view text)
 {
-    QStringList patterns;
+    std::vector<std::string> patterns;
     for (NumberedPattern &p : numberedPatternsFromText(text))
-        patterns << std::move(p.text);
+        patterns.push_back(std::move(p.text));
     return patterns;
 }
 
-bool Exclusions::excludes(QStringView relativePath, bool folder) const
+bool Exclusions::excludes(std::string_view relativePath, bool folder) const
 {
     if (m_patterns.empty())
         return false;
-    QVarLengthArray<QStringView, 16> path;
-    for (QStringView part : relativePath.split(u'/', Qt::SkipEmptyParts))
-        path.push_back(part);
+    std::vector<std::u16string> parts;
+    for (const std::string_view step : steps(relativePath))
+        parts.push_back(text::utf16Units(step));
+    const std::vector<Units> path(parts.begin(), parts.end());
     for (auto it = m_patterns.rbegin(); it != m_patterns.rend(); ++it) {
         if (it->folderOnly && !folder)
             continue;
@@ -284,8 +319,8 @@ bool Exclusions::excludes(QStringView relativePath, bool folder) const
     // need not be opened at all.
     if (folder && !m_anyNegated) {
         for (const Pattern &p : m_patterns) {
-            if (p.components.size() > 1 && p.components.last() == kAnyFolders) {
-                const QStringList inside = p.components.mid(0, p.components.size() - 1);
+            if (p.components.size() > 1 && p.components.back() == kAnyFolders) {
+                const std::vector<std::u16string> inside(p.components.begin(), p.components.end() - 1);
                 if (componentsMatch(inside, path, m_case))
                     return true;
             }

@@ -4,20 +4,20 @@
 // never installs a hook; each hook returns a non-empty error message to make
 // the operation fail with that message.
 
-#include <QString>
-
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace counting {
 
 struct FaultHooks {
     // Opening a file for counting.
-    std::function<QString(const std::filesystem::path &)> openFile;
+    std::function<std::string(const std::filesystem::path &)> openFile;
     // Reading from a file; the second argument is the offset of the read.
-    std::function<QString(const std::filesystem::path &, qint64)> readFile;
+    std::function<std::string(const std::filesystem::path &, std::int64_t)> readFile;
     // Listing a folder during discovery.
-    std::function<QString(const std::filesystem::path &)> listFolder;
+    std::function<std::string(const std::filesystem::path &)> listFolder;
 };
 
 FaultHooks &faultHooks();

@@ -1,6 +1,9 @@
 #include "core/walk/NativeFiles.h"
 
-#if defined(Q_OS_UNIX)
+#include "core/text/Case.h"
+#include "core/text/Utf8.h"
+
+#if !defined(_WIN32)
 #include <cerrno>
 #include <climits>
 #include <system_error>
@@ -8,159 +11,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
-#if defined(Q_OS_LINUX)
+#if defined(__linux__)
 #include <sys/vfs.h>
 #endif
-#if defined(Q_OS_WIN)
+#if defined(_WIN32)
 #include <windows.h>
 #endif
 
 namespace counting {
 
-QString systemMessage(int error)
+std::string systemMessage(int error)
 {
-    return QString::fromStdString(std::generic_category().message(error));
+    return std::generic_category().message(error);
 }
 
-namespace {
 
-constexpr char16_t kRawByteBase = 0xDC00; // a raw byte b >= 0x80 is kRawByteBase + b
-
-bool isRawByte(char16_t c)
-{
-    return c >= kRawByteBase + 0x80 && c <= kRawByteBase + 0xFF;
-}
-
-// The length of the valid UTF-8 sequence at p (at most left bytes), or 0.
-std::size_t validSequence(const unsigned char *p, std::size_t left, char32_t &code)
-{
-    const unsigned char b = p[0];
-    std::size_t n;
-    char32_t min;
-    if (b < 0x80) {
-        code = b;
-        return 1;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-        n = 2, min = 0x80, code = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        n = 3, min = 0x800, code = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        n = 4, min = 0x10000, code = b & 0x07;
-    } else {
-        return 0;
-    }
-    if (left < n)
-        return 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (p[i] & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return n;
-}
-
-void appendUtf8(QByteArray &out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-bool anySurrogate(QStringView text)
-{
-    for (QChar c : text) {
-        if (c.isSurrogate())
-            return true;
-    }
-    return false;
-}
-
-// UTF-8 of text; a raw byte is written as itself when raw, else as U+FFFD.
-QByteArray encode(QStringView text, bool raw)
-{
-    if (!anySurrogate(text))
-        return text.toUtf8();
-    QByteArray out;
-    out.reserve(text.size() * 3);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            appendUtf8(out, QChar::surrogateToUcs4(c, text[i + 1].unicode()));
-            ++i;
-        } else if (raw && isRawByte(c)) {
-            out += char(c - kRawByteBase);
-        } else {
-            appendUtf8(out, QChar::isSurrogate(c) ? 0xFFFD : c);
-        }
-    }
-    return out;
-}
-
-} // namespace
-
-QString nameFromBytes(const char *bytes, std::size_t size)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
-    std::size_t i = 0;
-    while (i < size && p[i] < 0x80)
-        ++i;
-    if (i == size)
-        return QString::fromLatin1(bytes, static_cast<qsizetype>(size));
-    QString out;
-    out.reserve(static_cast<qsizetype>(size));
-    out += QLatin1StringView(bytes, static_cast<qsizetype>(i));
-    while (i < size) {
-        char32_t code = 0;
-        if (const std::size_t n = validSequence(p + i, size - i, code)) {
-            if (code < 0x10000) {
-                out += QChar(char16_t(code));
-            } else {
-                out += QChar(QChar::highSurrogate(code));
-                out += QChar(QChar::lowSurrogate(code));
-            }
-            i += n;
-        } else {
-            out += QChar(char16_t(kRawByteBase + p[i]));
-            ++i;
-        }
-    }
-    return out;
-}
-
-QByteArray nativeBytes(QStringView name)
-{
-    return encode(name, true);
-}
-
-QByteArray readableUtf8(QStringView text)
-{
-    return encode(text, false);
-}
-
-bool holdsRawBytes(QStringView text)
-{
-    for (QChar c : text) {
-        if (isRawByte(c.unicode()))
-            return true;
-    }
-    return false;
-}
-
-#if defined(Q_OS_UNIX)
+#if !defined(_WIN32)
 
 int openLongPath(const std::filesystem::path::string_type &path, int flags)
 {
@@ -229,8 +95,8 @@ bool identityOf(int fd, FolderId &id)
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return false;
-    id.device = static_cast<quint64>(st.st_dev);
-    id.inode = static_cast<quint64>(st.st_ino);
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
     return true;
 }
 
@@ -238,7 +104,7 @@ bool identityOf(int fd, FolderId &id)
 
 bool identityOf(const std::filesystem::path &path, FolderId &id)
 {
-#if defined(Q_OS_WIN)
+#if defined(_WIN32)
     const HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
@@ -249,25 +115,62 @@ bool identityOf(const std::filesystem::path &path, FolderId &id)
     if (!ok)
         return false;
     id.device = info.dwVolumeSerialNumber;
-    id.inode = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    id.inode = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     return true;
 #else
-    Q_UNUSED(path);
-    Q_UNUSED(id);
+    (void)path;
+    (void)id;
     return false;
 #endif
 }
 
 #endif
 
+std::filesystem::path pathFromName(std::string_view name)
+{
+#if defined(_WIN32)
+    const std::u16string units = text::utf16Units(name);
+    return std::filesystem::path(std::wstring(units.begin(), units.end()));
+#else
+    return std::filesystem::path(std::string(name));
+#endif
+}
+
+std::string nameOfPath(const std::filesystem::path &path)
+{
+#if defined(_WIN32)
+    const std::wstring &wide = path.native();
+    std::string out;
+    out.reserve(wide.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        char32_t c = char16_t(wide[i]);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && char16_t(wide[i + 1]) >= 0xDC00
+            && char16_t(wide[i + 1]) <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (char16_t(wide[i + 1]) - 0xDC00);
+            ++i;
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) { // unpaired: its three-byte form
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            text::appendUtf8(out, c);
+        }
+    }
+    return out;
+#else
+    return path.native();
+#endif
+}
+
 bool identityOfPath(const std::filesystem::path &path, FolderId &id)
 {
-#if defined(Q_OS_UNIX)
+#if !defined(_WIN32)
     struct stat st {};
     if (statLongPath(path.native(), &st) != 0)
         return false;
-    id.device = static_cast<quint64>(st.st_dev);
-    id.inode = static_cast<quint64>(st.st_ino);
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
     return true;
 #else
     return identityOf(path, id);
@@ -276,7 +179,7 @@ bool identityOfPath(const std::filesystem::path &path, FolderId &id)
 
 bool onPseudoFileSystem([[maybe_unused]] int fd)
 {
-#if defined(Q_OS_LINUX)
+#if defined(__linux__)
     struct statfs fs {};
     if (::fstatfs(fd, &fs) != 0)
         return false;

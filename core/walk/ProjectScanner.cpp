@@ -4,14 +4,15 @@
 #include "core/walk/NativeFiles.h"
 #include "core/walk/Pacer.h"
 
-#include <QDir>
+#include "core/text/Case.h"
+#include "core/xojo/ProjectFiles.h"
 
 #include <algorithm>
 #include <array>
 #include <system_error>
 #include <unordered_set>
 
-#if defined(Q_OS_UNIX)
+#if !defined(_WIN32)
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -37,41 +38,43 @@ using NativeString = fs::path::string_type;
 struct Entry {
     NativeString path;
     NativeString fileName;
-    QString name;
+    std::string name; // UTF-8 (the system's bytes on POSIX systems)
     bool folder = false;
     bool link = false;
     ListedFile listed;
-    QString error; // the entry could not be examined
+    std::string error; // the entry could not be examined
 };
 
 struct Frame {
-    QString relative; // relative folder with a trailing '/', empty at the root
+    std::string relative; // relative folder with a trailing '/', empty at the root
     std::vector<Entry> entries;
     std::size_t next = 0;
 };
 
-QString nameFromNative(const NativeString &name)
+// A name as the core keeps it: the system's bytes, or on Windows UTF-8.
+std::string nameFromNative(const NativeString &name)
 {
-#if defined(Q_OS_WIN)
-    return QString::fromStdWString(name);
+#if defined(_WIN32)
+    return nameOfPath(fs::path(name));
 #else
-    return nameFromBytes(name.data(), name.size());
+    return name;
 #endif
 }
 
-// Name order ignoring case (QString's case-insensitive order), with a quick
-// path for the plain ASCII stretch at the start of two names.
-int compareNamesNoCase(const QString &a, const QString &b)
+// Name order ignoring case (that of a case-insensitive comparison of the
+// names' UTF-16 forms), with a quick path for the plain ASCII stretch at
+// the start of two names.
+int compareNamesNoCase(const std::string &a, const std::string &b)
 {
-    const qsizetype n = std::min(a.size(), b.size());
-    qsizetype i = 0;
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
     for (; i < n; ++i) {
-        const char16_t ca = a.at(i).unicode();
-        const char16_t cb = b.at(i).unicode();
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
         if (ca >= 0x80 || cb >= 0x80)
-            return QStringView(a).mid(i).compare(QStringView(b).mid(i), Qt::CaseInsensitive);
-        const char16_t la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
-        const char16_t lb = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
+            return text::compareNoCase(std::string_view(a).substr(i), std::string_view(b).substr(i));
+        const unsigned char la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
+        const unsigned char lb = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
         if (la != lb)
             return la < lb ? -1 : 1;
     }
@@ -108,7 +111,7 @@ void sortInSteps(std::vector<Entry> &entries, Pacer *pacer)
     }
 }
 
-#if defined(Q_OS_UNIX)
+#if !defined(_WIN32)
 // The name of the file a link finally leads to, or nothing when it cannot
 // be found (a path past the system's limit).
 NativeString targetName(const NativeString &linkPath)
@@ -133,17 +136,17 @@ public:
 
     // False with reason set when the folder cannot be opened; missing tells
     // a folder that is gone (or never was one) from one that cannot be read.
-    bool open(const NativeString &dir, QString &reason, bool &missing)
+    bool open(const NativeString &dir, std::string &reason, bool &missing)
     {
         m_dir = dir;
         missing = false;
         if (const auto &hook = faultHooks().listFolder) {
-            if (QString why = hook(fs::path(dir)); !why.isEmpty()) {
+            if (std::string why = hook(fs::path(dir)); !why.empty()) {
                 reason = why;
                 return false;
             }
         }
-#if defined(Q_OS_UNIX)
+#if !defined(_WIN32)
         m_fd = openLongPath(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
         if (m_fd < 0) {
             const int err = errno;
@@ -157,7 +160,7 @@ public:
         std::error_code ec;
         if (!fs::is_directory(fs::path(dir), ec)) {
             missing = !ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
-            reason = ec ? QString::fromStdString(ec.message()) : QStringLiteral("Not a folder");
+            reason = ec ? ec.message() : std::string("Not a folder");
             return false;
         }
         m_hasId = identityOf(fs::path(dir), m_id);
@@ -172,9 +175,9 @@ public:
 
     // False with reason set when listing fails part-way. The pacer is told
     // after every entry.
-    bool read(std::vector<Entry> &out, QString &reason, Pacer *pacer)
+    bool read(std::vector<Entry> &out, std::string &reason, Pacer *pacer)
     {
-#if defined(Q_OS_UNIX)
+#if !defined(_WIN32)
         DIR *d = ::fdopendir(m_fd);
         if (!d) {
             reason = systemMessage(errno);
@@ -230,7 +233,7 @@ public:
                 }
             }
             e.name = nameFromNative(shownName.empty() ? e.fileName : shownName);
-            if (!e.folder && e.error.isEmpty() && !isProjectFileName(e.name))
+            if (!e.folder && e.error.empty() && !isProjectFileName(e.name))
                 continue;
             out.push_back(std::move(e));
         }
@@ -242,7 +245,7 @@ public:
         std::error_code ec;
         fs::directory_iterator it(fs::path(m_dir), fs::directory_options::none, ec);
         if (ec) {
-            reason = QString::fromStdString(ec.message());
+            reason = ec.message();
             return false;
         }
         for (; it != fs::directory_iterator(); it.increment(ec)) {
@@ -262,7 +265,7 @@ public:
                 if (tec == std::errc::no_such_file_or_directory || tec == std::errc::not_a_directory
                     || tec == std::errc::too_many_symbolic_link_levels)
                     continue;
-                e.error = QString::fromStdString(tec.message());
+                e.error = tec.message();
             }
             e.path = de.path().native();
             e.fileName = de.path().filename().native();
@@ -274,12 +277,12 @@ public:
                     shownName = target.filename().native();
             }
             e.name = nameFromNative(shownName.empty() ? e.fileName : shownName);
-            if (!e.folder && e.error.isEmpty() && !isProjectFileName(e.name))
+            if (!e.folder && e.error.empty() && !isProjectFileName(e.name))
                 continue;
             out.push_back(std::move(e));
         }
         if (ec) {
-            reason = QString::fromStdString(ec.message());
+            reason = ec.message();
             return false;
         }
 #endif
@@ -290,7 +293,7 @@ public:
 private:
     void close()
     {
-#if defined(Q_OS_UNIX)
+#if !defined(_WIN32)
         if (m_dirStream)
             ::closedir(m_dirStream);
         else if (m_fd >= 0)
@@ -304,7 +307,7 @@ private:
     FolderId m_id;
     bool m_hasId = false;
     bool m_pseudo = false;
-#if defined(Q_OS_UNIX)
+#if !defined(_WIN32)
     int m_fd = -1;
     DIR *m_dirStream = nullptr;
 #endif
@@ -321,46 +324,6 @@ bool isInside(const NativeString &path, const NativeString &folder)
 
 } // namespace
 
-bool isProjectFileName(QStringView name)
-{
-    static const std::array<QStringView, 6> kExtensions = {
-        u"xojo_code", u"xojo_window", u"xojo_menu", u"xojo_project", u"xojo_toolbar", u"xojo_report",
-    };
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0)
-        return false;
-    const QStringView ext = name.mid(dot + 1);
-    if (ext.size() < 9 || ext.size() > 12)
-        return false;
-    const bool ascii = std::all_of(ext.begin(), ext.end(), [](QChar c) { return c.unicode() < 0x80; });
-    const QString lower = ascii ? QString() : ext.toString().toLower();
-    QChar folded[12];
-    if (ascii) {
-        for (qsizetype i = 0; i < ext.size(); ++i)
-            folded[i] = ext[i].toLower();
-    }
-    const QStringView key = ascii ? QStringView(folded, ext.size()) : QStringView(lower);
-    return std::find(kExtensions.begin(), kExtensions.end(), key) != kExtensions.end();
-}
-
-QString nativePath(const fs::path &path)
-{
-#if defined(Q_OS_WIN)
-    return QDir::toNativeSeparators(QString::fromStdWString(path.native()));
-#else
-    return nameFromBytes(path.native().data(), path.native().size());
-#endif
-}
-
-fs::path pathFromDisplay(const QString &path)
-{
-#if defined(Q_OS_WIN)
-    return fs::path(QDir::toNativeSeparators(path).toStdWString());
-#else
-    const QByteArray bytes = nativeBytes(path);
-    return fs::path(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-#endif
-}
 
 ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter &leaveOut,
                             const std::function<void(const ProjectFile &)> &found, WalkMemory *memory)
@@ -369,9 +332,9 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter
     // Only the chosen folder itself failing ends the walk; below it, a
     // folder that cannot be listed, or a link that cannot be followed,
     // becomes an entry with its reason, in the place where it stands.
-    const auto fail = [&](const NativeString &where, const QString &reason) {
+    const auto fail = [&](const NativeString &where, const std::string &reason) {
         result.status = ScanResult::Status::FolderError;
-        result.failedFolder = nativePath(fs::path(where));
+        result.failedFolder = nameFromNative(fs::path(where).make_preferred().native());
         result.reason = reason;
         return result;
     };
@@ -379,7 +342,7 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter
     WalkMemory &walks = memory ? *memory : ownMemory;
     // Takes a folder for this walk; false when a walk took it before (an
     // earlier walk of the run is told of).
-    const auto take = [&walks](const FolderId &id, const QString &relative) {
+    const auto take = [&walks](const FolderId &id, const std::string &relative) {
         const auto [it, added] = walks.walked.try_emplace(id, walks.walk);
         if (!added && it->second != walks.walk && walks.repeated)
             walks.repeated(relative);
@@ -388,11 +351,11 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter
     std::vector<Frame> stack;
     {
         FolderReader reader;
-        QString reason;
+        std::string reason;
         bool missing = false;
         if (!reader.open(root.native(), reason, missing))
             return fail(root.native(), reason);
-        if (const FolderId *id = reader.id(); id && !take(*id, QString()))
+        if (const FolderId *id = reader.id(); id && !take(*id, std::string()))
             return result;
         Frame frame;
         if (!reader.read(frame.entries, reason, pacer))
@@ -422,17 +385,17 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter
         // holds once; it is shown by the name of the file it leads to.
         const bool fileLink = entry.link && !entry.folder;
         if (leaveOut
-            && leaveOut(QString(frame.relative + (fileLink ? nameFromNative(entry.fileName) : entry.name)), entry.folder))
+            && leaveOut(frame.relative + (fileLink ? nameFromNative(entry.fileName) : entry.name), entry.folder))
             continue;
-        const auto addEntry = [&](QString error) {
-            QString relative = frame.relative + (fileLink ? nameFromNative(entry.fileName) : entry.name);
+        const auto addEntry = [&](std::string error) {
+            std::string relative = frame.relative + (fileLink ? nameFromNative(entry.fileName) : entry.name);
             result.files.push_back({std::move(entry.path), std::move(entry.name), std::move(relative),
                                     std::move(error), entry.folder, entry.listed});
             NativeString().swap(entry.fileName);
             if (found)
                 found(result.files.back());
         };
-        if (!entry.error.isEmpty() || !entry.folder) {
+        if (!entry.error.empty() || !entry.folder) {
             addEntry(std::move(entry.error));
             continue;
         }
@@ -442,7 +405,7 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter
                 continue;
         }
         FolderReader reader;
-        QString reason;
+        std::string reason;
         bool missing = false;
         if (!reader.open(entry.path, reason, missing)) {
             if (!missing)
@@ -460,7 +423,7 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter
             addEntry(reason);
             continue;
         }
-        next.relative = frame.relative + entry.name + u'/';
+        next.relative = frame.relative + entry.name + '/';
         stack.push_back(std::move(next)); // frame is not used after this
     }
     return result;

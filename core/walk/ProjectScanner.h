@@ -17,12 +17,11 @@
 // system's limit are opened relative to a folder on the way.
 
 #include "core/walk/NativeFiles.h"
-
-#include <QString>
-#include <QStringView>
+#include "core/xojo/ProjectFiles.h"
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -36,12 +35,15 @@ struct ProjectFile {
     // list of its components, several times the memory, for every file of a
     // large project.
     std::filesystem::path::string_type path;
-    QString name;         // the file's own name, as the file system reports it
-    QString relativePath; // from the scanned folder, with '/' separators
+    // The file's own name as the file system reports it (on POSIX systems
+    // its very bytes, on Windows UTF-8), and its path from the scanned
+    // folder with '/' separators, in the same form.
+    std::string name;
+    std::string relativePath;
     // Set for an entry that could not be examined: a folder that cannot be
     // listed or a link that cannot be followed. It is not counted; it
     // stands in the results as an error row with this reason.
-    QString error;
+    std::string error;
     bool folder = false; // the entry is a folder (error set)
     ListedFile listed;   // what the folder's listing said of the file
 };
@@ -54,24 +56,14 @@ struct ScanResult {
     };
     Status status = Status::Completed;
     std::vector<ProjectFile> files;
-    QString failedFolder; // native path
-    QString reason;
+    std::string failedFolder; // native path, in the form of names
+    std::string reason;
 };
-
-// True when the text after the last '.' of name, in lower case, is one of
-// the project extensions (xojo_code, xojo_window, xojo_menu, xojo_project,
-// xojo_toolbar, xojo_report).
-bool isProjectFileName(QStringView name);
-
-// A path's full native form, for display.
-QString nativePath(const std::filesystem::path &path);
-// The file-system path for a folder the user chose by its displayed path.
-std::filesystem::path pathFromDisplay(const QString &path);
 
 // Says whether the walk leaves out an entry, given its path relative to the
 // root ('/' separators) and whether it is a folder. A folder left out is
 // never opened.
-using WalkFilter = std::function<bool(QStringView relativePath, bool folder)>;
+using WalkFilter = std::function<bool(const std::string &relativePath, bool folder)>;
 
 // What the walks of one run share, so that the run walks every folder at
 // most once even when its inputs overlap (a folder given twice, a folder
@@ -82,7 +74,7 @@ struct WalkMemory {
     unsigned walk = 0; // the number of the walk under way
     // Told of a folder that an earlier walk took, so this one leaves it out:
     // its path relative to this walk's root (empty: the root itself).
-    std::function<void(const QString &relativePath)> repeated;
+    std::function<void(const std::string &relativePath)> repeated;
 };
 
 // A chosen folder that does not exist, is not a folder or cannot be listed

@@ -2,6 +2,7 @@
 // own layout of the same folder, CSV and JSON, exit codes, --output and the
 // quiet standard error of a non-terminal.
 
+#include "output/QtText.h"
 #include "core/run/FileCounter.h"
 #include "core/walk/ProjectScanner.h"
 #include "output/ReportLayout.h"

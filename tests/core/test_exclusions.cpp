@@ -1,6 +1,7 @@
 // .gitignore-style exclusion patterns as a pure function of pattern and path,
 // and the walk that skips what they leave out.
 
+#include "output/QtText.h"
 #include "core/walk/Exclusions.h"
 #include "core/walk/FaultInjection.h"
 #include "core/xojo/ProjectManifest.h"
@@ -10,6 +11,19 @@
 #include <QTest>
 
 using counting::Exclusions;
+using counting::LetterCase;
+
+namespace {
+
+std::vector<std::string> utf8(const QStringList &list)
+{
+    std::vector<std::string> out;
+    for (const QString &s : list)
+        out.push_back(s.toStdString());
+    return out;
+}
+
+} // namespace
 
 class TestExclusions : public QObject {
     Q_OBJECT
@@ -33,11 +47,11 @@ void TestExclusions::manyDoubleStarsStayFast()
     for (int i = 0; i < 12; ++i)
         parts << QStringLiteral("**") << QStringLiteral("a*");
     parts << QStringLiteral("b");
-    const auto set = Exclusions::compile({parts.join(u'/')}, nullptr);
+    const auto set = Exclusions::compile({parts.join(u'/').toStdString()}, nullptr);
     QVERIFY(set);
     QStringList deep(60, QStringLiteral("aa"));
-    QVERIFY(!set->excludes(deep.join(u'/'), true));
-    QVERIFY(set->excludes(deep.join(u'/') + QStringLiteral("/b"), false));
+    QVERIFY(!set->excludes(deep.join(u'/').toStdString(), true));
+    QVERIFY(set->excludes((deep.join(u'/') + QStringLiteral("/b")).toStdString(), false));
 }
 
 void TestExclusions::matches_data()
@@ -110,10 +124,10 @@ void TestExclusions::matches()
     QFETCH(QString, path);
     QFETCH(bool, folder);
     QFETCH(bool, excluded);
-    QString error;
-    const auto set = Exclusions::compile(patterns, &error, Qt::CaseSensitive);
-    QVERIFY2(set, qPrintable(error));
-    QCOMPARE(set->excludes(path, folder), excluded);
+    std::string error;
+    const auto set = Exclusions::compile(utf8(patterns), &error, LetterCase::Matters);
+    QVERIFY2(set, error.c_str());
+    QCOMPARE(set->excludes(path.toStdString(), folder), excluded);
 }
 
 void TestExclusions::invalidPatternsAreNamed_data()
@@ -131,21 +145,21 @@ void TestExclusions::invalidPatternsAreNamed()
 {
     QFETCH(QString, pattern);
     QFETCH(QString, why);
-    QString error;
-    QVERIFY(!Exclusions::compile({QStringLiteral("Good/"), pattern}, &error));
-    QVERIFY2(error.contains(u'\'' + pattern + u'\''), qPrintable(error));
-    QVERIFY2(error.contains(why), qPrintable(error));
+    std::string error;
+    QVERIFY(!Exclusions::compile({"Good/", pattern.toStdString()}, &error));
+    const QString message = QString::fromStdString(error);
+    QVERIFY2(message.contains(u'\'' + pattern + u'\''), error.c_str());
+    QVERIFY2(message.contains(why), error.c_str());
 }
 
 void TestExclusions::patternFileSkipsCommentsAndBlanks()
 {
-    const QStringList patterns =
-        Exclusions::patternsFromText(u"\uFEFF# vendored\r\nVendor/\r\n\r\n   \n\\#Odd.xojo_code\n*.xojo_report");
-    QCOMPARE(patterns, (QStringList{QStringLiteral("Vendor/"), QStringLiteral("\\#Odd.xojo_code"),
-                                    QStringLiteral("*.xojo_report")}));
-    const auto set = Exclusions::compile(patterns, nullptr, Qt::CaseSensitive);
+    const std::vector<std::string> patterns =
+        Exclusions::patternsFromText("\xEF\xBB\xBF# vendored\r\nVendor/\r\n\r\n   \n\\#Odd.xojo_code\n*.xojo_report");
+    QCOMPARE(patterns, (std::vector<std::string>{"Vendor/", "\\#Odd.xojo_code", "*.xojo_report"}));
+    const auto set = Exclusions::compile(patterns, nullptr, LetterCase::Matters);
     QVERIFY(set);
-    QVERIFY(set->excludes(u"#Odd.xojo_code", false));
+    QVERIFY(set->excludes("#Odd.xojo_code", false));
 }
 
 // The filter is asked about every folder before the walk opens it; one it
@@ -156,7 +170,7 @@ void TestExclusions::walkNeverListsALeftOutFolder()
     counting::FaultHooks hooks;
     hooks.listFolder = [&](const std::filesystem::path &dir) {
         listed << QString::fromStdString(dir.filename().string());
-        return QString();
+        return std::string();
     };
     counting::ScopedFaults faults(std::move(hooks));
     TempTree tree;
@@ -164,16 +178,16 @@ void TestExclusions::walkNeverListsALeftOutFolder()
     tree.write(QStringLiteral("Vendor/Lib/V.xojo_code"), "x\n");
     tree.write(QStringLiteral("UI/Main.xojo_window"), "x\n");
     tree.write(QStringLiteral("UI/Old.xojo_report"), "x\n");
-    const auto set = Exclusions::compile({QStringLiteral("Vendor/"), QStringLiteral("*.xojo_report")}, nullptr);
+    const auto set = Exclusions::compile({"Vendor/", "*.xojo_report"}, nullptr);
     QVERIFY(set);
     QStringList asked;
-    const auto scan = counting::findProjectFiles(tree.root(), nullptr, [&](QStringView rel, bool folder) {
-        asked << rel.toString() + (folder ? QStringLiteral("/") : QString());
+    const auto scan = counting::findProjectFiles(tree.root(), nullptr, [&](const std::string &rel, bool folder) {
+        asked << QString::fromStdString(rel) + (folder ? QStringLiteral("/") : QString());
         return set->excludes(rel, folder);
     });
     QStringList found;
     for (const auto &f : scan.files)
-        found << f.relativePath;
+        found << QString::fromStdString(f.relativePath);
     QCOMPARE(found, (QStringList{QStringLiteral("App.xojo_code"), QStringLiteral("UI/Main.xojo_window")}));
     QVERIFY(asked.contains(QStringLiteral("Vendor/")));
     QVERIFY(!asked.contains(QStringLiteral("Vendor/Lib/")));

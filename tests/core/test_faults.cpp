@@ -3,6 +3,7 @@
 // files while the walk is under way. Each ends in the documented outcome and
 // leaves the rest of the project counted.
 
+#include "output/QtText.h"
 #include "core/run/FileCounter.h"
 #include "core/walk/Pacer.h"
 #include "core/walk/ProjectScanner.h"
@@ -62,7 +63,7 @@ void TestFaults::filesChangeBetweenDiscoveryAndCounting()
     QCOMPARE(counting::countFile(scan.files[0].path).status, FileOutcome::Status::Vanished);
     const FileOutcome b = counting::countFile(scan.files[1].path);
     QCOMPARE(b.status, FileOutcome::Status::Failed);
-    QVERIFY(!b.error.isEmpty());
+    QVERIFY(!b.error.empty());
     const FileOutcome c = counting::countFile(scan.files[2].path);
     QCOMPARE(c.status, FileOutcome::Status::Counted);
     QCOMPARE(c.counts.total(), 2);

@@ -1,6 +1,7 @@
 // Reading and counting one file: outcomes for every kind of file system
 // entry, slice boundaries, and injected read failures.
 
+#include "output/QtText.h"
 #include "core/walk/FaultInjection.h"
 #include "core/run/FileCounter.h"
 #include "core/walk/Pacer.h"
@@ -109,7 +110,7 @@ void TestFileCounter::outcomeForEntryKinds()
         const FileOutcome out = counting::countFile(tree.path(QString::fromLatin1(c.name)));
         QVERIFY2(out.status == c.expected, c.name);
         if (c.expected == Status::Failed)
-            QVERIFY2(!out.error.isEmpty(), c.name);
+            QVERIFY2(!out.error.empty(), c.name);
     }
 }
 
@@ -138,7 +139,7 @@ void TestFileCounter::specialFilesFailAtOnce()
             continue;
         const FileOutcome out = counting::countFile(p);
         QCOMPARE(out.status, Status::Failed);
-        QVERIFY(!out.error.isEmpty());
+        QVERIFY(!out.error.empty());
     }
     ::close(fd);
 }
@@ -190,7 +191,7 @@ void TestFileCounter::listedFileChangedBeforeCountingAgreesWithCarefulPath()
     const FileOutcome fast = counting::countFile(file, nullptr, nullptr, listed);
     const FileOutcome careful = counting::countFile(file);
     QCOMPARE(fast.status, expected);
-    QCOMPARE(fast.error, error);
+    QCOMPARE(QString::fromStdString(fast.error), error);
     QCOMPARE(careful.status, fast.status);
     QCOMPARE(careful.error, fast.error);
     QCOMPARE(careful.counts, fast.counts);
@@ -286,13 +287,13 @@ void TestFileCounter::fileThatGrowsAfterOpeningIsReadToItsEnd()
     const auto file = tree.write(QStringLiteral("grows.xojo_code"), first);
     counting::FaultHooks hooks;
     bool appended = false;
-    hooks.readFile = [&](const std::filesystem::path &p, qint64 offset) {
+    hooks.readFile = [&](const std::filesystem::path &p, std::int64_t offset) {
         if (offset == 0 && !appended) {
             QFile f(QString::fromStdString(p.string()));
             if (f.open(QIODevice::Append))
                 appended = f.write(added) == added.size();
         }
-        return QString();
+        return std::string();
     };
     counting::ScopedFaults faults(std::move(hooks));
     const FileOutcome out = counting::countFile(file);
@@ -312,23 +313,23 @@ void TestFileCounter::injectedFailures()
     const auto file = tree.write(QStringLiteral("big.xojo_code"), text);
 
     {
-        counting::ScopedFaults faults({[](const std::filesystem::path &) { return QStringLiteral("Permission denied"); },
+        counting::ScopedFaults faults({[](const std::filesystem::path &) { return std::string("Permission denied"); },
                                        {},
                                        {}});
         const FileOutcome out = counting::countFile(file);
         QCOMPARE(out.status, Status::Failed);
-        QCOMPARE(out.error, QStringLiteral("Permission denied"));
+        QCOMPARE(QString::fromStdString(out.error), QStringLiteral("Permission denied"));
     }
     {
         // The second slice fails: nothing of the first slice may survive.
         counting::ScopedFaults faults({{},
-                                       [](const std::filesystem::path &, qint64 offset) {
-                                           return offset > 0 ? QStringLiteral("Input/output error") : QString();
+                                       [](const std::filesystem::path &, std::int64_t offset) {
+                                           return offset > 0 ? std::string("Input/output error") : std::string();
                                        },
                                        {}});
         const FileOutcome out = counting::countFile(file);
         QCOMPARE(out.status, Status::Failed);
-        QCOMPARE(out.error, QStringLiteral("Input/output error"));
+        QCOMPARE(QString::fromStdString(out.error), QStringLiteral("Input/output error"));
     }
     // Without hooks the same file counts normally again.
     const FileOutcome out = counting::countFile(file);

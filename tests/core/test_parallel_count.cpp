@@ -1,6 +1,7 @@
 // Counting on worker threads: the outcomes must be those of counting one
 // file after the other, in list order, and stopping must not hang.
 
+#include "output/QtText.h"
 #include "core/walk/FaultInjection.h"
 #include "core/run/FileCounter.h"
 #include "core/walk/Pacer.h"
@@ -138,7 +139,7 @@ void TestParallelCount::failuresOnWorkerThreadsBecomeErrorRows_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("out of memory") << 0 << QStringLiteral("Not enough memory");
+    QTest::newRow("out of memory") << 0 << QStringLiteral("Out of memory");
     QTest::newRow("standard exception") << 1 << QStringLiteral("bad index");
     QTest::newRow("anything thrown") << 2 << QStringLiteral("Unexpected error");
 }
@@ -155,7 +156,7 @@ void TestParallelCount::failuresOnWorkerThreadsBecomeErrorRows()
     tree.write(QStringLiteral("c.xojo_code"), "x = 1\n");
     const auto scan = counting::findProjectFiles(tree.root());
     counting::FaultHooks hooks;
-    hooks.readFile = [kind](const std::filesystem::path &path, qint64) -> QString {
+    hooks.readFile = [kind](const std::filesystem::path &path, std::int64_t) -> std::string {
         if (path.filename() != "b.xojo_code")
             return {};
         if (kind == 0)
@@ -169,7 +170,7 @@ void TestParallelCount::failuresOnWorkerThreadsBecomeErrorRows()
     QCOMPARE(outcomes.size(), std::size_t(3));
     QCOMPARE(outcomes[0].counts.code, 1);
     QCOMPARE(outcomes[1].status, FileOutcome::Status::Failed);
-    QCOMPARE(outcomes[1].error, reason);
+    QCOMPARE(QString::fromStdString(outcomes[1].error), reason);
     QCOMPARE(outcomes[2].counts.code, 1);
 }
 
@@ -205,7 +206,7 @@ void TestParallelCount::countingDuringTheWalkMatchesWalkThenCount()
     QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
     counting::FaultHooks hooks;
     hooks.listFolder = [](const std::filesystem::path &dir) {
-        return dir.filename() == "locked" ? QStringLiteral("Permission denied") : QString();
+        return dir.filename() == "locked" ? std::string("Permission denied") : std::string();
     };
     counting::ScopedFaults faults(std::move(hooks));
 
@@ -229,7 +230,7 @@ void TestParallelCount::countingDuringTheWalkMatchesWalkThenCount()
         const FileOutcome alone = structure ? counting::countFileWithStructure(scan.files[i].path, std::string("f"))
                                             : counting::countEntry(scan.files[i]);
         const FileOutcome &during = counted.outcomes[i];
-        if (!scan.files[i].error.isEmpty()) {
+        if (!scan.files[i].error.empty()) {
             ++errorRows;
             QCOMPARE(during.status, FileOutcome::Status::Failed);
             QCOMPARE(during.error, scan.files[i].error);
@@ -249,7 +250,7 @@ void TestParallelCount::countingDuringTheWalkMatchesWalkThenCount()
                                                  [](const counting::ProjectFile &f) { return f.folder; })
                                     - scan.files.begin())]
                  .relativePath,
-             QStringLiteral("d3/locked"));
+             std::string("d3/locked"));
 }
 
 // Workers wait for files handed over one by one, and the outcomes keep the
@@ -264,9 +265,9 @@ void TestParallelCount::filesHandedOverSlowlyKeepTheirOrder()
             text += "x = 1\n";
         counting::ProjectFile f;
         f.path = tree.write(QStringLiteral("f%1.xojo_code").arg(i), text).native();
-        f.name = QStringLiteral("f%1.xojo_code").arg(i);
+        f.name = "f" + std::to_string(i) + ".xojo_code";
         if (i == 5)
-            f.error = QStringLiteral("Permission denied");
+            f.error = "Permission denied";
         files.push_back(f);
     }
     counting::OrderedCounter counter(2);
@@ -282,7 +283,7 @@ void TestParallelCount::filesHandedOverSlowlyKeepTheirOrder()
         const FileOutcome o = counter.next();
         if (i == 5) {
             QCOMPARE(o.status, FileOutcome::Status::Failed);
-            QCOMPARE(o.error, QStringLiteral("Permission denied"));
+            QCOMPARE(o.error, std::string("Permission denied"));
         } else {
             QCOMPARE(o.status, FileOutcome::Status::Counted);
             QCOMPARE(o.counts.code, qint64(i));

@@ -1,6 +1,7 @@
 // Project file discovery: which names count as project files, the order of
 // the walk, links and cycles, and folders that cannot be listed.
 
+#include "output/QtText.h"
 #include "core/walk/FaultInjection.h"
 #include "core/run/FileCounter.h"
 #include "core/walk/ProjectScanner.h"
@@ -55,7 +56,7 @@ void TestProjectScanner::projectFileNames()
 {
     QFETCH(QString, name);
     QFETCH(bool, accepted);
-    QCOMPARE(counting::isProjectFileName(name), accepted);
+    QCOMPARE(counting::isProjectFileName(name.toStdString()), accepted);
 }
 
 void TestProjectScanner::walksDepthFirstInNameOrder()
@@ -73,7 +74,7 @@ void TestProjectScanner::walksDepthFirstInNameOrder()
     const QStringList expected = {"A.xojo_code", "a.xojo_window", "aa/x.xojo_menu", "b.xojo_code",
                                   "c/inner.xojo_code", "c/Z/deep.xojo_code", "C2.xojo_code", "Project.xojo_project"};
     QCOMPARE(relativePaths(r), expected);
-    QCOMPARE(r.files.at(4).name, QStringLiteral("inner.xojo_code"));
+    QCOMPARE(r.files.at(4).name, std::string("inner.xojo_code"));
     QVERIFY(std::filesystem::exists(r.files.at(5).path));
     // The same tree gives the same list every time.
     QCOMPARE(relativePaths(counting::findProjectFiles(tree.root())), expected);
@@ -158,8 +159,8 @@ void TestProjectScanner::missingOrPlainRootIsAnError()
         const auto path = tree.path(QString::fromLatin1(root));
         const ScanResult r = counting::findProjectFiles(path);
         QCOMPARE(r.status, ScanResult::Status::FolderError);
-        QCOMPARE(r.failedFolder, counting::nativePath(path));
-        QCOMPARE(r.reason, reasons.at(i++));
+        QCOMPARE(r.failedFolder, path.string());
+        QCOMPARE(shown(r.reason), reasons.at(i++));
         QVERIFY(r.files.empty());
     }
 }
@@ -175,24 +176,23 @@ void TestProjectScanner::unreadableCornersBecomeErrorEntries()
     tree.write(QStringLiteral("locked/b.xojo_code"), "x\n");
     tree.write(QStringLiteral("m/c.xojo_code"), "x\n");
     const auto locked = tree.path(QStringLiteral("locked"));
-    QString failing = counting::nativePath(locked);
+    std::string failing = locked.string();
     counting::ScopedFaults faults({{}, {}, [&](const std::filesystem::path &dir) {
-                                       return counting::nativePath(dir) == failing ? QStringLiteral("Permission denied")
-                                                                                   : QString();
+                                       return dir.string() == failing ? std::string("Permission denied") : std::string();
                                    }});
     ScanResult r = counting::findProjectFiles(tree.root());
     QCOMPARE(r.status, ScanResult::Status::Completed);
     QCOMPARE(relativePaths(r), (QStringList{"a.xojo_code", "locked", "m/c.xojo_code"}));
-    QCOMPARE(r.files[1].error, QStringLiteral("Permission denied"));
+    QCOMPARE(r.files[1].error, std::string("Permission denied"));
     QVERIFY(r.files[1].folder);
-    QCOMPARE(r.files[0].error, QString());
+    QCOMPARE(r.files[0].error, std::string());
     QVERIFY(!r.files[0].folder);
 
-    failing = counting::nativePath(tree.root());
+    failing = tree.root().string();
     r = counting::findProjectFiles(tree.root());
     QCOMPARE(r.status, ScanResult::Status::FolderError);
     QCOMPARE(r.failedFolder, failing);
-    QCOMPARE(r.reason, QStringLiteral("Permission denied"));
+    QCOMPARE(r.reason, std::string("Permission denied"));
 }
 
 void TestProjectScanner::linkGraphsWalkEachFolderOnce()
@@ -261,7 +261,7 @@ void TestProjectScanner::pathsBeyondTheSystemLimitAreWalkedAndCounted()
     QCOMPARE(r.status, ScanResult::Status::Completed);
     QCOMPARE(r.files.size(), std::size_t(1));
     QVERIFY(r.files[0].path.size() > 8192);
-    QCOMPARE(r.files[0].relativePath, QString::fromStdString(relative) + QStringLiteral("deep.xojo_code"));
+    QCOMPARE(r.files[0].relativePath, relative + "deep.xojo_code");
     const counting::FileOutcome out = counting::countFile(r.files[0].path);
     QCOMPARE(out.status, counting::FileOutcome::Status::Counted);
     QCOMPARE(out.counts.total(), 2);
@@ -287,8 +287,8 @@ void TestProjectScanner::nameThatIsNotUtf8StillCounts()
     QVERIFY(it != r.files.end());
     // The name keeps its very bytes: the byte that is not UTF-8 is not
     // folded into U+FFFD, where another such name would look the same.
-    QCOMPARE(counting::nativeBytes(it->name), QByteArray::fromStdString(raw));
-    QCOMPARE(counting::readableUtf8(it->name), QByteArray("caf\xEF\xBF\xBD.xojo_code"));
+    QCOMPARE(it->name, raw);
+    QCOMPARE(counting::readableUtf8(counting::nameFromBytes(it->name)), QByteArray("caf\xEF\xBF\xBD.xojo_code"));
 }
 
 // Counting opens a file the listing marked as regular without checking
@@ -305,7 +305,7 @@ void TestProjectScanner::listingMarksOnlyPlainRegularFiles()
     QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
     struct stat st {};
     QCOMPARE(::stat(tree.root().c_str(), &st), 0);
-    const auto device = static_cast<quint64>(st.st_dev);
+    const auto device = static_cast<std::uint64_t>(st.st_dev);
 
     const ScanResult r = counting::findProjectFiles(tree.root());
     QCOMPARE(r.status, ScanResult::Status::Completed);
@@ -322,9 +322,9 @@ void TestProjectScanner::listingMarksOnlyPlainRegularFiles()
     QCOMPARE(r.files.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         const counting::ProjectFile &f = r.files[i];
-        QCOMPARE(f.relativePath, QString::fromLatin1(expected[i].path));
+        QCOMPARE(f.relativePath, std::string(expected[i].path));
         QCOMPARE(f.listed.regular, expected[i].regular);
-        QCOMPARE(f.listed.device, expected[i].regular ? device : quint64(0));
+        QCOMPARE(f.listed.device, expected[i].regular ? device : std::uint64_t(0));
     }
 }
 

@@ -3,6 +3,7 @@
 // builds, and writing the file, including failures that must leave an
 // earlier file as it was.
 
+#include "output/QtText.h"
 #include "ui/Flavor.h"
 #include "core/walk/Pacer.h"
 #include "core/walk/ProjectScanner.h"

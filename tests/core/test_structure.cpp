@@ -346,7 +346,7 @@ void TestStructure::memberRecordsStayBounded()
     QCOMPARE(s.members.size(), counting::kMaxListedMembers);
     QCOMPARE(s.unlistedMembers, qint64(extra));
     QCOMPARE(s.categories.code[std::size_t(Category::MethodCode)], 2 * (qint64(counting::kMaxListedMembers) + extra));
-    QCOMPARE(s.name(s.members.back()), QStringView(u"A"));
+    QCOMPARE(report::qtext(s.name(s.members.back())), QStringLiteral("A"));
     QCOMPARE(s.owners.size(), std::size_t(1));
 
     // One control's event blocks one after another share one owner.
@@ -356,7 +356,7 @@ void TestStructure::memberRecordsStayBounded()
     const FileStructure e = counting::scanText(std::string_view(events.constData(), std::size_t(events.size())));
     QCOMPARE(e.members.size(), std::size_t(1000));
     QCOMPARE(e.owners.size(), std::size_t(2)); // "W" and "W.Button1"
-    QCOMPARE(e.owner(e.members.back()), QStringLiteral("W.Button1"));
+    QCOMPARE(report::qtext(e.owner(e.members.back())), QStringLiteral("W.Button1"));
 
     // Owners are bounded as members are: event blocks of ever new controls
     // stop adding names past the limit.

@@ -1,6 +1,7 @@
 // The main window on the offscreen platform, driven as a user would: through
 // its buttons, the Return key and the fake dialogs.
 
+#include "output/QtText.h"
 #include "core/walk/FaultInjection.h"
 #include "support/FakeDialogs.h"
 #include "support/GuiTestMain.h"
@@ -281,7 +282,7 @@ void TestMainWindow::errorRowsAndCountsInSummary()
     QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
     const auto b = tree.path(QStringLiteral("b.xojo_code"));
     counting::ScopedFaults faults({[b](const std::filesystem::path &p) {
-                                       return p == b ? QStringLiteral("Input/output error") : QString();
+                                       return p == b ? std::string("Input/output error") : std::string();
                                    },
                                    {},
                                    {}});
@@ -331,7 +332,7 @@ void TestMainWindow::unreadableSubFolderRowAndVanishedFolderMessage()
     makeProject(tree);
     const auto sub = tree.path(QStringLiteral("Sub"));
     counting::ScopedFaults faults({{}, {}, [sub](const std::filesystem::path &dir) {
-                                       return dir == sub ? QStringLiteral("Permission denied") : QString();
+                                       return dir == sub ? std::string("Permission denied") : std::string();
                                    }});
     Window w;
     chooseFolder(fake, w.win.get(), tree.rootPath());

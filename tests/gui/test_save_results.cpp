@@ -2,6 +2,7 @@
 // the save dialog and its filter, the report read back line by line on both
 // builds, and the messages for no rows, cancelling and failures.
 
+#include "output/QtText.h"
 #include "ui/Flavor.h"
 #include "core/walk/ProjectScanner.h"
 #include "ui/FileTypes.h"

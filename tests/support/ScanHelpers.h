@@ -2,6 +2,7 @@
 // Small helpers for tests that look at the result of a project walk.
 
 #include "core/walk/ProjectScanner.h"
+#include "output/QtText.h"
 
 #include <QStringList>
 
@@ -10,6 +11,13 @@ inline QStringList relativePaths(const counting::ScanResult &result)
 {
     QStringList out;
     for (const auto &f : result.files)
-        out << f.relativePath;
+        out << counting::nameFromBytes(f.relativePath);
     return out;
+}
+
+// Text from the core (names and messages as the system's bytes or UTF-8),
+// for comparing with Qt strings.
+inline QString shown(const std::string &text)
+{
+    return counting::nameFromBytes(text);
 }
