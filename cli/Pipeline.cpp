@@ -18,11 +18,11 @@ namespace cli {
 
 namespace {
 
-QString labelOf(const std::string &given)
+std::string labelOf(const std::string &given)
 {
-    QString label = QString::fromLocal8Bit(given.c_str());
-    while (label.size() > 1 && (label.endsWith(u'/') || label.endsWith(u'\\')))
-        label.chop(1);
+    std::string label = given;
+    while (label.size() > 1 && (label.back() == '/' || label.back() == '\\'))
+        label.pop_back();
     return label;
 }
 
@@ -93,12 +93,13 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
     for (const std::string &given : inputs) {
         std::error_code ec;
         const fs::path absolute = meantPath(fs::path(given), ec);
-        const QString shown = counting::nativePath(absolute);
+        const std::string path = counting::nameOfPath(absolute);
+        const QString shown = report::qtext(path);
         starts.push_back(files.size());
-        report::RunInput input{shown, labelOf(given), false};
+        report::RunInput input{path, labelOf(given), false};
         if (fs::is_directory(absolute, ec)) {
             walkRoot = absolute;
-            walkLabel = input.label;
+            walkLabel = report::qtext(input.label);
             ++walks.walk;
             counting::ScanResult scan = counting::findProjectFiles(absolute, nullptr, leaveOut, count, &walks);
             if (scan.status == counting::ScanResult::Status::FolderError) {
@@ -121,10 +122,11 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
             counting::FolderId folderId;
             const bool known = counting::identityOfPath(absolute, id);
             if (known && !singleFiles.insert(id).second) {
-                m_warnings << QStringLiteral("'%1' is counted once: it was given before").arg(input.label);
+                m_warnings << QStringLiteral("'%1' is counted once: it was given before").arg(report::qtext(input.label));
             } else if (known && counting::identityOfPath(absolute.parent_path(), folderId)
                        && walks.walked.contains(folderId)) {
-                m_warnings << QStringLiteral("'%1' is counted once: an earlier input holds it already").arg(input.label);
+                m_warnings << QStringLiteral("'%1' is counted once: an earlier input holds it already")
+                                  .arg(report::qtext(input.label));
             } else {
                 files.push_back({absolute.native(), name, name, std::string(), false, {}});
                 count(files.back());
@@ -157,7 +159,7 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
         m_grouping.emplace(*m_options.by, m_results.inputs, m_manifests);
     if (m_earlier) {
         m_comparison = report::compareRuns(*m_earlier, m_results, m_grouping ? &*m_grouping : nullptr);
-        m_comparison->earlierPath = *m_options.compare;
+        m_comparison->earlierPath = counting::nativeBytes(*m_options.compare).toStdString();
     }
     return true;
 }
@@ -167,7 +169,7 @@ fs::path Pipeline::pathOf(const report::FileEntry &file) const
     const auto input = static_cast<std::size_t>(file.input);
     if (m_results.inputs.at(input).singleFile)
         return m_roots.at(input);
-    return m_roots.at(input) / counting::pathFromDisplay(file.relativePath);
+    return m_roots.at(input) / counting::pathFromName(file.relativePath);
 }
 
 void Pipeline::takeManifests(std::span<const counting::ProjectFile> files,
@@ -183,11 +185,11 @@ void Pipeline::takeManifests(std::span<const counting::ProjectFile> files,
                               .arg(counting::nameFromBytes(f.relativePath));
         report::ProjectManifestEntry manifest;
         manifest.input = input;
-        manifest.relativePath = counting::nameFromBytes(f.relativePath);
+        manifest.relativePath = f.relativePath;
         for (const std::string &member : out.manifest->members) {
-            const std::string resolved = counting::resolveMember(f.relativePath, member);
+            std::string resolved = counting::resolveMember(f.relativePath, member);
             if (!resolved.empty())
-                manifest.members << counting::nameFromBytes(resolved.data(), resolved.size());
+                manifest.members.push_back(std::move(resolved));
         }
         m_manifests.push_back(std::move(manifest));
     }
@@ -200,7 +202,7 @@ QStringList Pipeline::textLines(const QString &eol) const
         report::ComparisonHeading heading;
         heading.generated = generated;
         for (const report::RunInput &input : m_results.inputs)
-            heading.projectPaths << input.path;
+            heading.projectPaths << report::qtext(input.path);
         return report::comparisonTextLines(*m_comparison, heading);
     }
     report::ReportInput input;
@@ -216,7 +218,7 @@ QStringList Pipeline::textLines(const QString &eol) const
         && lines.at(kProjectPathLine).startsWith(report::kProjectPathPrefix)) {
         lines.removeAt(kProjectPathLine);
         for (auto it = m_results.inputs.rbegin(); it != m_results.inputs.rend(); ++it)
-            lines.insert(kProjectPathLine, report::kProjectPathPrefix + counting::visibleText(it->path));
+            lines.insert(kProjectPathLine, report::kProjectPathPrefix + counting::visibleText(report::qtext(it->path)));
     }
     if (m_grouping) {
         // The subtotals go between the file table and the summary.
@@ -236,9 +238,10 @@ QJsonObject Pipeline::withProjects(QJsonObject root) const
     QJsonArray files = root.value(QStringLiteral("files")).toArray();
     for (qsizetype i = 0; i < files.size() && i < static_cast<qsizetype>(m_results.files.size()); ++i) {
         const report::FileEntry &f = m_results.files[static_cast<std::size_t>(i)];
-        const QString project = m_grouping->projectOf(f.input, f.relativePath);
+        const std::string project = m_grouping->projectOf(f.input, f.relativePath);
         QJsonObject o = files.at(i).toObject();
-        o.insert(QStringLiteral("project"), project.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(project));
+        o.insert(QStringLiteral("project"),
+                 project.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(report::qtext(project)));
         files.replace(i, o);
     }
     root.insert(QStringLiteral("files"), files);

@@ -82,7 +82,7 @@ Taken takeOption(int argc, char **argv, int &i, PipelineOptions &opt, QString &e
         return readPatternFile(value, opt, error) ? Taken::Yes : Taken::Error;
     }
     if (is("--by")) {
-        const auto by = missing ? std::nullopt : report::groupByFromName(local(value));
+        const auto by = missing ? std::nullopt : report::groupByFromName(value);
         if (!by) {
             error = missing ? QStringLiteral("--by needs folder, project or extension")
                             : QStringLiteral("unknown subtotal '%1' (use folder, project or extension)").arg(local(value));

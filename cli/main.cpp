@@ -18,7 +18,7 @@
 #include "cli/PipelineOptions.h"
 #include "core/run/ParallelCount.h"
 #include "core/walk/ProjectScanner.h"
-#include "core/run/Summary.h"
+#include "output/Summary.h"
 #include "output/ReportFile.h"
 #include "output/ReportLayout.h"
 #include "output/QtText.h"
@@ -343,7 +343,7 @@ int run(int argc, char **argv)
                 std::fprintf(stderr,
                              "tallywick-cli: '%s' nests blocks more than %zu deep: the deeper blocks count with the "
                              "block around them, and their members are not listed\n",
-                             shown(report::displayPath(results, f)).constData(), counting::kMaxNestingFollowed);
+                             shown(report::qtext(report::displayPath(results, f))).constData(), counting::kMaxNestingFollowed);
         }
     }
     int exitCode = kExitOk;
@@ -353,7 +353,7 @@ int run(int argc, char **argv)
         exitCode = kExitUnreadableFiles;
         if (!opt.quiet)
             std::fprintf(stderr, "tallywick-cli: cannot %s '%s': %s\n", f.folder ? "list the folder" : "read",
-                         shown(report::displayPath(results, f)).constData(), shown(f.reason).constData());
+                         shown(report::qtext(report::displayPath(results, f))).constData(), shown(report::qtext(f.reason)).constData());
     }
 
     QStringList lines = pipeline.lines(opt.format, opt.eol);

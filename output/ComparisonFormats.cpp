@@ -7,7 +7,9 @@
 #include "output/Tables.h"
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
 #include <cerrno>
+#include <unordered_set>
 #include <cmath>
 
 namespace report {
@@ -37,10 +39,10 @@ RunTotals difference(const RunTotals &before, const RunTotals &after)
 
 // "6 -> 8 (+2)"; an absent side shows as "-".
 QString changeText(const std::optional<RunTotals> &before, const std::optional<RunTotals> &after,
-                   qint64 RunTotals::*field, const QString &arrow)
+                   std::int64_t RunTotals::*field, const QString &arrow)
 {
-    const qint64 b = before ? (*before).*field : 0;
-    const qint64 a = after ? (*after).*field : 0;
+    const qint64 b = before ? qint64((*before).*field) : 0;
+    const qint64 a = after ? qint64((*after).*field) : 0;
     return (before ? QString::number(b) : QStringLiteral("-")) + arrow
         + (after ? QString::number(a) : QStringLiteral("-")) + QStringLiteral(" (") + signedNumber(a - b) + u')';
 }
@@ -70,7 +72,9 @@ QString fileCountsLine(const Comparison &c, const QString &arrow)
 
 QJsonObject countsJson(const RunTotals &t)
 {
-    return {{QStringLiteral("code"), t.code}, {QStringLiteral("comment"), t.comment}, {QStringLiteral("total"), t.lines}};
+    return {{QStringLiteral("code"), qint64(t.code)},
+            {QStringLiteral("comment"), qint64(t.comment)},
+            {QStringLiteral("total"), qint64(t.lines)}};
 }
 
 QJsonValue optionalCountsJson(const std::optional<RunTotals> &t)
@@ -81,13 +85,13 @@ QJsonValue optionalCountsJson(const std::optional<RunTotals> &t)
 QJsonObject groupSideJson(const Group &g)
 {
     QJsonObject o = countsJson(g.counts);
-    o.insert(QStringLiteral("files"), g.files);
+    o.insert(QStringLiteral("files"), qint64(g.files));
     return o;
 }
 
 QStringList groupHeadings(GroupBy by)
 {
-    return {groupHeading(by), QStringLiteral("Files"), QStringLiteral("Code Lines"), QStringLiteral("Comment Lines"),
+    return {qtext(groupHeading(by)), QStringLiteral("Files"), QStringLiteral("Code Lines"), QStringLiteral("Comment Lines"),
             QStringLiteral("Total Lines")};
 }
 
@@ -100,7 +104,7 @@ QStringList groupChangeCells(const QString &name, const GroupChange &g, const QS
 GroupChange totalChange(const Comparison &c)
 {
     GroupChange t;
-    t.before.name = t.after.name = counting::kTotalLabel;
+    t.before.name = t.after.name = counting::kTotalLabel.toStdString();
     t.before.files = c.filesBefore;
     t.after.files = c.filesAfter;
     t.before.counts = c.before;
@@ -152,6 +156,17 @@ QString statusName(FileChange::Status status)
     return QStringLiteral("unchanged");
 }
 
+namespace {
+
+// A name or path of the JSON output as the core keeps it: the exact bytes
+// (a \\udcXX escape stands for a byte that is not UTF-8).
+std::string exact(const QString &text)
+{
+    return counting::nativeBytes(text).toStdString();
+}
+
+} // namespace
+
 std::optional<EarlierRun> parseEarlierRun(const QByteArray &json, QString *error)
 {
     auto fail = [&](const QString &why) {
@@ -184,19 +199,19 @@ std::optional<EarlierRun> parseEarlierRun(const QByteArray &json, QString *error
         for (const QJsonValue &f : folders.toArray()) {
             if (!f.isString())
                 return fail(QStringLiteral("its \"folders\" list holds something other than text"));
-            run.folders << f.toString();
+            run.folders.push_back(exact(f.toString()));
         }
     } else if (!folders.isUndefined()) {
         return fail(QStringLiteral("its \"folders\" is not a list"));
     } else if (root.value(QStringLiteral("folder")).isString()) {
-        run.folders << root.value(QStringLiteral("folder")).toString();
+        run.folders.push_back(exact(root.value(QStringLiteral("folder")).toString()));
     }
 
     const QJsonValue files = root.value(QStringLiteral("files"));
     if (!files.isArray())
         return fail(QStringLiteral("it is not the JSON output of tallywick-cli (no \"files\" list)"));
     const QJsonArray list = files.toArray();
-    QHash<QString, bool> seen;
+    std::unordered_set<std::string> seen;
     run.files.reserve(static_cast<std::size_t>(list.size()));
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString where = QStringLiteral("files[%1]").arg(i);
@@ -207,8 +222,8 @@ std::optional<EarlierRun> parseEarlierRun(const QByteArray &json, QString *error
         const QJsonValue rel = o.value(QStringLiteral("relativePath"));
         if (!rel.isString() || rel.toString().isEmpty())
             return fail(QStringLiteral("%1 has no \"relativePath\" text").arg(where));
-        f.relativePath = rel.toString();
-        f.name = o.value(QStringLiteral("name")).toString(f.relativePath.section(u'/', -1));
+        f.relativePath = exact(rel.toString());
+        f.name = exact(o.value(QStringLiteral("name")).toString(rel.toString().section(u'/', -1)));
         const auto code = wholeNumber(o.value(QStringLiteral("code")));
         const auto comment = wholeNumber(o.value(QStringLiteral("comment")));
         const auto total = wholeNumber(o.value(QStringLiteral("total")));
@@ -217,16 +232,15 @@ std::optional<EarlierRun> parseEarlierRun(const QByteArray &json, QString *error
         f.counts = {*code, *comment, *total};
         const QJsonValue folder = o.value(QStringLiteral("folder"));
         if (folder.isString() && run.folders.size() > 1) {
-            const qsizetype at = run.folders.indexOf(folder.toString());
-            if (at < 0)
+            const auto at = std::find(run.folders.begin(), run.folders.end(), exact(folder.toString()));
+            if (at == run.folders.end())
                 return fail(QStringLiteral("%1 names a folder that \"folders\" does not list").arg(where));
-            f.input = static_cast<int>(at);
+            f.input = static_cast<int>(at - run.folders.begin());
         }
-        f.project = o.value(QStringLiteral("project")).toString();
-        const QString k = comparisonKey(f.input, f.relativePath);
-        if (seen.contains(k))
-            return fail(QStringLiteral("it lists '%1' twice").arg(f.relativePath));
-        seen.insert(k, true);
+        f.project = exact(o.value(QStringLiteral("project")).toString());
+        const std::string k = comparisonKey(f.input, f.relativePath);
+        if (!seen.insert(k).second)
+            return fail(QStringLiteral("it lists '%1' twice").arg(rel.toString()));
         run.files.push_back(std::move(f));
     }
     const auto processed = wholeNumber(root.value(QStringLiteral("filesProcessed")));
@@ -276,7 +290,7 @@ QStringList comparisonTextLines(const Comparison &c, const ComparisonHeading &he
 {
     QStringList lines{QStringLiteral("Tallywick - Code Line Count Comparison"), kTitleRule,
                       kGeneratedPrefix + heading.generated,
-                      QStringLiteral("Before: ") + counting::visibleText(c.earlierPath)};
+                      QStringLiteral("Before: ") + counting::visibleText(qtext(c.earlierPath))};
     for (const QString &path : heading.projectPaths)
         lines << kProjectPathPrefix + counting::visibleText(path);
     lines << QString();
@@ -284,7 +298,7 @@ QStringList comparisonTextLines(const Comparison &c, const ComparisonHeading &he
     std::vector<QStringList> rows;
     for (const FileChange &f : c.files) {
         if (f.status != FileChange::Status::Unchanged)
-            rows.push_back(QStringList{counting::visibleText(f.shownPath), statusName(f.status)}
+            rows.push_back(QStringList{counting::visibleText(qtext(f.shownPath)), statusName(f.status)}
                            + threeChanges(f.before, f.after, kTextArrow));
     }
     rows.push_back(QStringList(5, QString()));
@@ -295,11 +309,11 @@ QStringList comparisonTextLines(const Comparison &c, const ComparisonHeading &he
     lines << QString();
 
     if (c.by) {
-        const QString title = QStringLiteral("CHANGES BY ") + groupHeading(*c.by).toUpper();
+        const QString title = QStringLiteral("CHANGES BY ") + qtext(groupHeading(*c.by)).toUpper();
         lines << title << QString(title.size(), u'-');
         std::vector<QStringList> groupRows;
         for (const GroupChange &g : c.groups) {
-            const QString shown = counting::visibleText(g.after.name);
+            const QString shown = counting::visibleText(qtext(g.after.name));
             const QString name = g.after.kind == Group::Kind::Folder ? QStringLiteral("  ") + shown : shown;
             groupRows.push_back(groupChangeCells(name, g, kTextArrow));
         }
@@ -322,7 +336,7 @@ QStringList comparisonCsvLines(const Comparison &c, bool withFolder)
         const RunTotals b = before.value_or(RunTotals{});
         const RunTotals a = after.value_or(RunTotals{});
         const RunTotals d = difference(b, a);
-        auto side = [](const std::optional<RunTotals> &t, qint64 RunTotals::*field) {
+        auto side = [](const std::optional<RunTotals> &t, std::int64_t RunTotals::*field) {
             return t ? QString::number((*t).*field) : QString();
         };
         return QStringList{side(before, &RunTotals::code),    side(after, &RunTotals::code),    QString::number(d.code),
@@ -333,7 +347,7 @@ QStringList comparisonCsvLines(const Comparison &c, bool withFolder)
                                                  "Comment Diff,Total Before,Total After,Total Diff");
     QStringList lines;
     if (c.by) {
-        lines << groupHeading(*c.by) + QStringLiteral(",Files Before,Files After,Files Diff,") + countHeadings;
+        lines << qtext(groupHeading(*c.by)) + QStringLiteral(",Files Before,Files After,Files Diff,") + countHeadings;
         auto line = [&](const QString &name, const GroupChange &g) {
             return (QStringList{csvField(name), QString::number(g.before.files), QString::number(g.after.files),
                                 QString::number(g.after.files - g.before.files)}
@@ -341,17 +355,17 @@ QStringList comparisonCsvLines(const Comparison &c, bool withFolder)
                 .join(u',');
         };
         for (const GroupChange &g : c.groups)
-            lines << line(g.after.name, g);
+            lines << line(qtext(g.after.name), g);
         lines << line(counting::kTotalLabel, totalChange(c));
         return lines;
     }
     lines << QStringLiteral("Status,File Name,Relative Path,") + countHeadings
                  + (withFolder ? QStringLiteral(",Folder") : QString());
     for (const FileChange &f : c.files) {
-        QStringList cells = QStringList{statusName(f.status), csvField(f.name), csvField(f.relativePath)}
+        QStringList cells = QStringList{statusName(f.status), csvField(qtext(f.name)), csvField(qtext(f.relativePath))}
             + numbers(f.before, f.after);
         if (withFolder)
-            cells << csvField(f.folder);
+            cells << csvField(qtext(f.folder));
         lines << cells.join(u',');
     }
     QStringList total = QStringList{QString(), counting::kTotalLabel, QString()} + numbers(c.before, c.after);
@@ -366,9 +380,9 @@ QJsonObject comparisonJson(const Comparison &c)
     QJsonArray files;
     for (const FileChange &f : c.files) {
         files.append(QJsonObject{
-            {QStringLiteral("name"), f.name},
-            {QStringLiteral("relativePath"), f.relativePath},
-            {QStringLiteral("folder"), f.folder},
+            {QStringLiteral("name"), qtext(f.name)},
+            {QStringLiteral("relativePath"), qtext(f.relativePath)},
+            {QStringLiteral("folder"), qtext(f.folder)},
             {QStringLiteral("status"), statusName(f.status)},
             {QStringLiteral("before"), optionalCountsJson(f.before)},
             {QStringLiteral("after"), optionalCountsJson(f.after)},
@@ -377,36 +391,36 @@ QJsonObject comparisonJson(const Comparison &c)
         });
     }
     QJsonObject before = countsJson(c.before);
-    before.insert(QStringLiteral("files"), c.filesBefore);
+    before.insert(QStringLiteral("files"), qint64(c.filesBefore));
     QJsonObject after = countsJson(c.after);
-    after.insert(QStringLiteral("files"), c.filesAfter);
+    after.insert(QStringLiteral("files"), qint64(c.filesAfter));
     QJsonObject diff = countsJson(difference(c.before, c.after));
-    diff.insert(QStringLiteral("files"), c.filesAfter - c.filesBefore);
+    diff.insert(QStringLiteral("files"), qint64(c.filesAfter - c.filesBefore));
     QJsonObject o{
-        {QStringLiteral("before"), c.earlierPath},
+        {QStringLiteral("before"), qtext(c.earlierPath)},
         {QStringLiteral("files"), files},
         {QStringLiteral("totals"),
          QJsonObject{{QStringLiteral("before"), before}, {QStringLiteral("after"), after}, {QStringLiteral("diff"), diff}}},
-        {QStringLiteral("added"), c.added},
-        {QStringLiteral("removed"), c.removed},
-        {QStringLiteral("changed"), c.changed},
-        {QStringLiteral("unchanged"), c.unchanged},
+        {QStringLiteral("added"), qint64(c.added)},
+        {QStringLiteral("removed"), qint64(c.removed)},
+        {QStringLiteral("changed"), qint64(c.changed)},
+        {QStringLiteral("unchanged"), qint64(c.unchanged)},
     };
     if (c.by) {
         QJsonArray groups;
         for (const GroupChange &g : c.groups) {
             QJsonObject d = countsJson(difference(g.before.counts, g.after.counts));
-            d.insert(QStringLiteral("files"), g.after.files - g.before.files);
+            d.insert(QStringLiteral("files"), qint64(g.after.files - g.before.files));
             groups.append(QJsonObject{
-                {QStringLiteral("name"), g.after.name},
-                {QStringLiteral("kind"), groupKindName(g.after.kind)},
+                {QStringLiteral("name"), qtext(g.after.name)},
+                {QStringLiteral("kind"), qtext(groupKindName(g.after.kind))},
                 {QStringLiteral("before"), groupSideJson(g.before)},
                 {QStringLiteral("after"), groupSideJson(g.after)},
                 {QStringLiteral("diff"), d},
             });
         }
         o.insert(QStringLiteral("subtotals"),
-                 QJsonObject{{QStringLiteral("by"), groupByName(*c.by)}, {QStringLiteral("groups"), groups}});
+                 QJsonObject{{QStringLiteral("by"), qtext(groupByName(*c.by))}, {QStringLiteral("groups"), groups}});
     }
     return o;
 }
@@ -448,7 +462,7 @@ QStringList comparisonMarkdownLines(const Comparison &c)
     if (c.by) {
         std::vector<QStringList> rows;
         for (const GroupChange &g : c.groups)
-            rows.push_back(groupChangeCells(markdownText(g.after.name), g, kMarkdownArrow));
+            rows.push_back(groupChangeCells(markdownText(qtext(g.after.name)), g, kMarkdownArrow));
         QStringList total = groupChangeCells(counting::kTotalLabel, totalChange(c), kMarkdownArrow);
         for (QString &cell : total)
             cell = markdownBold(cell);
@@ -458,7 +472,7 @@ QStringList comparisonMarkdownLines(const Comparison &c)
     std::vector<QStringList> rows;
     for (const FileChange &f : c.files) {
         if (f.status != FileChange::Status::Unchanged)
-            rows.push_back(QStringList{markdownText(f.shownPath), statusName(f.status)}
+            rows.push_back(QStringList{markdownText(qtext(f.shownPath)), statusName(f.status)}
                            + threeChanges(f.before, f.after, kMarkdownArrow));
     }
     QStringList total = QStringList{counting::kTotalLabel} + QStringList{QString()}

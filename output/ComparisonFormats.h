@@ -10,6 +10,13 @@
 
 namespace report {
 
+// The text report of a comparison: the title block, the files that differ
+// (unchanged ones are counted, not listed), the groups, and a summary.
+struct ComparisonHeading {
+    QString generated;
+    QStringList projectPaths;
+};
+
 // Reads the JSON output of an earlier run. Returns nothing, with error set
 // to a sentence that says what is wrong, for anything that is not such a
 // report, or one written in a newer format.

@@ -1,7 +1,7 @@
 #include "output/InsightFormats.h"
 #include "output/QtText.h"
 
-#include "core/run/Summary.h"
+#include "output/Summary.h"
 #include "output/ReportLayout.h"
 #include "output/ResultFormats.h"
 #include "output/Tables.h"
@@ -43,7 +43,7 @@ namespace {
 
 QStringList subtotalHeadings(GroupBy by)
 {
-    QStringList headings{groupHeading(by)};
+    QStringList headings{qtext(groupHeading(by))};
     for (int i = 0; i < kCategoryCount; ++i)
         headings << report::qtext(counting::categoryTitle(Category(i)));
     headings << QStringLiteral("Total Lines");
@@ -103,7 +103,7 @@ QStringList breakdownTextLines(const RunResults &results)
     const bool several = results.inputs.size() > 1;
     for (const FileEntry &f : results.files) {
         const CategoryCounts c = f.structure ? f.structure->categories : CategoryCounts{};
-        rows.push_back(QStringList{counting::visibleText(several ? displayPath(results, f) : f.name)} + categoryCells(c)
+        rows.push_back(QStringList{counting::visibleText(qtext(several ? displayPath(results, f) : f.name))} + categoryCells(c)
                        + QStringList{QString::number(f.counts.total())});
     }
     const CategoryCounts total = categoryTotals(results);
@@ -131,7 +131,7 @@ QStringList memberTextLines(const RunResults &results, const std::vector<MemberE
         rows.push_back({counting::visibleText(report::qtext(members[i].owner())), counting::visibleText(report::qtext(members[i].name())),
                         report::qtext(counting::memberKindName(m.kind)), QString::number(m.code),
                         QString::number(m.comment), QString::number(m.complexity), QString::number(m.firstLine),
-                        counting::visibleText(displayPath(results, *members[i].file))});
+                        counting::visibleText(qtext(displayPath(results, *members[i].file)))});
     }
     QStringList table = ruledTable({QStringLiteral("Owner"), QStringLiteral("Member"), QStringLiteral("Kind"),
                                     QStringLiteral("Code Lines"), QStringLiteral("Comment Lines"), QStringLiteral("Complexity"),
@@ -155,7 +155,7 @@ QStringList breakdownMarkdownLines(const RunResults &results)
     rows.reserve(results.files.size() + 2);
     for (const FileEntry &f : results.files) {
         const CategoryCounts c = f.structure ? f.structure->categories : CategoryCounts{};
-        rows.push_back(QStringList{markdownText(displayPath(results, f))} + categoryCells(c)
+        rows.push_back(QStringList{markdownText(qtext(displayPath(results, f)))} + categoryCells(c)
                        + QStringList{QString::number(f.counts.total())});
     }
     const CategoryCounts total = categoryTotals(results);
@@ -183,7 +183,7 @@ QStringList memberMarkdownLines(const RunResults &results, const std::vector<Mem
         rows.push_back({markdownText(report::qtext(members[i].owner())), markdownText(report::qtext(members[i].name())),
                         report::qtext(counting::memberKindName(m.kind)), QString::number(m.code), QString::number(m.comment),
                         QString::number(m.complexity), QString::number(m.firstLine),
-                        markdownText(displayPath(results, *members[i].file))});
+                        markdownText(qtext(displayPath(results, *members[i].file)))});
     }
     QStringList lines = markdownTable({QStringLiteral("Owner"), QStringLiteral("Member"), QStringLiteral("Kind"),
                                        QStringLiteral("Code Lines"), QStringLiteral("Comment Lines"),
@@ -197,13 +197,13 @@ QStringList subtotalBreakdownTextLines(const Subtotals &s)
 {
     std::vector<QStringList> rows;
     for (const Group &g : s.groups) {
-        const QString name = counting::visibleText(g.name);
+        const QString name = counting::visibleText(qtext(g.name));
         rows.push_back(groupCategoryCells(g.kind == Group::Kind::Folder ? QStringLiteral("  ") + name : name, g.categories));
     }
     rows.push_back(groupCategoryCells(counting::kTotalLabel, s.categories));
     QStringList table = ruledTable(subtotalHeadings(s.by), rows);
     table.insert(table.size() - 1, table.at(1));
-    const QString heading = QStringLiteral("LINES BY CATEGORY AND ") + groupHeading(s.by).toUpper();
+    const QString heading = QStringLiteral("LINES BY CATEGORY AND ") + qtext(groupHeading(s.by)).toUpper();
     return QStringList{QString(), heading, QString(heading.size(), u'-')} + table;
 }
 
@@ -211,14 +211,14 @@ QStringList subtotalBreakdownMarkdownLines(const Subtotals &s)
 {
     std::vector<QStringList> rows;
     for (const Group &g : s.groups)
-        rows.push_back(groupCategoryCells(markdownText(g.name), g.categories));
+        rows.push_back(groupCategoryCells(markdownText(qtext(g.name)), g.categories));
     QStringList total = groupCategoryCells(counting::kTotalLabel, s.categories);
     for (QString &cell : total)
         cell = markdownBold(cell);
     rows.push_back(total);
     std::vector<bool> right(std::size_t(kCategoryCount) + 2, true);
     right[0] = false;
-    return QStringList{QString(), QStringLiteral("Lines by category and %1:").arg(groupHeading(s.by).toLower()), QString()}
+    return QStringList{QString(), QStringLiteral("Lines by category and %1:").arg(qtext(groupHeading(s.by)).toLower()), QString()}
         + markdownTable(subtotalHeadings(s.by), right, rows);
 }
 
@@ -279,9 +279,9 @@ QStringList memberCsvLines(const RunResults &results, const std::vector<MemberEn
                            QString::number(m.comment),
                            QString::number(m.complexity),
                            QString::number(m.firstLine),
-                           csvField(members[i].file->relativePath)};
+                           csvField(qtext(members[i].file->relativePath))};
         if (several)
-            fields << csvField(results.inputs.at(std::size_t(members[i].file->input)).path);
+            fields << csvField(qtext(results.inputs.at(std::size_t(members[i].file->input)).path));
         lines << fields.join(u',');
     }
     return lines;
@@ -328,8 +328,8 @@ void addMembersJson(const RunResults &results, const std::vector<MemberEntry> &m
             {QStringLiteral("comment"), qint64(m.comment)},
             {QStringLiteral("complexity"), m.complexity},
             {QStringLiteral("line"), qint64(m.firstLine)},
-            {QStringLiteral("relativePath"), members[i].file->relativePath},
-            {QStringLiteral("folder"), results.inputs.at(std::size_t(members[i].file->input)).path},
+            {QStringLiteral("relativePath"), qtext(members[i].file->relativePath)},
+            {QStringLiteral("folder"), qtext(results.inputs.at(std::size_t(members[i].file->input)).path)},
         });
     }
     root.insert(QStringLiteral("members"), list);

@@ -12,11 +12,6 @@
 
 namespace report {
 
-inline QString qtext(std::string_view utf8)
-{
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
 } // namespace report
 
 namespace counting {
@@ -46,3 +41,13 @@ QString nativePath(const std::filesystem::path &path);
 std::filesystem::path pathFromDisplay(const QString &path);
 
 } // namespace counting
+
+namespace report {
+
+// Text from the core as a Qt string, kept exact (see nameFromBytes).
+inline QString qtext(std::string_view text)
+{
+    return counting::nameFromBytes(text.data(), text.size());
+}
+
+} // namespace report

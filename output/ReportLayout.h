@@ -7,7 +7,7 @@
 // widths are counted in Unicode code points: a character outside the Basic
 // Multilingual Plane (an emoji, say) counts once.
 
-#include "core/run/Summary.h"
+#include "output/Summary.h"
 
 #include <QByteArray>
 #include <QDateTime>

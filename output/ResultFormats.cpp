@@ -1,5 +1,7 @@
 #include "output/ResultFormats.h"
 
+#include "output/QtText.h"
+
 #include "output/Tables.h"
 
 #include <QJsonArray>
@@ -16,7 +18,7 @@ std::vector<counting::ResultRow> tableRows(const RunResults &results)
     rows.reserve(results.files.size() + 2);
     const bool several = results.inputs.size() > 1;
     for (const FileEntry &f : results.files) {
-        const QString name = several ? displayPath(results, f) : f.name;
+        const QString name = qtext(several ? displayPath(results, f) : f.name);
         rows.push_back(f.error ? counting::errorRow(name) : counting::countRow(name, f.counts));
     }
     rows.push_back(counting::separatorRow());
@@ -62,8 +64,8 @@ QStringList csvLines(const RunResults &results)
         return fields.join(u',');
     };
     for (const FileEntry &f : results.files)
-        lines << line(f.name, f.relativePath, f.counts.code, f.counts.comment, f.counts.total(), f.reason,
-                      results.inputs.at(static_cast<std::size_t>(f.input)).path);
+        lines << line(qtext(f.name), qtext(f.relativePath), f.counts.code, f.counts.comment, f.counts.total(),
+                      qtext(f.reason), qtext(results.inputs.at(static_cast<std::size_t>(f.input)).path));
     lines << line(counting::kTotalLabel, QString(), results.totals.code, results.totals.comment, results.totals.lines,
                   QString(), QString());
     return lines;
@@ -74,31 +76,31 @@ QJsonObject resultsJson(const RunResults &results)
     QJsonArray files;
     for (const FileEntry &f : results.files) {
         QJsonObject o{
-            {QStringLiteral("name"), f.name},
-            {QStringLiteral("relativePath"), f.relativePath},
-            {QStringLiteral("folder"), results.inputs.at(static_cast<std::size_t>(f.input)).path},
+            {QStringLiteral("name"), qtext(f.name)},
+            {QStringLiteral("relativePath"), qtext(f.relativePath)},
+            {QStringLiteral("folder"), qtext(results.inputs.at(static_cast<std::size_t>(f.input)).path)},
             {QStringLiteral("code"), qint64(f.counts.code)},
             {QStringLiteral("comment"), qint64(f.counts.comment)},
             {QStringLiteral("total"), qint64(f.counts.total())},
             {QStringLiteral("error"), f.error},
         };
         if (f.error)
-            o.insert(QStringLiteral("reason"), f.reason);
+            o.insert(QStringLiteral("reason"), qtext(f.reason));
         files.append(o);
     }
     QJsonArray folders;
     for (const RunInput &input : results.inputs)
-        folders.append(input.path);
+        folders.append(qtext(input.path));
     return QJsonObject{
         {QStringLiteral("formatVersion"), kJsonFormatVersion},
-        {QStringLiteral("folder"), results.folder},
+        {QStringLiteral("folder"), qtext(results.folder)},
         {QStringLiteral("folders"), folders},
         {QStringLiteral("files"), files},
         {QStringLiteral("totals"),
-         QJsonObject{{QStringLiteral("code"), results.totals.code},
-                     {QStringLiteral("comment"), results.totals.comment},
-                     {QStringLiteral("total"), results.totals.lines}}},
-        {QStringLiteral("filesProcessed"), results.filesProcessed},
+         QJsonObject{{QStringLiteral("code"), qint64(results.totals.code)},
+                     {QStringLiteral("comment"), qint64(results.totals.comment)},
+                     {QStringLiteral("total"), qint64(results.totals.lines)}}},
+        {QStringLiteral("filesProcessed"), qint64(results.filesProcessed)},
     };
 }
 
@@ -109,7 +111,7 @@ QStringList markdownLines(const RunResults &results)
     std::vector<QStringList> rows;
     rows.reserve(results.files.size() + 1);
     for (const FileEntry &f : results.files) {
-        const QString name = displayPath(results, f) + (f.error ? counting::kErrorSuffix : QString());
+        const QString name = qtext(displayPath(results, f)) + (f.error ? counting::kErrorSuffix : QString());
         rows.push_back({markdownText(name), QString::number(f.counts.code), QString::number(f.counts.comment),
                         QString::number(f.counts.total())});
     }

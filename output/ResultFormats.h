@@ -4,7 +4,7 @@
 // TOTAL row last), Markdown and JSON.
 
 #include "core/run/RunResults.h"
-#include "core/run/Summary.h"
+#include "output/Summary.h"
 
 #include <QJsonObject>
 #include <QStringList>

@@ -1,8 +1,10 @@
 #include "output/SubtotalFormats.h"
 
+#include "output/QtText.h"
+
 #include "output/ResultFormats.h"
 #include "output/Tables.h"
-#include "core/run/Summary.h"
+#include "output/Summary.h"
 #include <QJsonArray>
 
 namespace report {
@@ -18,14 +20,14 @@ QStringList groupCells(const QString &name, const Group &g)
 
 QStringList headings(GroupBy by)
 {
-    return {groupHeading(by), QStringLiteral("Files"), QStringLiteral("Code Lines"), QStringLiteral("Comment Lines"),
+    return {qtext(groupHeading(by)), QStringLiteral("Files"), QStringLiteral("Code Lines"), QStringLiteral("Comment Lines"),
             QStringLiteral("Total Lines")};
 }
 
 Group totalGroup(const Subtotals &s)
 {
     Group total;
-    total.name = counting::kTotalLabel;
+    total.name = counting::kTotalLabel.toStdString();
     total.files = s.files;
     total.counts = s.totals;
     return total;
@@ -37,12 +39,12 @@ QStringList subtotalTextLines(const Subtotals &s)
 {
     std::vector<QStringList> rows;
     for (const Group &g : s.groups) {
-        const QString name = counting::visibleText(g.name);
+        const QString name = counting::visibleText(qtext(g.name));
         rows.push_back(groupCells(g.kind == Group::Kind::Folder ? QStringLiteral("  ") + name : name, g));
     }
     rows.push_back(QStringList(5, QString()));
     rows.push_back(groupCells(counting::kTotalLabel, totalGroup(s)));
-    const QString heading = QStringLiteral("SUBTOTALS BY ") + groupHeading(s.by).toUpper();
+    const QString heading = QStringLiteral("SUBTOTALS BY ") + qtext(groupHeading(s.by)).toUpper();
     QStringList lines{heading, QString(heading.size(), u'-')};
     lines << alignedTable(headings(s.by), rows);
     return lines;
@@ -57,7 +59,7 @@ QStringList subtotalCsvLines(const Subtotals &s)
         return cells.join(u',');
     };
     for (const Group &g : s.groups)
-        lines << line(g.name, g);
+        lines << line(qtext(g.name), g);
     lines << line(counting::kTotalLabel, totalGroup(s));
     return lines;
 }
@@ -67,23 +69,23 @@ QJsonObject subtotalJson(const Subtotals &s)
     QJsonArray groups;
     for (const Group &g : s.groups) {
         QJsonObject o{
-            {QStringLiteral("name"), g.name},
-            {QStringLiteral("kind"), groupKindName(g.kind)},
-            {QStringLiteral("files"), g.files},
-            {QStringLiteral("code"), g.counts.code},
-            {QStringLiteral("comment"), g.counts.comment},
-            {QStringLiteral("total"), g.counts.lines},
+            {QStringLiteral("name"), qtext(g.name)},
+            {QStringLiteral("kind"), qtext(groupKindName(g.kind))},
+            {QStringLiteral("files"), qint64(g.files)},
+            {QStringLiteral("code"), qint64(g.counts.code)},
+            {QStringLiteral("comment"), qint64(g.counts.comment)},
+            {QStringLiteral("total"), qint64(g.counts.lines)},
         };
         groups.append(o);
     }
-    return QJsonObject{{QStringLiteral("by"), groupByName(s.by)}, {QStringLiteral("groups"), groups}};
+    return QJsonObject{{QStringLiteral("by"), qtext(groupByName(s.by))}, {QStringLiteral("groups"), groups}};
 }
 
 QStringList subtotalMarkdownLines(const Subtotals &s)
 {
     std::vector<QStringList> rows;
     for (const Group &g : s.groups)
-        rows.push_back(groupCells(markdownText(g.name), g));
+        rows.push_back(groupCells(markdownText(qtext(g.name)), g));
     QStringList total = groupCells(counting::kTotalLabel, totalGroup(s));
     for (QString &cell : total)
         cell = markdownBold(cell);

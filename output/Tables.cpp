@@ -1,6 +1,6 @@
 #include "output/Tables.h"
 
-#include "core/run/Summary.h"
+#include "output/Summary.h"
 #include "output/ReportLayout.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "ui/MemberTableModel.h"
 #include "output/QtText.h"
 
-#include "core/run/Summary.h"
+#include "output/Summary.h"
 
 #include <QThread>
 
@@ -12,6 +12,7 @@ struct MemberTableModel::Gathered {
     std::vector<report::MemberEntry> entries;
     std::vector<QString> owners;
     std::vector<QString> names;
+    std::vector<QString> paths; // of the members' files
 };
 
 namespace {
@@ -36,7 +37,7 @@ bool less(const Gathered &g, std::size_t a, std::size_t b, int column)
     case MemberTableModel::Code: return x.member->code < y.member->code;
     case MemberTableModel::Comment: return x.member->comment < y.member->comment;
     case MemberTableModel::Complexity: return x.member->complexity < y.member->complexity;
-    case MemberTableModel::File: return x.file->relativePath.compare(y.file->relativePath, Qt::CaseInsensitive) < 0;
+    case MemberTableModel::File: return g.paths[a].compare(g.paths[b], Qt::CaseInsensitive) < 0;
     case MemberTableModel::Line: return x.member->firstLine < y.member->firstLine;
     default: return false;
     }
@@ -45,7 +46,7 @@ bool less(const Gathered &g, std::size_t a, std::size_t b, int column)
 bool matches(const Gathered &g, std::size_t i, const QString &filter)
 {
     return g.names[i].contains(filter, Qt::CaseInsensitive) || g.owners[i].contains(filter, Qt::CaseInsensitive)
-        || g.entries[i].file->relativePath.contains(filter, Qt::CaseInsensitive);
+        || g.paths[i].contains(filter, Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -86,9 +87,11 @@ struct MemberTableModel::Job {
             }
             all->owners.reserve(gathered->size());
             all->names.reserve(gathered->size());
+            all->paths.reserve(gathered->size());
             for (const MemberEntry &e : *gathered) {
                 all->owners.push_back(report::qtext(e.owner()));
                 all->names.push_back(report::qtext(e.name()));
+                all->paths.push_back(report::qtext(e.file->relativePath));
             }
             members = std::move(all);
         }
@@ -212,7 +215,7 @@ QVariant MemberTableModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(Qt::Alignment(number ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeading | Qt::AlignVCenter));
     }
     if (role == Qt::ToolTipRole && index.column() == File)
-        return counting::visibleText(e.file->relativePath);
+        return counting::visibleText(report::qtext(e.file->relativePath));
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
     switch (index.column()) {
@@ -223,7 +226,7 @@ QVariant MemberTableModel::data(const QModelIndex &index, int role) const
     case Code: return QString::number(m.code);
     case Comment: return QString::number(m.comment);
     case Complexity: return QString::number(m.complexity);
-    case File: return counting::visibleText(e.file->name);
+    case File: return counting::visibleText(report::qtext(e.file->name));
     case Line: return QString::number(m.firstLine);
     default: return {};
     }

@@ -4,7 +4,7 @@
 // shown in batches by flush(), so a list of a hundred thousand files fills
 // as fast as the counting goes; rowCount() counts only rows shown.
 
-#include "core/run/Summary.h"
+#include "output/Summary.h"
 
 #include <QAbstractTableModel>
 

@@ -1,7 +1,7 @@
 #include "ui/WinInsights.h"
 #include "output/QtText.h"
 
-#include "core/run/Summary.h"
+#include "output/Summary.h"
 #include "core/analysis/Insights.h"
 #include "output/InsightFormats.h"
 #include "ui/CategoryBar.h"
@@ -70,15 +70,15 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
     QString state;
     if (fileIndex && m_results && *fileIndex < m_results->files.size()) {
         const report::FileEntry &f = m_results->files[*fileIndex];
-        what = counting::visibleText(f.name);
+        what = counting::visibleText(report::qtext(f.name));
         if (f.structure)
             counts = f.structure->categories;
         if (f.error)
             state = (f.folder ? QStringLiteral("This folder could not be read: %1")
                               : QStringLiteral("This file could not be read: %1"))
-                        .arg(f.reason);
+                        .arg(report::qtext(f.reason));
         else
-            state = QStringLiteral("%1 · %2 lines counted").arg(counting::visibleText(f.relativePath)).arg(f.counts.total());
+            state = QStringLiteral("%1 · %2 lines counted").arg(counting::visibleText(report::qtext(f.relativePath))).arg(f.counts.total());
     } else if (m_results) {
         what = QStringLiteral("All files");
         counts = report::categoryTotals(*m_results);

@@ -413,7 +413,8 @@ counting::ScanResult WinMain::GetXOJOFiles(const std::filesystem::path &folder)
     return counting::findProjectFiles(folder, m_pacer);
 }
 
-bool WinMain::AnalyzeFile(const ProjectFile &file, qint64 &codeTotal, qint64 &commentTotal, qint64 &lineTotal)
+bool WinMain::AnalyzeFile(const ProjectFile &file, std::int64_t &codeTotal, std::int64_t &commentTotal,
+                          std::int64_t &lineTotal)
 {
     // Files are read ahead on worker threads; outcomes arrive in list order.
     const FileOutcome outcome = m_counter ? m_counter->next(m_pacer) : counting::countEntry(file, m_pacer);
@@ -435,11 +436,11 @@ bool WinMain::AnalyzeFile(const ProjectFile &file, qint64 &codeTotal, qint64 &co
     }
     if (m_run) {
         report::FileEntry entry;
-        entry.name = counting::nameFromBytes(file.name);
-        entry.relativePath = counting::nameFromBytes(file.relativePath);
+        entry.name = file.name;
+        entry.relativePath = file.relativePath;
         entry.error = outcome.status == FileOutcome::Status::Failed;
         entry.folder = file.folder;
-        entry.reason = QString::fromStdString(outcome.error);
+        entry.reason = outcome.error;
         entry.counts = outcome.counts;
         entry.structure = outcome.structure;
         m_run->files.push_back(std::move(entry));
@@ -490,7 +491,7 @@ void WinMain::AnalyzeProject()
     m_progressBar->setRealValue(0);
     m_results->removeAllRows();
     m_run = std::make_shared<report::RunResults>();
-    m_run->folder = counting::nativePath(m_runFolder);
+    m_run->folder = counting::nameOfPath(std::filesystem::path(m_runFolder).make_preferred());
 
     const ScanResult scan = GetXOJOFiles(m_runFolder);
     if (!self)

@@ -16,7 +16,7 @@
 
 #include "ui/Flavor.h"
 #include "core/walk/ProjectScanner.h"
-#include "core/run/Summary.h"
+#include "output/Summary.h"
 #include "output/ResultFormats.h"
 #include "ui/DesignWindow.h"
 #include "ui/UiPacer.h"
@@ -87,7 +87,8 @@ public:
     counting::ScanResult GetXOJOFiles(const std::filesystem::path &folder);
     // Counts the next file into the list and the totals. False when the run
     // was stopped before the file's outcome came in.
-    bool AnalyzeFile(const counting::ProjectFile &file, qint64 &codeTotal, qint64 &commentTotal, qint64 &lineTotal);
+    bool AnalyzeFile(const counting::ProjectFile &file, std::int64_t &codeTotal, std::int64_t &commentTotal,
+                     std::int64_t &lineTotal);
 
     // Opens the Insights window for a row of the list: a file's row shows
     // that file, the TOTAL row the whole run. Nothing (nullptr) for the

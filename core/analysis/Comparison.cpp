@@ -1,14 +1,15 @@
 #include "core/analysis/Comparison.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace report {
 
 using counting::RunTotals;
 
-QString comparisonKey(int input, const QString &relativePath)
+std::string comparisonKey(int input, const std::string &relativePath)
 {
-    return QString::number(input) + u':' + relativePath;
+    return std::to_string(input) + ':' + relativePath;
 }
 
 Comparison compareRuns(const EarlierRun &earlier, const RunResults &now, const Grouping *grouping)
@@ -17,19 +18,19 @@ Comparison compareRuns(const EarlierRun &earlier, const RunResults &now, const G
     c.filesBefore = earlier.filesProcessed;
     c.filesAfter = now.filesProcessed;
     const bool several = now.inputs.size() > 1 || earlier.folders.size() > 1;
-    auto shown = [&](int input, const QString &relativePath) {
+    auto shown = [&](int input, const std::string &relativePath) -> std::string {
         if (!several)
             return relativePath;
         if (input < static_cast<int>(now.inputs.size())) {
             const RunInput &in = now.inputs[static_cast<std::size_t>(input)];
-            return in.singleFile ? in.label : in.label + u'/' + relativePath;
+            return in.singleFile ? in.label : in.label + '/' + relativePath;
         }
-        return QStringLiteral("(folder %1)/").arg(input + 1) + relativePath;
+        return "(folder " + std::to_string(input + 1) + ")/" + relativePath;
     };
 
-    QHash<QString, std::size_t> before;
+    std::unordered_map<std::string, std::size_t> before;
     for (std::size_t i = 0; i < earlier.files.size(); ++i) {
-        before.insert(comparisonKey(earlier.files[i].input, earlier.files[i].relativePath), i);
+        before.insert_or_assign(comparisonKey(earlier.files[i].input, earlier.files[i].relativePath), i);
         c.before.code += earlier.files[i].counts.code;
         c.before.comment += earlier.files[i].counts.comment;
         c.before.lines += earlier.files[i].counts.lines;
@@ -44,13 +45,13 @@ Comparison compareRuns(const EarlierRun &earlier, const RunResults &now, const G
         RunTotals after;
         after.add(f.counts);
         change.after = after;
-        const auto it = before.constFind(comparisonKey(f.input, f.relativePath));
-        if (it == before.constEnd()) {
+        const auto it = before.find(comparisonKey(f.input, f.relativePath));
+        if (it == before.end()) {
             change.status = FileChange::Status::Added;
             ++c.added;
         } else {
-            matched[*it] = 1;
-            change.before = earlier.files[*it].counts;
+            matched[it->second] = 1;
+            change.before = earlier.files[it->second].counts;
             const bool same = *change.before == after;
             change.status = same ? FileChange::Status::Unchanged : FileChange::Status::Changed;
             ++(same ? c.unchanged : c.changed);
@@ -99,10 +100,5 @@ Comparison compareRuns(const EarlierRun &earlier, const RunResults &now, const G
     }
     return c;
 }
-
-namespace {
-
-
-} // namespace
 
 } // namespace report

@@ -6,28 +6,28 @@
 #include "core/run/RunResults.h"
 #include "core/analysis/Subtotals.h"
 
-#include <QByteArray>
-#include <QJsonObject>
-
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace report {
 
 // The largest earlier report read; anything bigger is refused unread.
-inline constexpr qint64 kMaxEarlierRunBytes = qint64(256) << 20;
+inline constexpr std::int64_t kMaxEarlierRunBytes = std::int64_t(256) << 20;
 
 struct EarlierFile {
     int input = 0;
-    QString name;
-    QString relativePath;
+    std::string name; // as the run wrote it: the system's bytes
+    std::string relativePath;
     counting::RunTotals counts;
-    QString project; // as recorded by a run with subtotals by project
+    std::string project; // as recorded by a run with subtotals by project
 };
 
 struct EarlierRun {
-    QStringList folders;
+    std::vector<std::string> folders;
     std::vector<EarlierFile> files;
-    qint64 filesProcessed = 0;
+    std::int64_t filesProcessed = 0;
     // The run's lines by category, when it was written with --breakdown.
     std::optional<counting::CategoryCounts> categories;
 };
@@ -36,10 +36,10 @@ struct EarlierRun {
 struct FileChange {
     enum class Status { Added, Removed, Changed, Unchanged };
     Status status = Status::Unchanged;
-    QString name;
-    QString shownPath; // relative path, after its input's label when there are several
-    QString folder;    // its input's native path, when known
-    QString relativePath;
+    std::string name;
+    std::string shownPath; // relative path, after its input's label when there are several
+    std::string folder;    // its input's native path, when known
+    std::string relativePath;
     std::optional<counting::RunTotals> before;
     std::optional<counting::RunTotals> after;
 };
@@ -50,32 +50,26 @@ struct GroupChange {
 };
 
 struct Comparison {
-    QString earlierPath;
+    std::string earlierPath;
     std::vector<FileChange> files; // this run's order, then removed files in the earlier order
     counting::RunTotals before;
     counting::RunTotals after;
-    qint64 filesBefore = 0;
-    qint64 filesAfter = 0;
-    qint64 added = 0;
-    qint64 removed = 0;
-    qint64 changed = 0;
-    qint64 unchanged = 0;
+    std::int64_t filesBefore = 0;
+    std::int64_t filesAfter = 0;
+    std::int64_t added = 0;
+    std::int64_t removed = 0;
+    std::int64_t changed = 0;
+    std::int64_t unchanged = 0;
     std::optional<GroupBy> by;
     std::vector<GroupChange> groups;
 };
 
 // What matches a file of an earlier run with one of this run: its input's
 // position and its relative path.
-QString comparisonKey(int input, const QString &relativePath);
+std::string comparisonKey(int input, const std::string &relativePath);
 
 Comparison compareRuns(const EarlierRun &earlier, const RunResults &now, const Grouping *grouping = nullptr);
 
-// The text report of a comparison: the title block, the files that differ
-// (unchanged ones are counted, not listed), the groups, and a summary.
-struct ComparisonHeading {
-    QString generated;
-    QStringList projectPaths;
-};
 
 
 } // namespace report

@@ -24,9 +24,9 @@ CategoryCounts categoryTotals(const RunResults &results)
     return sum;
 }
 
-qint64 unlistedMembers(const RunResults &results)
+std::int64_t unlistedMembers(const RunResults &results)
 {
-    qint64 sum = 0;
+    std::int64_t sum = 0;
     for (const FileEntry &f : results.files) {
         if (f.structure)
             sum += f.structure->unlistedMembers;

@@ -8,8 +8,7 @@
 #include "core/run/RunResults.h"
 #include "core/analysis/Subtotals.h"
 
-#include <QJsonObject>
-#include <QStringList>
+#include <cstdint>
 
 #include <vector>
 
@@ -19,7 +18,7 @@ namespace report {
 counting::CategoryCounts categoryTotals(const RunResults &results);
 
 // Members of the run counted but not listed.
-qint64 unlistedMembers(const RunResults &results);
+std::int64_t unlistedMembers(const RunResults &results);
 
 
 // One member with the file it is in.

@@ -1,5 +1,6 @@
 #include "core/analysis/Subtotals.h"
 
+#include "core/text/Case.h"
 #include "core/walk/Exclusions.h"
 
 #include <algorithm>
@@ -9,21 +10,20 @@ namespace report {
 
 namespace {
 
-const std::array<QString, 6> kExtensionOrder{
-    QStringLiteral(".xojo_code"),    QStringLiteral(".xojo_window"),  QStringLiteral(".xojo_menu"),
-    QStringLiteral(".xojo_project"), QStringLiteral(".xojo_toolbar"), QStringLiteral(".xojo_report"),
+constexpr std::array<std::string_view, 6> kExtensionOrder{
+    ".xojo_code", ".xojo_window", ".xojo_menu", ".xojo_project", ".xojo_toolbar", ".xojo_report",
 };
 
-QString extensionOf(const QString &relativePath)
+std::string extensionOf(const std::string &relativePath)
 {
-    const qsizetype dot = relativePath.lastIndexOf(u'.');
-    const qsizetype slash = relativePath.lastIndexOf(u'/');
-    if (dot < 0 || dot < slash)
-        return QStringLiteral("(none)"); // a folder that could not be listed
-    return relativePath.mid(dot).toLower();
+    const std::size_t dot = relativePath.rfind('.');
+    const std::size_t slash = relativePath.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "(none)"; // a folder that could not be listed
+    return text::toLowerText(std::string_view(relativePath).substr(dot));
 }
 
-int extensionRank(const QString &ext)
+int extensionRank(const std::string &ext)
 {
     const auto it = std::find(kExtensionOrder.begin(), kExtensionOrder.end(), ext);
     return static_cast<int>(it - kExtensionOrder.begin());
@@ -31,115 +31,110 @@ int extensionRank(const QString &ext)
 
 } // namespace
 
-std::optional<GroupBy> groupByFromName(QStringView name)
+std::optional<GroupBy> groupByFromName(std::string_view name)
 {
-    if (name == u"folder")
+    if (name == "folder")
         return GroupBy::Folder;
-    if (name == u"project")
+    if (name == "project")
         return GroupBy::Project;
-    if (name == u"extension")
+    if (name == "extension")
         return GroupBy::Extension;
     return std::nullopt;
 }
 
-QString groupByName(GroupBy by)
+std::string_view groupByName(GroupBy by)
 {
     switch (by) {
     case GroupBy::Folder:
-        return QStringLiteral("folder");
+        return "folder";
     case GroupBy::Project:
-        return QStringLiteral("project");
+        return "project";
     case GroupBy::Extension:
         break;
     }
-    return QStringLiteral("extension");
+    return "extension";
 }
 
-QString groupHeading(GroupBy by)
+std::string_view groupHeading(GroupBy by)
 {
     switch (by) {
     case GroupBy::Folder:
-        return QStringLiteral("Folder");
+        return "Folder";
     case GroupBy::Project:
-        return QStringLiteral("Project");
+        return "Project";
     case GroupBy::Extension:
         break;
     }
-    return QStringLiteral("Extension");
+    return "Extension";
 }
 
-QString groupKindName(Group::Kind kind)
+std::string_view groupKindName(Group::Kind kind)
 {
     switch (kind) {
     case Group::Kind::Input:
-        return QStringLiteral("input");
+        return "input";
     case Group::Kind::Folder:
-        return QStringLiteral("folder");
+        return "folder";
     case Group::Kind::Project:
-        return QStringLiteral("project");
+        return "project";
     case Group::Kind::NotInProject:
-        return QStringLiteral("none");
+        return "none";
     case Group::Kind::Extension:
         break;
     }
-    return QStringLiteral("extension");
+    return "extension";
 }
 
 Grouping::Grouping(GroupBy by, std::vector<RunInput> inputs, std::vector<ProjectManifestEntry> manifests)
     : m_by(by), m_inputs(std::move(inputs)), m_manifests(std::move(manifests))
 {
     for (std::size_t i = 0; i < m_manifests.size(); ++i)
-        m_projectOfFile.insert(key(m_manifests[i].input, m_manifests[i].relativePath), static_cast<int>(i));
+        m_projectOfFile.insert_or_assign(key(m_manifests[i].input, m_manifests[i].relativePath), static_cast<int>(i));
     for (std::size_t i = 0; i < m_manifests.size(); ++i) {
-        for (const QString &member : m_manifests[i].members) {
-            const QString k = key(m_manifests[i].input, member);
-            if (!m_projectOfFile.contains(k))
-                m_projectOfFile.insert(k, static_cast<int>(i));
-        }
+        for (const std::string &member : m_manifests[i].members)
+            m_projectOfFile.try_emplace(key(m_manifests[i].input, member), static_cast<int>(i));
     }
 }
 
-QString Grouping::inputLabel(int input) const
+std::string Grouping::inputLabel(int input) const
 {
     if (input >= 0 && input < static_cast<int>(m_inputs.size()))
         return m_inputs[static_cast<std::size_t>(input)].label;
-    return QStringLiteral("(folder %1)").arg(input + 1);
+    return "(folder " + std::to_string(input + 1) + ")";
 }
 
-QString Grouping::prefixed(int input, const QString &relativePath) const
+std::string Grouping::prefixed(int input, const std::string &relativePath) const
 {
     if (m_inputs.size() < 2)
-        return relativePath.isEmpty() ? QStringLiteral(".") : relativePath;
-    return relativePath.isEmpty() ? inputLabel(input) : inputLabel(input) + u'/' + relativePath;
+        return relativePath.empty() ? std::string(".") : relativePath;
+    return relativePath.empty() ? inputLabel(input) : inputLabel(input) + '/' + relativePath;
 }
 
-QString Grouping::key(int input, const QString &relativePath) const
+std::string Grouping::key(int input, const std::string &relativePath) const
 {
-    const QString path = counting::Exclusions::platformCase() == counting::LetterCase::Ignored ? relativePath.toCaseFolded()
-                                                                                      : relativePath;
-    return QString::number(input) + u':' + path;
+    const bool ignoreCase = counting::Exclusions::platformCase() == counting::LetterCase::Ignored;
+    return std::to_string(input) + ':' + (ignoreCase ? text::foldText(relativePath) : relativePath);
 }
 
-QString Grouping::projectOf(int input, const QString &relativePath) const
+std::string Grouping::projectOf(int input, const std::string &relativePath) const
 {
-    const auto it = m_projectOfFile.constFind(key(input, relativePath));
-    if (it == m_projectOfFile.constEnd())
-        return QString();
-    const ProjectManifestEntry &m = m_manifests[static_cast<std::size_t>(*it)];
+    const auto it = m_projectOfFile.find(key(input, relativePath));
+    if (it == m_projectOfFile.end())
+        return {};
+    const ProjectManifestEntry &m = m_manifests[static_cast<std::size_t>(it->second)];
     return prefixed(m.input, m.relativePath);
 }
 
-Group &GroupSet::find(Group::Kind kind, int input, const QString &name)
+Group &GroupSet::find(Group::Kind kind, int input, const std::string &name)
 {
-    const QString id = QString::number(static_cast<int>(kind)) + u':' + QString::number(input) + u':' + name;
-    const auto it = index.constFind(id);
-    if (it != index.constEnd())
-        return groups[*it];
+    const std::string id = std::to_string(static_cast<int>(kind)) + ':' + std::to_string(input) + ':' + name;
+    const auto [it, added] = index.try_emplace(id, groups.size());
+    if (!added)
+        return groups[it->second];
     Group g;
     g.kind = kind;
     g.input = input;
     g.name = name;
-    index.insert(id, groups.size());
     groups.push_back(std::move(g));
     return groups.back();
 }
@@ -157,10 +152,10 @@ GroupSet Grouping::emptyGroups() const
     return set;
 }
 
-void Grouping::add(GroupSet &set, int input, const QString &relativePath, const counting::RunTotals &counts,
-                   const QString &recordedProject, const counting::CategoryCounts *categories) const
+void Grouping::add(GroupSet &set, int input, const std::string &relativePath, const counting::RunTotals &counts,
+                   const std::string &recordedProject, const counting::CategoryCounts *categories) const
 {
-    auto bump = [&](Group::Kind kind, int groupInput, const QString &name) {
+    auto bump = [&](Group::Kind kind, int groupInput, const std::string &name) {
         Group &g = set.find(kind, groupInput, name);
         g.files += 1;
         g.counts.code += counts.code;
@@ -171,22 +166,21 @@ void Grouping::add(GroupSet &set, int input, const QString &relativePath, const 
     };
     switch (m_by) {
     case GroupBy::Folder: {
-        const qsizetype slash = relativePath.lastIndexOf(u'/');
+        const std::size_t slash = relativePath.rfind('/');
         const bool single = input >= 0 && input < static_cast<int>(m_inputs.size())
             && m_inputs[static_cast<std::size_t>(input)].singleFile;
         if (!single) {
-            const QString folder = slash < 0 ? QString() : relativePath.left(slash);
-            bump(Group::Kind::Folder, input, (folder.isEmpty() && m_inputs.size() < 2 ? QStringLiteral(".")
-                                                                                      : prefixed(input, folder))
-                                                 + u'/');
+            const std::string folder = slash == std::string::npos ? std::string() : relativePath.substr(0, slash);
+            bump(Group::Kind::Folder, input,
+                 (folder.empty() && m_inputs.size() < 2 ? std::string(".") : prefixed(input, folder)) + '/');
         }
         bump(Group::Kind::Input, input, inputLabel(input));
         break;
     }
     case GroupBy::Project: {
-        const QString project = recordedProject.isEmpty() ? projectOf(input, relativePath) : recordedProject;
-        if (project.isEmpty() || project == kNotInProject)
-            bump(Group::Kind::NotInProject, -1, kNotInProject);
+        const std::string project = recordedProject.empty() ? projectOf(input, relativePath) : recordedProject;
+        if (project.empty() || project == kNotInProject)
+            bump(Group::Kind::NotInProject, -1, std::string(kNotInProject));
         else
             bump(Group::Kind::Project, -1, project);
         break;
@@ -225,14 +219,14 @@ Subtotals subtotals(const RunResults &results, const Grouping &grouping)
     for (const FileEntry &f : results.files) {
         counting::RunTotals counts;
         counts.add(f.counts);
-        grouping.add(set, f.input, f.relativePath, counts, QString(), f.structure ? &f.structure->categories : nullptr);
+        grouping.add(set, f.input, f.relativePath, counts, {}, f.structure ? &f.structure->categories : nullptr);
         if (f.structure)
             s.categories += f.structure->categories;
     }
     s.groups = std::move(set.groups);
     grouping.order(s.groups);
     s.totals = results.totals;
-    s.files = static_cast<qint64>(results.files.size());
+    s.files = static_cast<std::int64_t>(results.files.size());
     return s;
 }
 

@@ -6,46 +6,48 @@
 #include "core/xojo/Structure.h"
 #include "core/run/RunResults.h"
 
-#include <QHash>
-#include <QJsonObject>
-
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace report {
 
 enum class GroupBy { Folder, Project, Extension };
 
-std::optional<GroupBy> groupByFromName(QStringView name); // "folder", "project", "extension"
-QString groupByName(GroupBy by);
-QString groupHeading(GroupBy by); // the first column's heading
+std::optional<GroupBy> groupByFromName(std::string_view name); // "folder", "project", "extension"
+std::string_view groupByName(GroupBy by);
+std::string_view groupHeading(GroupBy by); // the first column's heading
 
-inline const QString kNotInProject = QStringLiteral("(not in a project)");
+inline constexpr std::string_view kNotInProject = "(not in a project)";
 
 // A .xojo_project file found by the run, and the files it lists, each as a
 // path relative to the same input.
 struct ProjectManifestEntry {
     int input = 0;
-    QString relativePath;
-    QStringList members;
+    std::string relativePath;
+    std::vector<std::string> members;
 };
 
 struct Group {
     enum class Kind { Input, Folder, Project, NotInProject, Extension };
     Kind kind = Kind::Folder;
-    QString name;
+    std::string name;
     int input = -1; // for inputs and folders
-    qint64 files = 0;
+    std::int64_t files = 0;
     counting::RunTotals counts;
     counting::CategoryCounts categories; // of its files that have a structure
 };
-QString groupKindName(Group::Kind kind);
+std::string_view groupKindName(Group::Kind kind);
 
 // Groups in the order they were met, with a look-up by identity.
 struct GroupSet {
     std::vector<Group> groups;
-    QHash<QString, std::size_t> index;
+    std::unordered_map<std::string, std::size_t> index;
 
-    Group &find(Group::Kind kind, int input, const QString &name);
+    Group &find(Group::Kind kind, int input, const std::string &name);
 };
 
 // Says which groups a file counts in. By folder a file counts in its own
@@ -65,23 +67,23 @@ public:
     // Adds the file to its groups, creating a group it meets for the first
     // time; recordedProject, from an earlier run's JSON, wins over the
     // manifests when given.
-    void add(GroupSet &set, int input, const QString &relativePath, const counting::RunTotals &counts,
-             const QString &recordedProject = QString(), const counting::CategoryCounts *categories = nullptr) const;
+    void add(GroupSet &set, int input, const std::string &relativePath, const counting::RunTotals &counts,
+             const std::string &recordedProject = {}, const counting::CategoryCounts *categories = nullptr) const;
     // Puts groups met through add() in their place.
     void order(std::vector<Group> &groups) const;
 
     // The project a file of this run belongs to, as shown ("" for none).
-    QString projectOf(int input, const QString &relativePath) const;
+    std::string projectOf(int input, const std::string &relativePath) const;
 
 private:
-    QString inputLabel(int input) const;
-    QString prefixed(int input, const QString &relativePath) const;
-    QString key(int input, const QString &relativePath) const;
+    std::string inputLabel(int input) const;
+    std::string prefixed(int input, const std::string &relativePath) const;
+    std::string key(int input, const std::string &relativePath) const;
 
     GroupBy m_by;
     std::vector<RunInput> m_inputs;
     std::vector<ProjectManifestEntry> m_manifests;
-    QHash<QString, int> m_projectOfFile; // key() -> index into m_manifests
+    std::unordered_map<std::string, int> m_projectOfFile; // key() -> index into m_manifests
 };
 
 struct Subtotals {
@@ -89,7 +91,7 @@ struct Subtotals {
     std::vector<Group> groups;
     counting::RunTotals totals;
     counting::CategoryCounts categories;
-    qint64 files = 0;
+    std::int64_t files = 0;
 };
 
 Subtotals subtotals(const RunResults &results, const Grouping &grouping);

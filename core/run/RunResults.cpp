@@ -1,10 +1,8 @@
 #include "core/run/RunResults.h"
 
-#include "output/QtText.h"
-
 namespace report {
 
-RunResults collectResults(const QString &folder, const std::vector<counting::ProjectFile> &files,
+RunResults collectResults(const std::string &folder, const std::vector<counting::ProjectFile> &files,
                           const std::vector<counting::FileOutcome> &outcomes)
 {
     RunResults results;
@@ -19,7 +17,7 @@ void appendInput(RunResults &results, const RunInput &input, std::span<const cou
         results.folder = input.path;
     const int index = static_cast<int>(results.inputs.size());
     results.inputs.push_back(input);
-    results.filesProcessed += static_cast<qint64>(files.size());
+    results.filesProcessed += static_cast<std::int64_t>(files.size());
     results.files.reserve(results.files.size() + files.size());
     for (std::size_t i = 0; i < files.size() && i < outcomes.size(); ++i) {
         const counting::FileOutcome &out = outcomes[i];
@@ -27,13 +25,13 @@ void appendInput(RunResults &results, const RunInput &input, std::span<const cou
             || out.status == counting::FileOutcome::Status::Cancelled)
             continue;
         FileEntry entry;
-        entry.name = counting::nameFromBytes(files[i].name);
-        entry.relativePath = counting::nameFromBytes(files[i].relativePath);
+        entry.name = files[i].name;
+        entry.relativePath = files[i].relativePath;
         entry.input = index;
         if (out.status == counting::FileOutcome::Status::Failed) {
             entry.error = true;
             entry.folder = files[i].folder;
-            entry.reason = QString::fromStdString(out.error);
+            entry.reason = out.error;
         } else {
             entry.counts = out.counts;
             entry.structure = out.structure;
@@ -43,14 +41,14 @@ void appendInput(RunResults &results, const RunInput &input, std::span<const cou
     }
 }
 
-QString displayPath(const RunResults &results, const FileEntry &file)
+std::string displayPath(const RunResults &results, const FileEntry &file)
 {
     if (results.inputs.size() < 2)
         return file.relativePath;
     const RunInput &input = results.inputs.at(static_cast<std::size_t>(file.input));
     if (input.singleFile)
         return input.label;
-    return input.label + u'/' + file.relativePath;
+    return input.label + '/' + file.relativePath;
 }
 
 } // namespace report

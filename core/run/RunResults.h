@@ -3,24 +3,45 @@
 // counts (and, when asked for, its structure), in the order they were found.
 
 #include "core/run/FileCounter.h"
-#include "core/run/Summary.h"
 #include "core/walk/ProjectScanner.h"
 
-#include <QString>
-
+#include <cstdint>
+#include <string>
 #include <memory>
 #include <span>
 #include <vector>
 
+namespace counting {
+
+// Running sums over the counted files of one run.
+struct RunTotals {
+    std::int64_t code = 0;
+    std::int64_t comment = 0;
+    std::int64_t lines = 0;
+
+    void add(const LineCounts &c)
+    {
+        code += c.code;
+        comment += c.comment;
+        lines += c.total();
+    }
+    friend bool operator==(const RunTotals &, const RunTotals &) = default;
+};
+
+} // namespace counting
+
 namespace report {
 
 struct FileEntry {
-    QString name;
-    QString relativePath; // from its own input folder, '/' separators
+    // The file's name and its path from its own input folder ('/'
+    // separators), as the walk gives them: the system's bytes (UTF-8 on
+    // Windows).
+    std::string name;
+    std::string relativePath;
     int input = 0;        // index into RunResults::inputs
     counting::LineCounts counts;
     bool error = false;
-    QString reason; // why the file could not be read
+    std::string reason; // why the file could not be read
     // Where its lines sit, when the run asked for the structure pass.
     std::shared_ptr<const counting::FileStructure> structure;
     bool folder = false; // an error entry for a folder that could not be listed
@@ -28,22 +49,22 @@ struct FileEntry {
 
 // One folder (or single project file) named on the command line.
 struct RunInput {
-    QString path;  // native path of the folder, or of the single file
-    QString label; // as the user wrote it, without trailing separators
+    std::string path;  // native path of the folder, or of the single file (the system's bytes)
+    std::string label; // as the user wrote it, without trailing separators
     bool singleFile = false;
 };
 
 struct RunResults {
-    QString folder; // native path of the first input
+    std::string folder; // native path of the first input
     std::vector<RunInput> inputs;
     std::vector<FileEntry> files;
     counting::RunTotals totals;
-    qint64 filesProcessed = 0; // every discovered file, vanished ones included
+    std::int64_t filesProcessed = 0; // every discovered file, vanished ones included
 };
 
 // Builds the results from discovered files and their outcomes (same order).
 // A file that vanished gets no entry; one that failed gets an error entry.
-RunResults collectResults(const QString &folder, const std::vector<counting::ProjectFile> &files,
+RunResults collectResults(const std::string &folder, const std::vector<counting::ProjectFile> &files,
                           const std::vector<counting::FileOutcome> &outcomes);
 // Adds one more input's files and outcomes to results.
 void appendInput(RunResults &results, const RunInput &input, std::span<const counting::ProjectFile> files,
@@ -51,6 +72,6 @@ void appendInput(RunResults &results, const RunInput &input, std::span<const cou
 
 // How a file is named where files of several inputs meet: its relative path,
 // after the input's label when there is more than one input.
-QString displayPath(const RunResults &results, const FileEntry &file);
+std::string displayPath(const RunResults &results, const FileEntry &file);
 
 } // namespace report

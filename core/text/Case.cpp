@@ -103,6 +103,45 @@ char32_t toUpperSimple(char32_t c)
     return lookUp(kUpper, c);
 }
 
+namespace {
+
+template <typename Map>
+std::string mapText(std::string_view text, Map map)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char32_t code = 0;
+        const std::size_t n = validSequence(text.substr(i), code);
+        if (n == 0) {
+            out += text[i++];
+            continue;
+        }
+        map(out, code);
+        i += n;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string toLowerText(std::string_view text)
+{
+    return mapText(text, [](std::string &out, char32_t c) {
+        if (c == 0x130) {
+            out += "i\xCC\x87";
+            return;
+        }
+        appendUtf8(out, toLowerSimple(c));
+    });
+}
+
+std::string foldText(std::string_view text)
+{
+    return mapText(text, [](std::string &out, char32_t c) { appendUtf8(out, foldCase(c)); });
+}
+
 std::u16string utf16Units(std::string_view name)
 {
     std::u16string out;

@@ -18,6 +18,13 @@ char32_t toUpperSimple(char32_t c);
 // bytes has exactly one such form.
 std::u16string utf16Units(std::string_view name);
 
+// Text in lower case (each character's lower case; U+0130 becomes "i"
+// and U+0307, its full mapping) and case-folded (simple folding), as
+// QString's toLower and toCaseFolded give them. Bytes that are not UTF-8
+// stay as they are.
+std::string toLowerText(std::string_view text);
+std::string foldText(std::string_view text);
+
 // Orders two names as a case-insensitive comparison of their UTF-16 forms
 // does: unit by unit, each folded (a surrogate pair's second unit by the
 // folded character), a name that is the start of the other first.

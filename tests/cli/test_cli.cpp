@@ -50,7 +50,7 @@ QStringList coreReport(const TempTree &tree, const QString &eol)
     std::vector<counting::FileOutcome> outcomes;
     for (const auto &f : scan.files)
         outcomes.push_back(counting::countFile(f.path));
-    const auto results = report::collectResults(counting::nativePath(tree.root()), scan.files, outcomes);
+    const auto results = report::collectResults(counting::nameOfPath(tree.root()), scan.files, outcomes);
     report::ReportInput input;
     input.rows = report::tableRows(results);
     input.summary = report::summaryText(results, eol);

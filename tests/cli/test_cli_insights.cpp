@@ -7,7 +7,7 @@
 #include "support/RunCli.h"
 #include "support/TempTree.h"
 
-#include "core/run/Summary.h"
+#include "output/Summary.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -7,7 +7,7 @@
 #include "ui/Flavor.h"
 #include "core/walk/Pacer.h"
 #include "core/walk/ProjectScanner.h"
-#include "core/run/Summary.h"
+#include "output/Summary.h"
 #include "output/ReportFaults.h"
 #include "output/ReportFile.h"
 #include "output/ResultFormats.h"

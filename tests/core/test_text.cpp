@@ -19,6 +19,7 @@ private Q_SLOTS:
     void utf16CutsNeverSplitACharacter();
     void caseTablesMatchQt();
     void nameOrderMatchesQt();
+    void wholeTextsLowerAndFoldAsQt();
 };
 
 void TestText::validUtf8MatchesQt_data()
@@ -131,6 +132,22 @@ void TestText::nameOrderMatchesQt()
                                  .arg(ours)
                                  .arg(qt)));
     }
+}
+
+// Each character alone, as QString lowers and folds a whole text.
+void TestText::wholeTextsLowerAndFoldAsQt()
+{
+    for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const QString q = QString::fromUcs4(&c, 1);
+        const QByteArray utf8 = q.toUtf8();
+        const std::string_view bytes(utf8.constData(), std::size_t(utf8.size()));
+        if (QByteArray::fromStdString(text::toLowerText(bytes)) != q.toLower().toUtf8()
+            || QByteArray::fromStdString(text::foldText(bytes)) != q.toCaseFolded().toUtf8())
+            QFAIL(qPrintable(QStringLiteral("U+%1").arg(quint32(c), 4, 16, QLatin1Char('0'))));
+    }
+    QCOMPARE(text::toLowerText(".XOJO_Code\xFF"), std::string(".xojo_code\xFF"));
 }
 
 QTEST_GUILESS_MAIN(TestText)

@@ -288,7 +288,7 @@ void TestInsightsWindow::namesShowTheirControlCharacters()
     // control in a member name shows as an escape, never takes effect.
     auto run = std::make_shared<report::RunResults>();
     report::FileEntry f;
-    f.name = QStringLiteral("bad\nname.xojo_code");
+    f.name = "bad\nname.xojo_code";
     f.relativePath = f.name;
     const QByteArray text = "#tag Class\nProtected Class Evil\n#tag Method, Flags = &h0\nSub Ab\xE2\x80\xAE" "cd()\n"
                             "  x = 1\nEnd Sub\n#tag EndMethod\nEnd Class\n#tag EndClass\n";
@@ -316,7 +316,7 @@ void TestInsightsWindow::largeTablesAreBuiltAndSortedOffTheWindowThread()
     text += "End Module\n#tag EndModule\n";
     auto run = std::make_shared<report::RunResults>();
     report::FileEntry f;
-    f.name = QStringLiteral("Big.xojo_code");
+    f.name = "Big.xojo_code";
     f.relativePath = f.name;
     f.structure = std::make_shared<const counting::FileStructure>(
         counting::scanText(std::string_view(text.constData(), std::size_t(text.size()))));

@@ -1,4 +1,4 @@
-#include "core/run/Summary.h"
+#include "output/Summary.h"
 
 #include <algorithm>
 

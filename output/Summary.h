@@ -3,7 +3,7 @@
 // show them: one row of four texts per file, a separator row, the TOTAL row,
 // and the summary text.
 
-#include "core/run/FileCounter.h"
+#include "core/run/RunResults.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,21 +31,6 @@ struct ResultRow {
 
     // The four cells: name, code lines, comment lines, total lines.
     QStringList cells() const;
-};
-
-// Running sums over the counted files of one run.
-struct RunTotals {
-    qint64 code = 0;
-    qint64 comment = 0;
-    qint64 lines = 0;
-
-    void add(const LineCounts &c)
-    {
-        code += c.code;
-        comment += c.comment;
-        lines += c.total();
-    }
-    friend bool operator==(const RunTotals &, const RunTotals &) = default;
 };
 
 // The text with every control character made visible, for the text report
