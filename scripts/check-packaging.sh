@@ -59,8 +59,8 @@ step "Linux desktop entry and metainfo"
 desktop-file-validate "$res/linux/$app_id.desktop" || fail "desktop entry does not validate"
 appstreamcli validate --no-net --pedantic "$res/linux/$app_id.metainfo.xml" \
   || fail "AppStream metainfo does not validate"
-grep -qF "setDesktopFileName(QStringLiteral(\"$app_id\"))" app/App.cpp \
-  || fail "app/App.cpp does not set the desktop file name $app_id (it must match the desktop entry)"
+grep -qF "setDesktopFileName(QStringLiteral(\"$app_id\"))" ui/App.cpp \
+  || fail "ui/App.cpp does not set the desktop file name $app_id (it must match the desktop entry)"
 grep -qF "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$res/linux/$app_id.metainfo.xml" \
   || fail "the metainfo does not launch $app_id.desktop"
 grep -qx "Icon=$app_id" "$res/linux/$app_id.desktop" || fail "the desktop entry's icon is not $app_id"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The full test run, headless: installs what is missing, builds, runs the test
-# suites, checks the packaging, runs the suites again under AddressSanitizer
+# suites, checks the packaging, cross-builds the core and its plain tests for
+# Windows and runs them under Wine, runs the suites again under AddressSanitizer
 # and UBSan, and fuzzes the counting rule for a bounded time (FUZZ_SECONDS,
 # default 60). QUICK=1 stops after the test suites and the packaging checks.
 #
@@ -58,6 +59,9 @@ ctest_note() {
   read -r p f < <(ctest_counts "$1") || { echo "no ctest summary"; return; }
   echo "$p of $((p + f)) suites passed"
 }
+gtest_note() {
+  sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\./\1 core tests passed under Wine/p' "$1" | tail -n 1
+}
 fuzz_note() {
   local runs
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$1" | tail -n 1)
@@ -83,7 +87,7 @@ finish() {
 run_ctest() { ctest --test-dir "$1" --output-on-failure --timeout 600 -j "$jobs"; }
 
 stage packages - bash scripts/setup.sh scripts/packages-build.txt scripts/packages-test.txt \
-  scripts/packages-packaging.txt scripts/packages-check.txt
+  scripts/packages-packaging.txt scripts/packages-check.txt scripts/packages-windows.txt
 stage build - bash scripts/build.sh
 fuzz_pid=""
 if [[ "${QUICK:-0}" != 1 ]]; then
@@ -93,6 +97,8 @@ if [[ "${QUICK:-0}" != 1 ]]; then
 fi
 stage tests ctest_note run_ctest build
 stage packaging - bash scripts/check-packaging.sh build
+passed=$((passed + 1))
+stage windows gtest_note bash scripts/windows.sh
 passed=$((passed + 1))
 if [[ -n "$fuzz_pid" ]]; then
   fuzz_status=0

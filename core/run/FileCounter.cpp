@@ -90,15 +90,15 @@ public:
         m_size = static_cast<std::int64_t>(st.st_size);
         return {};
 #else
-        m_file = ::_wfopen(m_path.c_str(), L"rb");
+        m_file = ::_wfopen(systemPath(m_path).c_str(), L"rb");
         if (!m_file) {
             const int err = errno;
             std::error_code ec;
-            m_missing = !std::filesystem::exists(m_path, ec);
+            m_missing = !std::filesystem::exists(systemPath(m_path), ec);
             return systemMessage(err);
         }
         std::error_code ec;
-        const auto size = std::filesystem::file_size(m_path, ec);
+        const auto size = std::filesystem::file_size(systemPath(m_path), ec);
         m_size = ec ? -1 : static_cast<std::int64_t>(size);
         return {};
 #endif
@@ -215,7 +215,7 @@ FileOutcome countOpenFile(const std::filesystem::path &file, Pacer *pacer, LineS
     }
 #else
     std::error_code ec;
-    const auto status = std::filesystem::status(file, ec);
+    const auto status = std::filesystem::status(systemPath(file), ec);
     if (ec) {
         if (isMissing(ec))
             return vanished();

@@ -105,7 +105,7 @@ bool identityOf(int fd, FolderId &id)
 bool identityOf(const std::filesystem::path &path, FolderId &id)
 {
 #if defined(_WIN32)
-    const HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    const HANDLE h = ::CreateFileW(systemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
@@ -125,6 +125,45 @@ bool identityOf(const std::filesystem::path &path, FolderId &id)
 }
 
 #endif
+
+#if defined(_WIN32)
+std::string windowsMessage(unsigned long error)
+{
+    wchar_t *text = nullptr;
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                              | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    std::wstring message = length && text ? std::wstring(text, length) : std::wstring();
+    if (text)
+        ::LocalFree(text);
+    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L'.'))
+        message.pop_back();
+    if (message.empty())
+        return "Windows error " + std::to_string(error);
+    return nameOfPath(std::filesystem::path(message));
+}
+#endif
+
+std::filesystem::path systemPath(const std::filesystem::path &path)
+{
+#if defined(_WIN32)
+    constexpr std::size_t kClassicLimit = 259;
+    const std::wstring &native = path.native();
+    if (native.size() <= kClassicLimit || native.starts_with(L"\\\\?\\"))
+        return path;
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (ec)
+        absolute = path;
+    absolute.make_preferred();
+    const std::wstring &full = absolute.native();
+    if (full.starts_with(L"\\\\")) // a network path: \\?\UNC\server\share
+        return std::filesystem::path(L"\\\\?\\UNC\\" + full.substr(2));
+    return std::filesystem::path(L"\\\\?\\" + full);
+#else
+    return path;
+#endif
+}
 
 std::filesystem::path pathFromName(std::string_view name)
 {

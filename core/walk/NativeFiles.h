@@ -19,6 +19,10 @@ namespace counting {
 
 // The system's own text for an errno value.
 std::string systemMessage(int error);
+#if defined(_WIN32)
+// The system's own text for a Windows error code (GetLastError), in UTF-8.
+std::string windowsMessage(unsigned long error);
+#endif
 
 
 // What makes a folder the same folder however it was reached: device and
@@ -68,6 +72,11 @@ std::filesystem::path pathFromName(std::string_view name);
 // A path as the core keeps names: the system's bytes; on Windows UTF-8 of
 // the wide path (an unpaired surrogate as its three-byte form).
 std::string nameOfPath(const std::filesystem::path &path);
+
+// The path in the form the system's calls take at any length: on Windows a
+// path past the classic limit of 260 characters is made absolute and given
+// the prefix "\\?\"; elsewhere the path as it is.
+std::filesystem::path systemPath(const std::filesystem::path &path);
 
 // The identity of the file or folder a path leads to (links followed).
 bool identityOfPath(const std::filesystem::path &path, FolderId &id);

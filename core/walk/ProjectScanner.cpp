@@ -12,7 +12,12 @@
 #include <system_error>
 #include <unordered_set>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -157,13 +162,15 @@ public:
         m_hasId = identityOf(m_fd, m_id);
         m_pseudo = onPseudoFileSystem(m_fd);
 #else
-        std::error_code ec;
-        if (!fs::is_directory(fs::path(dir), ec)) {
-            missing = !ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
-            reason = ec ? ec.message() : std::string("Not a folder");
+        m_dir = systemPath(fs::path(dir)).native();
+        const DWORD attributes = ::GetFileAttributesW(m_dir.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            const DWORD err = attributes == INVALID_FILE_ATTRIBUTES ? ::GetLastError() : ERROR_DIRECTORY;
+            missing = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND || err == ERROR_DIRECTORY;
+            reason = attributes == INVALID_FILE_ATTRIBUTES ? windowsMessage(err) : std::string("Not a folder");
             return false;
         }
-        m_hasId = identityOf(fs::path(dir), m_id);
+        m_hasId = identityOf(fs::path(m_dir), m_id);
 #endif
         return true;
     }
@@ -242,47 +249,57 @@ public:
             return false;
         }
 #else
-        std::error_code ec;
-        fs::directory_iterator it(fs::path(m_dir), fs::directory_options::none, ec);
-        if (ec) {
-            reason = ec.message();
+        // The system's own listing calls: they take paths of any length in
+        // their "\\?\" form, which the C library's do not.
+        std::wstring pattern = m_dir;
+        if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/')
+            pattern += L'\\';
+        const std::wstring prefix = pattern;
+        pattern += L'*';
+        WIN32_FIND_DATAW found{};
+        const HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD err = ::GetLastError();
+            if (err == ERROR_FILE_NOT_FOUND)
+                return true; // an empty root of a volume
+            reason = windowsMessage(err);
             return false;
         }
-        for (; it != fs::directory_iterator(); it.increment(ec)) {
+        DWORD failure = ERROR_NO_MORE_FILES;
+        do {
             if (pacer)
                 pacer->tick();
-            const fs::directory_entry &de = *it;
+            const wchar_t *n = found.cFileName;
+            if (n[0] == L'.' && (n[1] == 0 || (n[1] == L'.' && n[2] == 0)))
+                continue;
             Entry e;
-            std::error_code tec;
-            e.link = de.is_symlink(tec);
-            if (!tec) {
-                const fs::file_status st = e.link ? fs::status(de.path(), tec) : de.status(tec);
-                if (!tec && !fs::exists(st))
-                    continue;
-                e.folder = !tec && fs::is_directory(st);
-            }
-            if (tec) {
-                if (tec == std::errc::no_such_file_or_directory || tec == std::errc::not_a_directory
-                    || tec == std::errc::too_many_symbolic_link_levels)
-                    continue;
-                e.error = tec.message();
-            }
-            e.path = de.path().native();
-            e.fileName = de.path().filename().native();
+            e.fileName = n;
+            e.path = prefix + e.fileName;
+            e.link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+                && (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK || found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+            e.folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
             NativeString shownName;
-            if (e.link && !e.folder && e.error.isEmpty()) {
-                // A link stands for what it leads to, by that file's name.
-                const fs::path target = fs::canonical(de.path(), tec);
-                if (!tec)
-                    shownName = target.filename().native();
+            if (e.link) {
+                // What the link leads to decides what it is, by its name.
+                const DWORD attributes = ::GetFileAttributesW(e.path.c_str());
+                if (attributes == INVALID_FILE_ATTRIBUTES)
+                    continue; // a link that leads nowhere
+                e.folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+                std::error_code tec;
+                if (!e.folder) {
+                    const fs::path target = fs::canonical(fs::path(e.path), tec);
+                    if (!tec)
+                        shownName = target.filename().native();
+                }
             }
             e.name = nameFromNative(shownName.empty() ? e.fileName : shownName);
-            if (!e.folder && e.error.empty() && !isProjectFileName(e.name))
+            if (!e.folder && !isProjectFileName(e.name))
                 continue;
             out.push_back(std::move(e));
-        }
-        if (ec) {
-            reason = ec.message();
+        } while (::FindNextFileW(h, &found) || (failure = ::GetLastError()) != ERROR_NO_MORE_FILES);
+        ::FindClose(h);
+        if (failure != ERROR_NO_MORE_FILES) {
+            reason = windowsMessage(failure);
             return false;
         }
 #endif

@@ -1,5 +1,7 @@
 #include "core/walk/WholeFile.h"
 
+#include "core/walk/NativeFiles.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,7 +37,7 @@ WholeFile readWholeFile(const std::string &path, std::size_t maxBytes)
     WholeFile result;
     const bool standardInput = path == "-";
 #if defined(_WIN32)
-    std::FILE *in = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+    std::FILE *in = standardInput ? stdin : ::_wfopen(systemPath(pathFromName(path)).c_str(), L"rb");
     if (standardInput)
         _setmode(_fileno(stdin), _O_BINARY);
     if (!in) {

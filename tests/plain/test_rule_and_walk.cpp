@@ -1,0 +1,69 @@
+// The counting rule and the structure pass on texts with either line end,
+// without any toolkit: the same answers on every system.
+
+#include "core/xojo/LineCounter.h"
+#include "core/xojo/ProjectManifest.h"
+#include "core/xojo/Structure.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using counting::LineClass;
+
+struct LineCase {
+    const char *line;
+    LineClass expected;
+};
+
+class LineRule : public testing::TestWithParam<LineCase> {};
+
+TEST_P(LineRule, ClassifiesTheLine)
+{
+    EXPECT_EQ(counting::classifyLine(GetParam().line), GetParam().expected) << GetParam().line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LineRule,
+    testing::Values(LineCase{"", LineClass::Blank}, LineCase{"  \t\r", LineClass::Blank},
+                    LineCase{"\xC2\xA0", LineClass::Blank}, LineCase{"// note", LineClass::Comment},
+                    LineCase{"  ' note\r", LineClass::Comment}, LineCase{"#tag Method", LineClass::Structural},
+                    LineCase{"END SUB\r", LineClass::Structural}, LineCase{"Begin Window w", LineClass::Structural},
+                    LineCase{"Begin", LineClass::Code}, LineCase{"Inherit\xC5\xBF X", LineClass::Structural},
+                    LineCase{"x = 1", LineClass::Code}, LineCase{"\xFF End", LineClass::Code},
+                    LineCase{"/ x", LineClass::Code}));
+
+// The same file with LF and with CR LF line ends counts the same, and its
+// structure is the same.
+TEST(Texts, CrLfAndLfCountTheSame)
+{
+    const std::string lf = "#tag Module\nProtected Module M\n#tag Method, Flags = &h0\nSub Go()\n"
+                           "  If a Then\n    x = 1\n  End If\n  ' why\nEnd Sub\n#tag EndMethod\nEnd Module\n#tag EndModule\n";
+    std::string crlf;
+    for (const char c : lf)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const counting::LineCounts a = counting::countText(lf);
+    const counting::LineCounts b = counting::countText(crlf);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.code, 4); // the End lines are structural
+    EXPECT_EQ(a.comment, 1);
+    const counting::FileStructure sa = counting::scanText(lf);
+    const counting::FileStructure sb = counting::scanText(crlf);
+    ASSERT_EQ(sa.members.size(), 1u);
+    ASSERT_EQ(sb.members.size(), 1u);
+    EXPECT_EQ(sa.name(sa.members[0]), "Go");
+    EXPECT_EQ(sb.name(sb.members[0]), "Go");
+    EXPECT_EQ(sa.owner(sa.members[0]), "M");
+    EXPECT_EQ(sa.members[0].complexity, 2);
+    EXPECT_EQ(sb.members[0].complexity, 2);
+    EXPECT_EQ(sa.categories, sb.categories);
+}
+
+TEST(Texts, ManifestPathsWithBackslashesResolve)
+{
+    const auto members = counting::manifestMembers("Type=Desktop\r\nModule=U;Modules\\Util.xojo_code;&h1;&h0;false\r\n");
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0], "Modules/Util.xojo_code");
+    EXPECT_EQ(counting::resolveMember("App/App.xojo_project", members[0]), "App/Modules/Util.xojo_code");
+    EXPECT_EQ(counting::resolveMember("App.xojo_project", "../Out.xojo_code"), "");
+}
