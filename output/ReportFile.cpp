@@ -52,29 +52,68 @@ constexpr qsizetype kWriteChunk = 64 * 1024;
 // Writes the lines through write(), which returns an empty string or the
 // reason it failed. Returns the first failure; stopped is set when the
 // pacer asks to stop.
-QString writeLines(const QString &shownPath, const QStringList &lines, const QString &lineTerminator, Pacer *pacer,
-                   bool &stopped, const std::function<QString(const QByteArray &)> &write,
-                   NameBytes names = NameBytes::Readable)
+// Hands every line of an output, encoded and with its terminator, to take,
+// one after the other, while take returns true.
+using EncodedLines = std::function<void(const std::function<bool(const QByteArray &)> &take)>;
+
+EncodedLines encodedList(const QStringList &lines, const QString &lineTerminator, NameBytes names)
+{
+    return [&lines, &lineTerminator, names](const std::function<bool(const QByteArray &)> &take) {
+        for (const QString &line : lines) {
+            if (!take(encodeLine(line, lineTerminator, names)))
+                return;
+        }
+    };
+}
+
+EncodedLines encodedStream(const LineProducer &produce, const QString &lineTerminator)
+{
+    return [&produce, &lineTerminator](const std::function<bool(const QByteArray &)> &take) {
+        const QByteArray end = lineTerminator.toUtf8();
+        bool going = true;
+        QByteArray line;
+        produce([&](std::string_view bytes) {
+            if (!going)
+                return; // the output failed or was stopped: the rest goes nowhere
+            line.resize(0);
+            line.append(bytes.data(), qsizetype(bytes.size()));
+            line += end;
+            going = take(line);
+        });
+    };
+}
+
+// Writes the lines through write(), which returns an empty string or the
+// reason it failed, in chunks. Returns the first failure; stopped is set
+// when the pacer asks to stop.
+QString writeLines(const QString &shownPath, const EncodedLines &lines, Pacer *pacer, bool &stopped,
+                   const std::function<QString(const QByteArray &)> &write)
 {
     const ReportFaultHooks &hooks = reportFaultHooks();
     QByteArray pending;
     pending.reserve(kWriteChunk + 4096);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    QString err;
+    qint64 index = 0;
+    lines([&](const QByteArray &line) {
         if (hooks.writeLine) {
-            if (QString err = hooks.writeLine(shownPath, i); !err.isEmpty())
-                return err;
+            if (err = hooks.writeLine(shownPath, index); !err.isEmpty())
+                return false;
         }
-        pending += encodeLine(lines.at(i), lineTerminator, names);
+        ++index;
+        pending += line;
         if (pending.size() >= kWriteChunk) {
-            if (QString err = write(pending); !err.isEmpty())
-                return err;
+            if (err = write(pending); !err.isEmpty())
+                return false;
             pending.clear();
         }
         if (pacer && !pacer->tick()) {
             stopped = true;
-            return {};
+            return false;
         }
-    }
+        return true;
+    });
+    if (!err.isEmpty() || stopped)
+        return err;
     return pending.isEmpty() ? QString() : write(pending);
 }
 
@@ -177,16 +216,14 @@ private:
 // The options of one write, passed down as one.
 struct Job {
     QString shownPath;
-    const QStringList &lines;
-    const QString &lineTerminator;
+    EncodedLines lines;
     Pacer *pacer;
-    NameBytes names;
 };
 
 QString writeJob(const Job &job, bool &stopped, int fd)
 {
-    return writeLines(job.shownPath, job.lines, job.lineTerminator, job.pacer, stopped,
-                      [fd](const QByteArray &bytes) { return writeAll(fd, bytes); }, job.names);
+    return writeLines(job.shownPath, job.lines, job.pacer, stopped,
+                      [fd](const QByteArray &bytes) { return writeAll(fd, bytes); });
 }
 
 // Writes straight into an open descriptor: a device, a FIFO or a stream
@@ -481,11 +518,9 @@ SaveOutcome writeTo(const fs::path &file, const Job &job)
     if (!out.open(QIODevice::WriteOnly))
         return failed(out.errorString());
     bool stopped = false;
-    QString err = writeLines(job.shownPath, job.lines, job.lineTerminator, job.pacer, stopped,
-                             [&out](const QByteArray &bytes) {
-                                 return out.write(bytes) == bytes.size() ? QString() : out.errorString();
-                             },
-                             job.names);
+    QString err = writeLines(job.shownPath, job.lines, job.pacer, stopped, [&out](const QByteArray &bytes) {
+        return out.write(bytes) == bytes.size() ? QString() : out.errorString();
+    });
     if (err.isEmpty() && !stopped)
         err = hookedCommit(job.shownPath);
     if (err.isEmpty() && !stopped && !out.commit())
@@ -498,35 +533,47 @@ SaveOutcome writeTo(const fs::path &file, const Job &job)
 
 #endif
 
+SaveOutcome toStandardOutput(const EncodedLines &lines)
+{
+    std::fflush(stdout);
+#if !defined(_WIN32)
+    return writeTo(fs::path("/dev/stdout"), Job{QStringLiteral("-"), lines, nullptr});
+#else
+    bool stopped = false;
+    const QString err = writeLines(QStringLiteral("-"), lines, nullptr, stopped, [](const QByteArray &bytes) {
+        errno = 0;
+        if (std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) == std::size_t(bytes.size())
+            && std::fflush(stdout) == 0)
+            return QString();
+        return systemMessage(errno ? errno : EIO);
+    });
+    SaveOutcome out = err.isEmpty() ? SaveOutcome{} : failed(err);
+    out.readerGone = !err.isEmpty() && (errno == EPIPE || errno == EINVAL);
+    return out;
+#endif
+}
+
 } // namespace
 
 SaveOutcome writeReportLines(const fs::path &file, const QStringList &lines, const QString &lineTerminator,
                              Pacer *pacer, NameBytes names)
 {
-    return writeTo(file, Job{counting::nativePath(file), lines, lineTerminator, pacer, names});
+    return writeTo(file, Job{counting::nativePath(file), encodedList(lines, lineTerminator, names), pacer});
 }
 
 SaveOutcome writeReportToStandardOutput(const QStringList &lines, const QString &lineTerminator, NameBytes names)
 {
-    std::fflush(stdout);
-#if !defined(_WIN32)
-    return writeTo(fs::path("/dev/stdout"), Job{QStringLiteral("-"), lines, lineTerminator, nullptr, names});
-#else
-    bool stopped = false;
-    const QString err = writeLines(
-        QStringLiteral("-"), lines, lineTerminator, nullptr, stopped,
-        [](const QByteArray &bytes) {
-            errno = 0;
-            if (std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) == std::size_t(bytes.size())
-                && std::fflush(stdout) == 0)
-                return QString();
-            return systemMessage(errno ? errno : EIO);
-        },
-        names);
-    SaveOutcome out = err.isEmpty() ? SaveOutcome{} : failed(err);
-    out.readerGone = !err.isEmpty() && (errno == EPIPE || errno == EINVAL);
-    return out;
-#endif
+    return toStandardOutput(encodedList(lines, lineTerminator, names));
+}
+
+SaveOutcome writeReportStream(const fs::path &file, const LineProducer &lines, const QString &lineTerminator)
+{
+    return writeTo(file, Job{counting::nativePath(file), encodedStream(lines, lineTerminator), nullptr});
+}
+
+SaveOutcome writeStreamToStandardOutput(const LineProducer &lines, const QString &lineTerminator)
+{
+    return toStandardOutput(encodedStream(lines, lineTerminator));
 }
 
 SaveOutcome saveReport(const fs::path &file, const ReportInput &input, Pacer *pacer)

@@ -25,6 +25,8 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
 class Pacer;
 
@@ -55,6 +57,14 @@ SaveOutcome saveReport(const std::filesystem::path &file, const ReportInput &inp
 SaveOutcome writeReportLines(const std::filesystem::path &file, const QStringList &lines,
                              const QString &lineTerminator, Pacer *pacer = nullptr,
                              NameBytes names = NameBytes::Readable);
+
+// Lines made one at a time: the producer calls line() with each line's
+// bytes, without its terminator, written as they are. Nothing is held but
+// a chunk of output, so an output of any size can be written.
+using LineProducer = std::function<void(const std::function<void(std::string_view)> &line)>;
+SaveOutcome writeReportStream(const std::filesystem::path &file, const LineProducer &lines,
+                              const QString &lineTerminator);
+SaveOutcome writeStreamToStandardOutput(const LineProducer &lines, const QString &lineTerminator);
 
 // Writes the lines to the program's standard output, every write checked.
 SaveOutcome writeReportToStandardOutput(const QStringList &lines, const QString &lineTerminator,

@@ -269,9 +269,11 @@ void TestInsightsWindow::keyboardAndAccessibleNames()
     for (int i = 0; i < counting::kCategoryCount; ++i)
         QVERIFY(!w->figure(counting::Category(i), 0)->accessibleName().isEmpty());
 
-    // The table has the focus and its first row; Tab goes on to Close.
+    // The table has the focus and, once its rows arrive from the worker
+    // thread, its first row; Tab goes on to Close.
     QTRY_VERIFY(w->members()->hasFocus());
-    QCOMPARE(w->members()->selectionModel()->selectedRows().size(), 1);
+    QTRY_VERIFY(!w->membersPending());
+    QTRY_COMPARE(w->members()->selectionModel()->selectedRows().size(), 1);
     QTest::keyClick(w->members(), Qt::Key_Down);
     QCOMPARE(w->members()->currentIndex().row(), 1);
     QTest::keyClick(w->members(), Qt::Key_Tab);
