@@ -68,14 +68,8 @@ QStringList insightOutput(OutputFormat format, const report::RunResults &results
             return classicLines + report::categoryComparisonTextLines(*plain.categoriesBefore, after);
         case OutputFormat::Markdown:
             return classicLines + report::categoryComparisonMarkdownLines(*plain.categoriesBefore, after);
-        case OutputFormat::Json: {
-            QJsonObject &root = plain.json;
-            report::addBreakdownJson(results, root);
-            QJsonObject comparison = root.value(QStringLiteral("comparison")).toObject();
-            comparison.insert(QStringLiteral("breakdown"), report::categoryComparisonJson(*plain.categoriesBefore, after));
-            root.insert(QStringLiteral("comparison"), comparison);
-            return report::jsonText(root);
-        }
+        case OutputFormat::Json:
+            return report::jsonText(insightJson(results, opt, std::move(plain)));
         case OutputFormat::Csv:
             break; // refused with the options
         }
@@ -112,19 +106,32 @@ QStringList insightOutput(OutputFormat format, const report::RunResults &results
         // With subtotals the CSV is their table.
         return subtotals ? report::withSubtotalBreakdownCsv(*subtotals, std::move(classicLines))
                          : report::withBreakdownCsv(results, std::move(classicLines));
-    case OutputFormat::Json: {
-        QJsonObject &root = plain.json;
-        if (opt.breakdown) {
-            report::addBreakdownJson(results, root);
-            if (subtotals)
-                report::addSubtotalBreakdownJson(*subtotals, root);
-        }
-        if (opt.members)
-            report::addMembersJson(results, members, opt.top, root);
-        return report::jsonText(root);
-    }
+    case OutputFormat::Json:
+        return report::jsonText(insightJson(results, opt, std::move(plain)));
     }
     return classicLines;
+}
+
+QJsonObject insightJson(const report::RunResults &results, const InsightOptions &opt, PlainOutput plain)
+{
+    QJsonObject &root = plain.json;
+    if (plain.categoriesBefore && opt.breakdown) {
+        // A comparison: the categories of the whole run before and after.
+        report::addBreakdownJson(results, root);
+        QJsonObject comparison = root.value(QStringLiteral("comparison")).toObject();
+        comparison.insert(QStringLiteral("breakdown"),
+                          report::categoryComparisonJson(*plain.categoriesBefore, report::categoryTotals(results)));
+        root.insert(QStringLiteral("comparison"), comparison);
+        return root;
+    }
+    if (opt.breakdown) {
+        report::addBreakdownJson(results, root);
+        if (plain.subtotals)
+            report::addSubtotalBreakdownJson(*plain.subtotals, root);
+    }
+    if (opt.members)
+        report::addMembersJson(results, report::rankedMembers(results, opt.order, opt.top), opt.top, root);
+    return root;
 }
 
 } // namespace cli

@@ -61,8 +61,13 @@ struct PlainOutput {
 };
 
 // The output with the structure options applied to what the run would
-// print without them; subtotals get their lines by category too.
+// print without them; subtotals get their lines by category too. For
+// JSON, see insightJson.
 QStringList insightOutput(OutputFormat format, const report::RunResults &results, const InsightOptions &opt,
                           PlainOutput plain);
+
+// The JSON root (plain.json, without its files, which the writer makes one
+// by one) with the structure options applied.
+QJsonObject insightJson(const report::RunResults &results, const InsightOptions &opt, PlainOutput plain);
 
 } // namespace cli

@@ -3,6 +3,7 @@
 #include "core/run/ParallelCount.h"
 #include "core/xojo/ProjectManifest.h"
 #include "core/walk/ProjectScanner.h"
+#include "output/InsightFormats.h"
 #include "output/QtText.h"
 #include "output/ReportLayout.h"
 
@@ -248,9 +249,39 @@ QJsonObject Pipeline::withProjects(QJsonObject root) const
     return root;
 }
 
-QJsonObject Pipeline::jsonRoot() const
+// Made straight from the results, in the output's own JSON type: a run of
+// hundreds of thousands of files writes one such object after the other.
+json::Value Pipeline::fileJson(const report::FileEntry &f, bool breakdown) const
 {
-    QJsonObject root = withProjects(report::resultsJson(m_results));
+    json::Object o{
+        {"name", f.name},
+        {"relativePath", f.relativePath},
+        {"folder", m_results.inputs.at(static_cast<std::size_t>(f.input)).path},
+        {"code", f.counts.code},
+        {"comment", f.counts.comment},
+        {"total", f.counts.total()},
+        {"error", f.error},
+    };
+    if (f.error)
+        o.emplace("reason", f.reason);
+    if (m_grouping && m_grouping->by() == report::GroupBy::Project) {
+        std::string project = m_grouping->projectOf(f.input, f.relativePath);
+        o.emplace("project", project.empty() ? json::Value() : json::Value(std::move(project)));
+    }
+    if (breakdown) {
+        const counting::CategoryCounts c = f.structure ? f.structure->categories : counting::CategoryCounts{};
+        json::Object categories;
+        for (int i = 0; i < counting::kCategoryCount; ++i)
+            categories.emplace(std::string(counting::categoryKey(counting::Category(i))),
+                               json::Object{{"code", c.code[std::size_t(i)]}, {"comment", c.comment[std::size_t(i)]}});
+        o.emplace("breakdown", std::move(categories));
+    }
+    return json::Value(std::move(o));
+}
+
+QJsonObject Pipeline::jsonRoot(bool withFiles) const
+{
+    QJsonObject root = withProjects(report::resultsJson(m_results, withFiles));
     if (m_grouping)
         root.insert(QStringLiteral("subtotals"), report::subtotalJson(report::subtotals(m_results, *m_grouping)));
     if (m_comparison)

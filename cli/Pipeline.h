@@ -7,6 +7,7 @@
 #include "cli/PipelineOptions.h"
 #include "core/analysis/Comparison.h"
 #include "output/ComparisonFormats.h"
+#include "output/Json.h"
 #include "output/ResultFormats.h"
 #include "core/analysis/Subtotals.h"
 #include "output/SubtotalFormats.h"
@@ -44,8 +45,12 @@ public:
     // The output, one entry a line; a text report's summary may hold line
     // ends of its own.
     QStringList lines(Format format, const QString &eol) const;
-    // The JSON output as an object, before it is written out.
-    QJsonObject jsonRoot() const;
+    // The JSON output as an object, before it is written out; withFiles
+    // false leaves "files" empty for fileJson to fill as it is written.
+    QJsonObject jsonRoot(bool withFiles = true) const;
+    // One file's object in the JSON output; breakdown adds its lines by
+    // category (--breakdown).
+    json::Value fileJson(const report::FileEntry &file, bool breakdown) const;
     // The subtotals, when the run was asked for them (--by).
     std::optional<report::Subtotals> subtotals() const;
     // The earlier run read by prepare(), when there is one (--compare).

@@ -21,6 +21,8 @@
 #include "output/Summary.h"
 #include "output/ReportFile.h"
 #include "output/ReportLayout.h"
+#include "output/Json.h"
+#include "output/JsonFromQt.h"
 #include "output/QtText.h"
 #include "output/ResultFormats.h"
 
@@ -356,9 +358,32 @@ int run(int argc, char **argv)
                          shown(report::qtext(report::displayPath(results, f))).constData(), shown(report::qtext(f.reason)).constData());
     }
 
-    QStringList lines = pipeline.lines(opt.format, opt.eol);
+    // JSON is written as it is made, a file at a time: the list of files
+    // never stands in memory as text.
+    std::optional<json::Value> document;
+    if (opt.format == Format::Json) {
+        cli::PlainOutput plain;
+        plain.json = pipeline.jsonRoot(false);
+        const std::optional<report::Subtotals> subtotals = opt.insight.wanted() ? pipeline.subtotals() : std::nullopt;
+        plain.subtotals = subtotals ? &*subtotals : nullptr;
+        if (const report::EarlierRun *earlier = pipeline.earlier())
+            plain.categoriesBefore = earlier->categories;
+        const QJsonObject root = opt.insight.wanted() ? cli::insightJson(results, opt.insight, std::move(plain))
+                                                      : std::move(plain.json);
+        document = report::jsonFromQt(root);
+        const bool breakdown = opt.insight.breakdown;
+        document->object().insert_or_assign("files", json::Value::generated([&results, &pipeline, breakdown](const auto &add) {
+            for (const report::FileEntry &f : results.files)
+                add(pipeline.fileJson(f, breakdown));
+        }));
+    }
+    const report::LineProducer jsonLines = [&](const std::function<void(std::string_view)> &line) {
+        json::write(*document, line);
+    };
 
-    if (opt.insight.wanted()) {
+    QStringList lines = document ? QStringList() : pipeline.lines(opt.format, opt.eol);
+
+    if (opt.insight.wanted() && !document) {
         const auto format = opt.format == Format::Csv ? cli::OutputFormat::Csv
             : opt.format == Format::Json              ? cli::OutputFormat::Json
             : opt.format == Format::Markdown          ? cli::OutputFormat::Markdown
@@ -397,13 +422,15 @@ int run(int argc, char **argv)
                          shown(counting::nativePath(target)).constData());
             return kExitUsage;
         }
-        const report::SaveOutcome saved = report::writeReportLines(target, lines, opt.eol, nullptr, names);
+        const report::SaveOutcome saved = document ? report::writeReportStream(target, jsonLines, opt.eol)
+                                                   : report::writeReportLines(target, lines, opt.eol, nullptr, names);
         if (saved.status != report::SaveOutcome::Status::Saved) {
             std::fprintf(stderr, "tallywick-cli: cannot write '%s': %s\n",
                          shown(counting::nativePath(target)).constData(), shown(saved.error).constData());
             return kExitUsage;
         }
-    } else if (const report::SaveOutcome out = report::writeReportToStandardOutput(lines, opt.eol, names);
+    } else if (const report::SaveOutcome out = document ? report::writeStreamToStandardOutput(jsonLines, opt.eol)
+                                                        : report::writeReportToStandardOutput(lines, opt.eol, names);
                out.status != report::SaveOutcome::Status::Saved) {
         // A reader that has what it wants (| head) ends the run quietly.
         if (out.readerGone)

@@ -71,22 +71,28 @@ QStringList csvLines(const RunResults &results)
     return lines;
 }
 
-QJsonObject resultsJson(const RunResults &results)
+QJsonObject fileJson(const RunResults &results, const FileEntry &f)
+{
+    QJsonObject o{
+        {QStringLiteral("name"), qtext(f.name)},
+        {QStringLiteral("relativePath"), qtext(f.relativePath)},
+        {QStringLiteral("folder"), qtext(results.inputs.at(static_cast<std::size_t>(f.input)).path)},
+        {QStringLiteral("code"), qint64(f.counts.code)},
+        {QStringLiteral("comment"), qint64(f.counts.comment)},
+        {QStringLiteral("total"), qint64(f.counts.total())},
+        {QStringLiteral("error"), f.error},
+    };
+    if (f.error)
+        o.insert(QStringLiteral("reason"), qtext(f.reason));
+    return o;
+}
+
+QJsonObject resultsJson(const RunResults &results, bool withFiles)
 {
     QJsonArray files;
-    for (const FileEntry &f : results.files) {
-        QJsonObject o{
-            {QStringLiteral("name"), qtext(f.name)},
-            {QStringLiteral("relativePath"), qtext(f.relativePath)},
-            {QStringLiteral("folder"), qtext(results.inputs.at(static_cast<std::size_t>(f.input)).path)},
-            {QStringLiteral("code"), qint64(f.counts.code)},
-            {QStringLiteral("comment"), qint64(f.counts.comment)},
-            {QStringLiteral("total"), qint64(f.counts.total())},
-            {QStringLiteral("error"), f.error},
-        };
-        if (f.error)
-            o.insert(QStringLiteral("reason"), qtext(f.reason));
-        files.append(o);
+    if (withFiles) {
+        for (const FileEntry &f : results.files)
+            files.append(fileJson(results, f));
     }
     QJsonArray folders;
     for (const RunInput &input : results.inputs)

@@ -37,7 +37,10 @@ QStringList csvLines(const RunResults &results);
 // and a line with the number of files, for pasting where Markdown is read.
 QStringList markdownLines(const RunResults &results);
 // The results as a JSON object, and the writing of any such object.
-QJsonObject resultsJson(const RunResults &results);
+// withFiles false leaves the "files" list empty, for a writer that makes
+// each file's object as it writes it (fileJson).
+QJsonObject resultsJson(const RunResults &results, bool withFiles = true);
+QJsonObject fileJson(const RunResults &results, const FileEntry &f);
 QStringList jsonText(const QJsonObject &root);
 
 } // namespace report

@@ -3,6 +3,9 @@
 // names that are not UTF-8, report targets it must not replace, standard
 // streams, a reader that leaves, and too little memory.
 
+#include "core/run/FileCounter.h"
+#include "core/walk/ProjectScanner.h"
+#include "output/ResultFormats.h"
 #include "support/RunCli.h"
 #include "support/TempTree.h"
 
@@ -90,6 +93,7 @@ private Q_SLOTS:
     void deepNestingIsSaid();
     void currentFolderIsShownAsMeant();
     void groupedCsvComparisonCountsFilesBothWays();
+    void streamedJsonIsTheWholeDocument();
 };
 
 // A FIFO named like a manifest: counting calls it "not a regular file", and
@@ -473,6 +477,29 @@ void TestCliFaults::groupedCsvComparisonCountsFilesBothWays()
     QVERIFY2(r.out.contains("\nA/,2,1,-1,"), r.out.constData());
     QVERIFY2(r.out.contains("\nB/,1,3,2,"), r.out.constData());
     QVERIFY2(r.out.contains("\nTOTAL,3,4,1,"), r.out.constData());
+}
+
+// The JSON output is written a file at a time; it is the document the
+// results make when laid out whole, byte for byte, and asks for nothing it
+// was not asked for.
+void TestCliFaults::streamedJsonIsTheWholeDocument()
+{
+    TempTree tree;
+    for (int i = 0; i < 300; ++i)
+        tree.write(QStringLiteral("D%1/F%2.xojo_code").arg(i % 7).arg(i), QByteArray("x = 1\n").repeated(i % 5));
+    std::ofstream(tree.root() / "D1" / "odd\xFF \"name\".xojo_code") << "' c\n";
+    const Run r = runCli({QStringLiteral("-f"), QStringLiteral("json"), tree.rootPath()});
+    QCOMPARE(r.exitCode, 0);
+
+    const auto scan = counting::findProjectFiles(tree.root());
+    std::vector<counting::FileOutcome> outcomes;
+    for (const auto &f : scan.files)
+        outcomes.push_back(counting::countFile(f.path));
+    const auto results = report::collectResults(counting::nameOfPath(tree.root()), scan.files, outcomes);
+    const QByteArray whole = report::jsonText(report::resultsJson(results)).join(u'\n').toUtf8() + '\n';
+    QCOMPARE(r.out, whole);
+    QVERIFY(!r.out.contains("breakdown"));
+    std::filesystem::remove_all(tree.root());
 }
 
 QTEST_GUILESS_MAIN(TestCliFaults)
