@@ -32,4 +32,19 @@ std::size_t utf16Length(std::string_view valid);
 // units long, never half a character.
 std::string_view leadingUtf16Units(std::string_view valid, std::size_t maxUnits);
 
+// The parts of text between separators, in order, each handed to part;
+// n separators make n + 1 parts, empty ones included.
+template <typename Part>
+void forEachPart(std::string_view text, char separator, Part &&part)
+{
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, at);
+        part(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        if (end == std::string_view::npos)
+            return;
+        at = end + 1;
+    }
+}
+
 } // namespace text

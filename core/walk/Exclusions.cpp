@@ -1,6 +1,7 @@
 #include "core/walk/Exclusions.h"
 
 #include "core/text/Case.h"
+#include "core/text/Utf8.h"
 #include "core/xojo/LineCounter.h"
 
 #include <vector>
@@ -194,15 +195,10 @@ std::string_view withoutTrailingBlanks(std::string_view text)
 std::vector<std::string_view> steps(std::string_view text)
 {
     std::vector<std::string_view> out;
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        std::size_t slash = text.find('/', at);
-        if (slash == std::string_view::npos)
-            slash = text.size();
-        if (slash > at)
-            out.push_back(text.substr(at, slash - at));
-        at = slash + 1;
-    }
+    text::forEachPart(text, '/', [&out](std::string_view step) {
+        if (!step.empty())
+            out.push_back(step);
+    });
     return out;
 }
 
@@ -274,22 +270,15 @@ std::vector<Exclusions::NumberedPattern> Exclusions::numberedPatternsFromText(st
 {
     std::vector<NumberedPattern> patterns;
     std::size_t number = 0;
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(at, end - at);
-        at = end + 1;
+    text::forEachPart(text, '\n', [&](std::string_view line) {
         ++number;
         if (line.ends_with('\r'))
             line.remove_suffix(1);
         if (line.starts_with("\xEF\xBB\xBF"))
             line.remove_prefix(3);
-        if (trimmedBytes(line).empty() || line.starts_with('#'))
-            continue;
-        patterns.push_back({std::string(line), number});
-    }
+        if (!trimmedBytes(line).empty() && !line.starts_with('#'))
+            patterns.push_back({std::string(line), number});
+    });
     return patterns;
 }
 

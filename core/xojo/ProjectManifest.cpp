@@ -35,12 +35,7 @@ std::string memberOfLine(std::string_view bytes)
 std::string cleanRelative(std::string_view path)
 {
     std::vector<std::string_view> steps;
-    std::size_t at = 0;
-    while (at <= path.size()) {
-        std::size_t slash = path.find('/', at);
-        if (slash == std::string_view::npos)
-            slash = path.size();
-        const std::string_view step = path.substr(at, slash - at);
+    text::forEachPart(path, '/', [&steps](std::string_view step) {
         if (step == "..") {
             if (!steps.empty() && steps.back() != "..")
                 steps.pop_back();
@@ -49,8 +44,7 @@ std::string cleanRelative(std::string_view path)
         } else if (!step.empty() && step != ".") {
             steps.push_back(step);
         }
-        at = slash + 1;
-    }
+    });
     std::string out;
     for (const std::string_view step : steps) {
         if (!out.empty())
@@ -65,15 +59,10 @@ std::string cleanRelative(std::string_view path)
 std::vector<std::string> manifestMembers(std::string_view manifestText)
 {
     std::vector<std::string> members;
-    std::size_t at = 0;
-    while (at <= manifestText.size()) {
-        std::size_t end = manifestText.find('\n', at);
-        if (end == std::string_view::npos)
-            end = manifestText.size();
-        if (std::string member = memberOfLine(manifestText.substr(at, end - at)); !member.empty())
+    text::forEachPart(manifestText, '\n', [&members](std::string_view line) {
+        if (std::string member = memberOfLine(line); !member.empty())
             members.push_back(std::move(member));
-        at = end + 1;
-    }
+    });
     return members;
 }
 

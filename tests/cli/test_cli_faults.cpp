@@ -37,21 +37,6 @@ Run runShell(const QString &script, const QStringList &args = {}, const QString 
     return finish(p);
 }
 
-QJsonObject jsonOf(const QByteArray &bytes)
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    return error.error == QJsonParseError::NoError ? doc.object() : QJsonObject();
-}
-
-QStringList relativePaths(const QJsonObject &root)
-{
-    QStringList paths;
-    for (const QJsonValue &f : root.value(QStringLiteral("files")).toArray())
-        paths << f.toObject().value(QStringLiteral("relativePath")).toString();
-    return paths;
-}
-
 QByteArray contents(const std::filesystem::path &p)
 {
     QFile f(QString::fromStdString(p.string()));

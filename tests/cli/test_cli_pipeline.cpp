@@ -22,21 +22,6 @@ namespace {
 
 using Run = CliRun;
 
-QJsonObject jsonOf(const Run &r)
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(r.out, &error);
-    return error.error == QJsonParseError::NoError ? doc.object() : QJsonObject();
-}
-
-QStringList relativePaths(const QJsonObject &root)
-{
-    QStringList paths;
-    for (const QJsonValue &f : root.value(QStringLiteral("files")).toArray())
-        paths << f.toObject().value(QStringLiteral("relativePath")).toString();
-    return paths;
-}
-
 struct Counts {
     qint64 files = 0, code = 0, comment = 0, total = 0;
     friend bool operator==(const Counts &, const Counts &) = default;

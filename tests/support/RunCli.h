@@ -2,6 +2,9 @@
 // Runs the real tallywick-cli executable and collects what it wrote.
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -17,6 +20,28 @@ struct CliRun {
     QByteArray out;
     QByteArray err;
 };
+
+// The JSON output of a run as an object (empty when it is no JSON object).
+inline QJsonObject jsonOf(const QByteArray &bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    return error.error == QJsonParseError::NoError ? doc.object() : QJsonObject();
+}
+
+inline QJsonObject jsonOf(const CliRun &r)
+{
+    return jsonOf(r.out);
+}
+
+// The relative paths of the files of a JSON output, in order.
+inline QStringList relativePaths(const QJsonObject &root)
+{
+    QStringList paths;
+    for (const QJsonValue &f : root.value(QStringLiteral("files")).toArray())
+        paths << f.toObject().value(QStringLiteral("relativePath")).toString();
+    return paths;
+}
 
 // Starts a prepared process and collects its exit code and output.
 inline CliRun finish(QProcess &p)
