@@ -87,8 +87,9 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
     std::vector<report::RunInput> runInputs;
     // Files are counted while the walks are still finding more; the
     // outcomes come back in the order they were found.
-    counting::OrderedCounter counter(0, counting::CountDetail{structure, m_options.by == report::GroupBy::Project});
-    const auto count = [&counter](const counting::ProjectFile &file) { counter.add(file); };
+    std::optional<counting::OrderedCounter> counter;
+    counter.emplace(0, counting::CountDetail{structure, m_options.by == report::GroupBy::Project});
+    const auto count = [&counter](const counting::ProjectFile &file) { counter->add(file); };
     if (progress)
         progress(QStringLiteral("Finding project files..."));
     for (const std::string &given : inputs) {
@@ -142,19 +143,21 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
     starts.push_back(files.size());
 
     const std::size_t total = files.size();
-    const auto outcomes = counting::takeOutcomes(counter, [&](std::size_t done) {
+    std::vector<counting::FileOutcome> outcomes = counting::takeOutcomes(*counter, [&](std::size_t done) {
         if (progress)
             progress(QStringLiteral("Counting: %1 of %2 files").arg(done).arg(total));
     });
+    counter.reset(); // its copy of the list goes before the results are made
 
-    const std::span<const counting::ProjectFile> allFiles(files);
+    // The results take the files' names over from the list.
+    const std::span<counting::ProjectFile> allFiles(files);
     const std::span<const counting::FileOutcome> allOutcomes(outcomes);
     for (std::size_t i = 0; i < runInputs.size(); ++i) {
         const std::size_t from = starts[i];
         const std::size_t count = starts[i + 1] - from;
-        report::appendInput(m_results, runInputs[i], allFiles.subspan(from, count), allOutcomes.subspan(from, count));
         if (m_options.by == report::GroupBy::Project)
             takeManifests(allFiles.subspan(from, count), allOutcomes.subspan(from, count), static_cast<int>(i));
+        report::appendInput(m_results, runInputs[i], allFiles.subspan(from, count), allOutcomes.subspan(from, count));
     }
     if (m_options.by)
         m_grouping.emplace(*m_options.by, m_results.inputs, m_manifests);

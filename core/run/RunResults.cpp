@@ -1,5 +1,7 @@
 #include "core/run/RunResults.h"
 
+#include <type_traits>
+
 namespace report {
 
 RunResults collectResults(const std::string &folder, const std::vector<counting::ProjectFile> &files,
@@ -10,9 +12,14 @@ RunResults collectResults(const std::string &folder, const std::vector<counting:
     return results;
 }
 
-void appendInput(RunResults &results, const RunInput &input, std::span<const counting::ProjectFile> files,
-                 std::span<const counting::FileOutcome> outcomes)
+namespace {
+
+// Takes the names from the files (a copy, or what they hold when they may
+// give it up) and the counts and structure from the outcomes.
+template <typename File, typename Outcome>
+void append(RunResults &results, const RunInput &input, std::span<File> files, std::span<Outcome> outcomes)
 {
+    constexpr bool take = !std::is_const_v<File>;
     if (results.inputs.empty())
         results.folder = input.path;
     const int index = static_cast<int>(results.inputs.size());
@@ -25,8 +32,13 @@ void appendInput(RunResults &results, const RunInput &input, std::span<const cou
             || out.status == counting::FileOutcome::Status::Cancelled)
             continue;
         FileEntry entry;
-        entry.name = files[i].name;
-        entry.relativePath = files[i].relativePath;
+        if constexpr (take) {
+            entry.name = std::move(files[i].name);
+            entry.relativePath = std::move(files[i].relativePath);
+        } else {
+            entry.name = files[i].name;
+            entry.relativePath = files[i].relativePath;
+        }
         entry.input = index;
         if (out.status == counting::FileOutcome::Status::Failed) {
             entry.error = true;
@@ -39,6 +51,20 @@ void appendInput(RunResults &results, const RunInput &input, std::span<const cou
         }
         results.files.push_back(std::move(entry));
     }
+}
+
+} // namespace
+
+void appendInput(RunResults &results, const RunInput &input, std::span<const counting::ProjectFile> files,
+                 std::span<const counting::FileOutcome> outcomes)
+{
+    append(results, input, files, outcomes);
+}
+
+void appendInput(RunResults &results, const RunInput &input, std::span<counting::ProjectFile> files,
+                 std::span<const counting::FileOutcome> outcomes)
+{
+    append(results, input, files, outcomes);
 }
 
 std::string displayPath(const RunResults &results, const FileEntry &file)

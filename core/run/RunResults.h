@@ -66,8 +66,11 @@ struct RunResults {
 // A file that vanished gets no entry; one that failed gets an error entry.
 RunResults collectResults(const std::string &folder, const std::vector<counting::ProjectFile> &files,
                           const std::vector<counting::FileOutcome> &outcomes);
-// Adds one more input's files and outcomes to results.
+// Adds one more input's files and outcomes to results. Files given as
+// changeable give up their names to the results instead of copying them.
 void appendInput(RunResults &results, const RunInput &input, std::span<const counting::ProjectFile> files,
+                 std::span<const counting::FileOutcome> outcomes);
+void appendInput(RunResults &results, const RunInput &input, std::span<counting::ProjectFile> files,
                  std::span<const counting::FileOutcome> outcomes);
 
 // How a file is named where files of several inputs meet: its relative path,
