@@ -13,6 +13,7 @@
 // exist or cannot be listed, an earlier report that cannot be read, or
 // output that cannot be written.
 
+#include "Version.h"
 #include "cli/InsightOptions.h"
 #include "cli/Pipeline.h"
 #include "cli/PipelineOptions.h"

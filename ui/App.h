@@ -2,15 +2,17 @@
 // The application object: Qt's application plus the version data the About
 // window reads. App() reaches the one instance from anywhere in the program.
 
+#include "Version.h"
+
 #include <QApplication>
 
 struct VersionData {
-    int major = 1;
-    int minor = 0;
-    int bugFix = 0;
-    int nonRelease = 0;
+    int major = TALLYWICK_VERSION_MAJOR;
+    int minor = TALLYWICK_VERSION_MINOR;
+    int bugFix = TALLYWICK_VERSION_PATCH;
+    int nonRelease = TALLYWICK_VERSION_TWEAK;
     int stageCode = 3; // final
-    QString text = QStringLiteral("1.0.0.0");
+    QString text = QStringLiteral(TALLYWICK_VERSION_FULL);
     QString description;
 };
 
