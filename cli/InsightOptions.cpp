@@ -7,43 +7,37 @@
 
 namespace cli {
 
-const char *const kInsightUsage =
-    "      --breakdown        add the lines of each file and of the whole run by\n"
-    "                         category: method code, declarations, layout,\n"
-    "                         inspector metadata, notes, project and other\n"
-    "      --members          list the methods, events, computed properties and\n"
-    "                         menu handlers instead of the files, largest first\n"
-    "      --sort ORDER       order of --members: code (default) or complexity\n"
-    "      --top N            list only the first N members\n";
-
-OptionResult parseInsightOption(const std::string &arg, const std::function<bool(const char *, std::string &)> &value,
-                                InsightOptions &opt, QString &error)
+OptionResult applyInsightOption(const GivenOption &given, InsightOptions &opt, QString &error)
 {
-    std::string v;
-    if (arg == "--breakdown") {
+    const std::string v = given.value.value_or(std::string());
+    switch (given.id) {
+    case OptionId::Breakdown:
         opt.breakdown = true;
-    } else if (arg == "--members") {
+        return OptionResult::Taken;
+    case OptionId::Members:
         opt.members = true;
-    } else if (arg == "--sort" || arg.rfind("--sort=", 0) == 0) {
-        if (!value("--sort", v) || (v != "code" && v != "complexity")) {
+        return OptionResult::Taken;
+    case OptionId::Sort:
+        if (!given.value || (v != "code" && v != "complexity")) {
             error = QStringLiteral("--sort needs code or complexity");
             return OptionResult::Error;
         }
         opt.order = v == "code" ? report::MemberOrder::Code : report::MemberOrder::Complexity;
         opt.orderGiven = true;
-    } else if (arg == "--top" || arg.rfind("--top=", 0) == 0) {
+        return OptionResult::Taken;
+    case OptionId::Top: {
         char *end = nullptr;
-        const bool given = value("--top", v);
-        const unsigned long long n = given ? std::strtoull(v.c_str(), &end, 10) : 0;
-        if (!given || v.empty() || v[0] == '-' || *end != '\0' || n == 0) {
+        const unsigned long long n = given.value ? std::strtoull(v.c_str(), &end, 10) : 0;
+        if (!given.value || v.empty() || v[0] == '-' || *end != '\0' || n == 0) {
             error = QStringLiteral("--top needs a whole number of members above 0");
             return OptionResult::Error;
         }
         opt.top = std::size_t(n);
-    } else {
+        return OptionResult::Taken;
+    }
+    default:
         return OptionResult::NotOurs;
     }
-    return OptionResult::Taken;
 }
 
 QString checkInsightOptions(const InsightOptions &opt, bool csv)

@@ -2,6 +2,7 @@
 // The command line's structure options: --breakdown, --members, --sort and
 // --top, and what they add to each output format.
 
+#include "cli/Options.h"
 #include "core/analysis/Insights.h"
 #include "output/InsightFormats.h"
 
@@ -36,16 +37,11 @@ struct InsightOptions {
 
 enum class OptionResult { NotOurs, Taken, Error };
 
-// Takes arg when it is one of the structure options. value fetches the
-// option's argument (from "--name=value" or the next argument); false when
-// there is none. On Error, error says what is wrong.
-OptionResult parseInsightOption(const std::string &arg, const std::function<bool(const char *, std::string &)> &value,
-                                InsightOptions &opt, QString &error);
+// Applies the option when it is one of the structure options. On Error,
+// error says what is wrong.
+OptionResult applyInsightOption(const GivenOption &given, InsightOptions &opt, QString &error);
 // Checks the options together once all are read; an empty text when fine.
 QString checkInsightOptions(const InsightOptions &opt, bool csv);
-
-// The help text's lines for these options.
-extern const char *const kInsightUsage;
 
 enum class OutputFormat { Text, Csv, Json, Markdown };
 

@@ -43,29 +43,12 @@ bool readPatternFile(const std::string &path, PipelineOptions &opt, QString &err
 
 } // namespace
 
-Taken takeOption(int argc, char **argv, int &i, PipelineOptions &opt, QString &error)
+Taken applyPipelineOption(const GivenOption &given, PipelineOptions &opt, QString &error)
 {
-    const std::string arg = argv[i];
-    // "--name VALUE" or "--name=VALUE"; false when this is not --name.
-    std::string value;
-    bool missing = false;
-    auto is = [&](const char *name) {
-        const std::string n = name;
-        if (arg == n) {
-            if (i + 1 >= argc) {
-                missing = true;
-                return true;
-            }
-            value = argv[++i];
-            return true;
-        }
-        if (arg.rfind(n + "=", 0) == 0) {
-            value = arg.substr(n.size() + 1);
-            return true;
-        }
-        return false;
-    };
-    if (is("--exclude")) {
+    const bool missing = !given.value;
+    const std::string value = given.value.value_or(std::string());
+    switch (given.id) {
+    case OptionId::Exclude:
         if (missing || value.empty()) {
             error = QStringLiteral("--exclude needs a pattern");
             return Taken::Error;
@@ -73,15 +56,13 @@ Taken takeOption(int argc, char **argv, int &i, PipelineOptions &opt, QString &e
         opt.patterns.push_back(value);
         opt.patternOrigins.emplace_back();
         return Taken::Yes;
-    }
-    if (is("--exclude-from")) {
+    case OptionId::ExcludeFrom:
         if (missing || value.empty()) {
             error = QStringLiteral("--exclude-from needs a file of patterns");
             return Taken::Error;
         }
         return readPatternFile(value, opt, error) ? Taken::Yes : Taken::Error;
-    }
-    if (is("--by")) {
+    case OptionId::By: {
         const auto by = missing ? std::nullopt : report::groupByFromName(value);
         if (!by) {
             error = missing ? QStringLiteral("--by needs folder, project or extension")
@@ -91,15 +72,16 @@ Taken takeOption(int argc, char **argv, int &i, PipelineOptions &opt, QString &e
         opt.by = by;
         return Taken::Yes;
     }
-    if (is("--compare")) {
+    case OptionId::Compare:
         if (missing || value.empty()) {
             error = QStringLiteral("--compare needs the JSON file of an earlier run");
             return Taken::Error;
         }
         opt.compare = local(value);
         return Taken::Yes;
+    default:
+        return Taken::No;
     }
-    return Taken::No;
 }
 
 bool finishOptions(PipelineOptions &opt, QString &error)

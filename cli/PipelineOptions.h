@@ -2,6 +2,7 @@
 // The options that fit tallywick-cli into pipelines: exclusions, subtotals
 // and comparing with an earlier run.
 
+#include "cli/Options.h"
 #include "core/walk/Exclusions.h"
 #include "core/analysis/Subtotals.h"
 #include "output/SubtotalFormats.h"
@@ -25,9 +26,9 @@ struct PipelineOptions {
 
 enum class Taken { No, Yes, Error };
 
-// Takes argv[i] (and its value, moving i past it) when it is one of these
-// options. On Error, error holds the message for the user.
-Taken takeOption(int argc, char **argv, int &i, PipelineOptions &opt, QString &error);
+// Applies the option when it is one of these. On Error, error holds the
+// message for the user.
+Taken applyPipelineOption(const GivenOption &given, PipelineOptions &opt, QString &error);
 
 // Compiles the patterns once every option has been read.
 bool finishOptions(PipelineOptions &opt, QString &error);

@@ -15,6 +15,7 @@
 
 #include "Version.h"
 #include "cli/InsightOptions.h"
+#include "cli/Options.h"
 #include "cli/Pipeline.h"
 #include "cli/PipelineOptions.h"
 #include "core/run/ParallelCount.h"
@@ -54,47 +55,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitUnreadableFiles = 1;
 constexpr int kExitUsage = 2;
 
-const char *const kUsage =
-    "Usage: tallywick-cli [options] FOLDER|FILE...\n"
-    "\n"
-    "Counts the code, comment and total lines of every Xojo project file\n"
-    "(.xojo_code, .xojo_window, .xojo_menu, .xojo_project, .xojo_toolbar,\n"
-    ".xojo_report) under each FOLDER, as the Tallywick window does. A FILE that\n"
-    "is a project file is counted on its own.\n"
-    "\n"
-    "Options:\n"
-    "  -o, --output FILE      write to FILE instead of standard output ('-':\n"
-    "                         standard output; a regular file is replaced\n"
-    "                         atomically, a device or FIFO is written to)\n"
-    "  -f, --format FORMAT    text (the report layout, default), csv, json or\n"
-    "                         markdown\n"
-    "      --eol EOL          line ends: lf or crlf (default: the platform's)\n"
-    "      --exclude PATTERN  leave out what PATTERN matches, in .gitignore\n"
-    "                         style, relative to each FOLDER (repeatable)\n"
-    "      --exclude-from FILE\n"
-    "                         read such patterns from FILE, one a line\n"
-    "      --by KIND          subtotals by folder, project or extension\n"
-    "      --compare OLD.json\n"
-    "                         show what changed since an earlier run, whose\n"
-    "                         --format json output OLD.json is\n"
-    "  -q, --quiet            no progress and no list of unreadable files\n"
-    "  -h, --help             show this help and exit\n"
-    "  -V, --version          show the version and exit\n"
-    "%s"
-    "\n"
-    "\n"
-    "Examples:\n"
-    "  tallywick-cli MyProject\n"
-    "  tallywick-cli --exclude 'Vendor/' --exclude '**/Tests/**' --by project MyProject\n"
-    "  tallywick-cli --format csv -o counts.csv AppOne AppTwo/Shared.xojo_code\n"
-    "  tallywick-cli --format json -o base.json src/     # on the base branch\n"
-    "  tallywick-cli --compare base.json --by project --format markdown src/\n"
-    "\n"
-    "Exit status: 0 every file counted; 1 some files or sub-folders could not\n"
-    "be read (listed on standard error); 2 usage error, a FOLDER that does not\n"
-    "exist or cannot be listed, an OLD.json that cannot be read as a report, or\n"
-    "output that cannot be written.\n";
-
 using cli::Format;
 
 struct Options {
@@ -133,44 +93,35 @@ bool stderrIsTerminal()
 }
 
 // Parses argv; returns an exit code when the program should end at once.
+// The options take effect in the order given, so the first fault met is
+// the one reported.
 std::optional<int> parse(int argc, char **argv, Options &opt)
 {
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](const char *name, std::string &out) -> bool {
-            const std::string longEq = std::string(name) + "=";
-            if (arg.rfind(longEq, 0) == 0) {
-                out = arg.substr(longEq.size());
-                return true;
-            }
-            if (i + 1 >= argc)
-                return false;
-            out = argv[++i];
-            return true;
-        };
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            opt.inputs.push_back(arg);
-            continue;
-        }
-        std::string v;
-        QString insightError;
-        if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "-h" || arg == "--help") {
-            std::printf(kUsage, cli::kInsightUsage);
+    cli::GivenArguments given;
+    std::string unknown;
+    const bool known = cli::readArguments(std::span<const char *const>(argv + 1, std::size_t(argc > 0 ? argc - 1 : 0)),
+                                          given, unknown);
+    opt.inputs = std::move(given.inputs);
+    for (const cli::GivenOption &o : given.options) {
+        const std::string v = o.value.value_or(std::string());
+        QString error;
+        switch (o.id) {
+        case cli::OptionId::Help:
+            std::fputs(cli::helpText().c_str(), stdout);
             return kExitOk;
-        } else if (arg == "-V" || arg == "--version") {
+        case cli::OptionId::Version:
             std::printf("tallywick-cli %s\n", TALLYWICK_VERSION);
             return kExitOk;
-        } else if (arg == "-q" || arg == "--quiet") {
+        case cli::OptionId::Quiet:
             opt.quiet = true;
-        } else if (arg == "-o" || arg == "--output" || arg.rfind("--output=", 0) == 0) {
-            if (!value("--output", v) || v.empty())
+            break;
+        case cli::OptionId::Output:
+            if (!o.value || v.empty())
                 return usageError(QStringLiteral("--output needs a file name"));
             opt.output = v;
-        } else if (arg == "-f" || arg == "--format" || arg.rfind("--format=", 0) == 0) {
-            if (!value("--format", v))
+            break;
+        case cli::OptionId::Format:
+            if (!o.value)
                 return usageError(QStringLiteral("--format needs text, csv, json or markdown"));
             if (v == "text")
                 opt.format = Format::Text;
@@ -181,32 +132,32 @@ std::optional<int> parse(int argc, char **argv, Options &opt)
             else if (v == "markdown" || v == "md")
                 opt.format = Format::Markdown;
             else
-                return usageError(QStringLiteral("unknown format '%1' (use text, csv, json or markdown)").arg(QString::fromLocal8Bit(v.c_str())));
-        } else if (arg == "--eol" || arg.rfind("--eol=", 0) == 0) {
-            if (!value("--eol", v))
+                return usageError(QStringLiteral("unknown format '%1' (use text, csv, json or markdown)")
+                                      .arg(QString::fromLocal8Bit(v.c_str())));
+            break;
+        case cli::OptionId::Eol:
+            if (!o.value)
                 return usageError(QStringLiteral("--eol needs lf or crlf"));
             if (v == "lf")
                 opt.eol = QStringLiteral("\n");
             else if (v == "crlf")
                 opt.eol = QStringLiteral("\r\n");
             else
-                return usageError(QStringLiteral("unknown line end '%1' (use lf or crlf)").arg(QString::fromLocal8Bit(v.c_str())));
-        } else if (const auto r = cli::parseInsightOption(arg, value, opt.insight, insightError);
-                   r != cli::OptionResult::NotOurs) {
-            if (r == cli::OptionResult::Error)
-                return usageError(insightError);
-        } else {
-            QString error;
-            switch (cli::takeOption(argc, argv, i, opt.pipeline, error)) {
-            case cli::Taken::Yes:
-                break;
-            case cli::Taken::Error:
+                return usageError(QStringLiteral("unknown line end '%1' (use lf or crlf)")
+                                      .arg(QString::fromLocal8Bit(v.c_str())));
+            break;
+        default:
+            if (const auto r = cli::applyInsightOption(o, opt.insight, error); r == cli::OptionResult::Error)
                 return usageError(error);
-            case cli::Taken::No:
-                return usageError(QStringLiteral("unknown option '%1'").arg(QString::fromLocal8Bit(arg.c_str())));
-            }
+            else if (r == cli::OptionResult::Taken)
+                break;
+            if (cli::applyPipelineOption(o, opt.pipeline, error) == cli::Taken::Error)
+                return usageError(error);
+            break;
         }
     }
+    if (!known)
+        return usageError(QStringLiteral("unknown option '%1'").arg(QString::fromLocal8Bit(unknown.c_str())));
     if (opt.inputs.empty())
         return usageError(QStringLiteral("no FOLDER given"));
     if (QString error; !cli::finishOptions(opt.pipeline, error))
