@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh scripts/packages-build.txt
-bash scripts/build.sh
+# Only what is started: the tests and benchmarks are the test command's.
+bash scripts/build.sh --target tallywick
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   cat >&2 <<'MSG'
 Tallywick is built (build/bin/tallywick) but cannot start here: no graphical
