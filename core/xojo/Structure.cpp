@@ -456,6 +456,26 @@ int complexityOfLine(std::string_view line, bool &continuedCondition)
         ++p;
         while (p < e && isWordByte(*p))
             ++p;
+        if (*w >= '0' && *w <= '9') {
+            // A number ends where its digits (and an exponent's) do: "-1and"
+            // and "21or" are a number and a keyword, as Xojo reads them.
+            const Byte *n = w;
+            while (n < p && *n >= '0' && *n <= '9')
+                ++n;
+            if (n + 1 < p && (*n | 0x20) == 'e' && n[1] >= '0' && n[1] <= '9') {
+                n += 2;
+                while (n < p && *n >= '0' && *n <= '9')
+                    ++n;
+            }
+            if (n < p) {
+                p = n;
+                lastSignificant = p[-1];
+                beforeWord = '0';
+                previous = Effect::Else;
+                firstWord = false;
+                continue;
+            }
+        }
         lastSignificant = p[-1];
         const bool lookUp = kind == KeywordStart && beforeWord != '#' && beforeWord != '.' && beforeWord != '&';
         const Keyword *k = lookUp ? keyword(w, std::size_t(p - w)) : nullptr;
@@ -512,6 +532,24 @@ int complexityOfLine(std::string_view line, bool &continuedCondition)
         continuedCondition = t.size() >= 2 && t.back() == '_' && isBlank(Byte(t[t.size() - 2]));
     }
     return decisions + (inCondition ? conditions : 0);
+}
+
+// "End", alone or before a blank or a comment: the end of a statement block.
+bool isEndStatement(std::string_view t)
+{
+    return startsWithNoCase(t, "end") && (t.size() == 3 || isBlank(Byte(t[3])) || t[3] == '\'' || t[3] == '/');
+}
+
+// "BeginSegmented SegmentedControl SC1": Begin joined to a type, then a
+// name, and no assignment.
+bool opensDesignBlock(std::string_view t)
+{
+    if (t.size() <= 5 || !startsWithNoCase(t, "begin") || !isWordByte(Byte(t[5])) || t.find('=') != std::string_view::npos)
+        return false;
+    Words words(t);
+    words.next();
+    const std::string_view name = words.next();
+    return !name.empty() && isWordByte(Byte(name[0]));
 }
 
 // ---- the scanner ---------------------------------------------------------
@@ -695,6 +733,13 @@ void StructureScanner::structural(std::string_view line)
         return;
     }
     Block &top = m_stack.back();
+    if (top.role == Role::Member && m_memberDepth == m_stack.size() && !m_memberNamed
+        && m_member.kind == MemberKind::ComputedProperty && !isEndStatement(t)) {
+        // The declaration line of a computed property whose name the rule
+        // takes for structure: "EndFrame As Double".
+        nameDeclaration(t);
+        return;
+    }
     const Category here = top.designDepth > 0 ? Category::Layout : top.category;
     if (here != Category::Other && here != Category::Layout)
         return; // "End If", "End Sub" and the like inside code or declarations
@@ -717,7 +762,7 @@ void StructureScanner::structural(std::string_view line)
         }
         return;
     }
-    if (startsWithNoCase(t, "end") && (t.size() == 3 || isBlank(Byte(t[3])) || t[3] == '\'' || t[3] == '/')) {
+    if (isEndStatement(t)) {
         if (top.designDepth > 0) {
             --top.designDepth;
             ++m_stackChanges;
@@ -742,6 +787,15 @@ void StructureScanner::structural(std::string_view line)
     }
 }
 
+void StructureScanner::nameDeclaration(std::string_view line)
+{
+    Words words(line);
+    const std::string_view name = afterModifiers(words);
+    if (m_keepMembers && m_memberListed && !name.empty() && isWordByte(Byte(name[0])))
+        nameMember(name);
+    m_memberNamed = true;
+}
+
 void StructureScanner::counted(std::string_view line, bool code)
 {
     Block &top = m_stack.back();
@@ -754,6 +808,15 @@ void StructureScanner::counted(std::string_view line, bool code)
     if (!code)  {
         if (cat == Category::MethodCode && m_memberDepth != 0)
             ++m_member.comment;
+        return;
+    }
+    if (top.designDepth > 0 && opensDesignBlock(trimmedBytes(line))) {
+        // "BeginSegmented SegmentedControl SC1" in older window files: a
+        // design block, though the rule counts the line as code.
+        if (top.designDepth < std::numeric_limits<std::int32_t>::max()) {
+            ++top.designDepth;
+            ++m_stackChanges;
+        }
         return;
     }
 
@@ -774,11 +837,7 @@ void StructureScanner::counted(std::string_view line, bool code)
     }
     if (top.role == Role::Member && m_memberDepth == m_stack.size() && !m_memberNamed) {
         // The declaration line of a computed property: "Name As Type".
-        Words words(trimmedBytes(line));
-        const std::string_view name = afterModifiers(words);
-        if (m_memberListed && !name.empty() && isWordByte(Byte(name[0])))
-            nameMember(name);
-        m_memberNamed = true;
+        nameDeclaration(trimmedBytes(line));
         return;
     }
     if (top.role == Role::Owner && !top.headerRead && m_result.members.size() < kMaxListedMembers

@@ -142,6 +142,7 @@ private:
     std::uint32_t ownerHere();
     std::uint32_t addOwner(std::string name);
     void nameMember(std::string_view name);
+    void nameDeclaration(std::string_view line);
 
     std::vector<Block> m_stack;
     FileStructure m_result;

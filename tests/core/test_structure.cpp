@@ -145,6 +145,8 @@ private Q_SLOTS:
     void generatedFilesAddUp();
     void tagKindDecidesCategory_data();
     void tagKindDecidesCategory();
+    void designBlocksAndDeclarations_data();
+    void designBlocksAndDeclarations();
     void complexity_data();
     void complexity();
     void hostileInput_data();
@@ -265,6 +267,39 @@ void TestStructure::tagKindDecidesCategory()
         QCOMPARE(s.categories.code[std::size_t(i)], Category(i) == category ? 1 : 0);
 }
 
+void TestStructure::designBlocksAndDeclarations_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("categories");
+    QTest::addColumn<QStringList>("members");
+    // Older window files join Begin to the control's type; the End that
+    // follows closes that control, not the window.
+    QTest::newRow("Begin joined to the type")
+        << QByteArray("#tag DesktopWindow\nBegin DesktopWindow W\n   Width = 1\n   BeginSegmented SegmentedControl SC\n"
+                      "      Height = 2\n   End\n   Left = 3\nEnd\n#tag EndDesktopWindow\nx = 1\n")
+        << QStringLiteral("method=0/0 declarations=0/0 layout=4/0 inspector=0/0 notes=0/0 other=1/0") << QStringList();
+    QTest::newRow("an assignment is no design block")
+        << QByteArray("#tag DesktopWindow\nBegin DesktopWindow W\n   BeginX = 1\nEnd\n#tag EndDesktopWindow\nx = 1\n")
+        << QStringLiteral("method=0/0 declarations=0/0 layout=1/0 inspector=0/0 notes=0/0 other=1/0") << QStringList();
+    // A computed property whose name begins with "End": its declaration is
+    // structural to the counting rule, but still names it.
+    QTest::newRow("property named End...")
+        << QByteArray("#tag Class\nProtected Class C\n#tag ComputedProperty, Flags = &h0\nEndFrame As Double\n"
+                      "#tag Getter\nGet\n  Return 1\nEnd Get\n#tag EndGetter\n#tag EndComputedProperty\nEnd Class\n#tag EndClass\n")
+        << QStringLiteral("method=2/0 declarations=0/0 layout=0/0 inspector=0/0 notes=0/0 other=1/0")
+        << QStringList{QStringLiteral("property,C,EndFrame,3,2,0,1")};
+}
+
+void TestStructure::designBlocksAndDeclarations()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, categories);
+    QFETCH(QStringList, members);
+    const FileStructure s = counting::scanText(std::string_view(text.constData(), std::size_t(text.size())));
+    QCOMPARE(describe(s.categories), categories);
+    QCOMPARE(describeMembers(s), members);
+}
+
 void TestStructure::complexity_data()
 {
     QTest::addColumn<QByteArray>("body");
@@ -285,6 +320,9 @@ void TestStructure::complexity_data()
     QTest::newRow("Catch") << QByteArray("Try\n  x = 1\nCatch e As RuntimeException\nCatch\nEnd Try") << 3;
     QTest::newRow("Exception handler") << QByteArray("x = 1\nException err As NilObjectException") << 2;
     QTest::newRow("Exception as a type") << QByteArray("Var ex As New Exception\nRaise ex") << 1;
+    QTest::newRow("And straight after a number") << QByteArray("If a>-1and b>-1 Then\nEnd If") << 3;
+    QTest::newRow("Or straight after a number, continued") << QByteArray("If x=21or _\n  y=1e5or z Then\nEnd If") << 4;
+    QTest::newRow("exponent and hex stay numbers") << QByteArray("x = 1e5 + &h1F + 2E3") << 1;
     QTest::newRow("And Or in a condition") << QByteArray("If a And b Or c Then\nEnd If") << 4;
     QTest::newRow("AndAlso OrElse in a loop") << QByteArray("While a AndAlso b OrElse c\nWend") << 4;
     QTest::newRow("And outside a condition") << QByteArray("x = a And b Or c") << 1;
