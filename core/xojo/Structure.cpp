@@ -237,6 +237,9 @@ constexpr TagRule kTagRules[] = {
     {"viewbehavior", Role::Plain, Category::Inspector, MemberKind::Method},
     {"session", Role::Plain, Category::Inspector, MemberKind::Method},
     {"note", Role::Plain, Category::Notes, MemberKind::Method},
+    // Build steps: their Begin ... End blocks are scripts the IDE runs when
+    // it builds, not layout; they count as project and other.
+    {"buildautomation", Role::Plain, Category::Other, MemberKind::Method},
 };
 
 const TagRule *tagRule(std::string_view word)
@@ -561,8 +564,14 @@ struct StructureScanner::Block {
     bool inInterface = false;
     bool headerRead = false; // an owner's first code line has been read
     std::int32_t designDepth = 0; // open Begin blocks directly in this block
+    bool buildSteps = false;      // a BuildAutomation block: its Begin blocks are no layout
     std::int64_t owner = -1;      // an owner's name, or "Window.Control" of an Events block, in the owner list
 };
+
+Category StructureScanner::categoryIn(const Block &b)
+{
+    return b.designDepth > 0 && !b.buildSteps ? Category::Layout : b.category;
+}
 
 StructureScanner::StructureScanner(std::string fallbackOwner, StructureDetail detail)
     : m_fallbackOwner(std::move(fallbackOwner)), m_keepMembers(detail == StructureDetail::Members)
@@ -667,7 +676,8 @@ void StructureScanner::openTag(std::string_view word, std::string_view rest)
     b.tag = wordHash(word);
     b.inInterface = parent.inInterface;
     b.role = rule ? rule->role : Role::Plain;
-    b.category = (parent.designDepth > 0) ? Category::Layout : parent.category;
+    b.category = categoryIn(parent);
+    b.buildSteps = parent.buildSteps || equalsNoCase(word, "buildautomation");
     if (rule && rule->role != Role::Accessor)
         b.category = rule->category;
 
@@ -740,11 +750,11 @@ void StructureScanner::structural(std::string_view line)
         nameDeclaration(t);
         return;
     }
-    const Category here = top.designDepth > 0 ? Category::Layout : top.category;
+    const Category here = categoryIn(top);
     if (here != Category::Other && here != Category::Layout)
         return; // "End If", "End Sub" and the like inside code or declarations
     if (startsWithNoCase(t, "begin") && t.size() > 5 && isBlank(Byte(t[5]))) {
-        if (top.designDepth == 0 && m_designName.empty() && top.category != Category::Layout) {
+        if (top.designDepth == 0 && m_designName.empty() && top.category != Category::Layout && !top.buildSteps) {
             // "Begin DesktopWindow Name", or a qualified type:
             // "Begin MyLib.BaseWindow Name".
             Words words(t.substr(5));
@@ -799,7 +809,7 @@ void StructureScanner::nameDeclaration(std::string_view line)
 void StructureScanner::counted(std::string_view line, bool code)
 {
     Block &top = m_stack.back();
-    const Category cat = top.designDepth > 0 ? Category::Layout : top.category;
+    const Category cat = categoryIn(top);
     const auto slot = std::size_t(cat);
     if (code)
         ++m_result.categories.code[slot];

@@ -132,6 +132,9 @@ public:
 
 private:
     struct Block;
+    // Where a line inside the block counts: inside a design block, layout
+    // (but for build steps, which stay where their block is).
+    static Category categoryIn(const Block &b);
     void openTag(std::string_view word, std::string_view rest);
     void closeTag(std::string_view word);
     void popTo(std::size_t size);

@@ -251,6 +251,7 @@ void TestStructure::tagKindDecidesCategory_data()
         {"DelegateDeclaration", Category::Declarations}, {"Hook", Category::Declarations},
         {"ViewBehavior", Category::Inspector},    {"Session", Category::Inspector},
         {"Note", Category::Notes},                {"Unknown", Category::Other},
+        {"BuildAutomation", Category::Other},
     };
     for (const auto &[kind, category] : rows)
         QTest::newRow(kind) << QByteArray(kind) << category;
@@ -281,6 +282,12 @@ void TestStructure::designBlocksAndDeclarations_data()
     QTest::newRow("an assignment is no design block")
         << QByteArray("#tag DesktopWindow\nBegin DesktopWindow W\n   BeginX = 1\nEnd\n#tag EndDesktopWindow\nx = 1\n")
         << QStringLiteral("method=0/0 declarations=0/0 layout=1/0 inspector=0/0 notes=0/0 other=1/0") << QStringList();
+    // Build steps are scripts the IDE runs, not layout.
+    QTest::newRow("build steps")
+        << QByteArray("#tag BuildAutomation\n\t\t\tBegin BuildStepList Mac OS X\n\t\t\t\tBegin BuildProjectStep Build\n"
+                      "\t\t\t\tEnd\n\t\t\t\tBegin IDEScriptBuildStep Sign , AppliesTo = 0\n\t\t\t\t\tDoShellCommand(\"x\")\n"
+                      "\t\t\t\t\t// sign it\n\t\t\t\tEnd\n\t\t\tEnd\n#tag EndBuildAutomation\n")
+        << QStringLiteral("method=0/0 declarations=0/0 layout=0/0 inspector=0/0 notes=0/0 other=1/1") << QStringList();
     // A computed property whose name begins with "End": its declaration is
     // structural to the counting rule, but still names it.
     QTest::newRow("property named End...")
