@@ -3,6 +3,7 @@
 
 #include "output/Summary.h"
 
+#include <QLocale>
 #include <QThread>
 
 #include <algorithm>
@@ -223,11 +224,13 @@ QVariant MemberTableModel::data(const QModelIndex &index, int role) const
     case Owner: return counting::visibleText(m_members->owners[std::size_t(m_rows[std::size_t(index.row())])]);
     case Name: return counting::visibleText(m_members->names[std::size_t(m_rows[std::size_t(index.row())])]);
     case Kind: return report::qtext(counting::memberKindName(m.kind));
-    case Code: return QString::number(m.code);
-    case Comment: return QString::number(m.comment);
-    case Complexity: return QString::number(m.complexity);
-    case File: return counting::visibleText(report::qtext(e.file->name));
-    case Line: return QString::number(m.firstLine);
+    // Numbers in the user's locale, digits grouped; file names repeat in
+    // real projects, so the file is its path in the chosen folder.
+    case Code: return QLocale().toString(qlonglong(m.code));
+    case Comment: return QLocale().toString(qlonglong(m.comment));
+    case Complexity: return QLocale().toString(m.complexity);
+    case File: return counting::visibleText(m_members->paths[std::size_t(m_rows[std::size_t(index.row())])]);
+    case Line: return QLocale().toString(qlonglong(m.firstLine));
     default: return {};
     }
 }

@@ -48,6 +48,9 @@ public:
 
     // True while members are being gathered, sorted or filtered.
     bool isBusy() const { return m_pending != 0; }
+    // True for the columns of numbers, which sort largest first at the
+    // first click.
+    static bool isNumberColumn(int column) { return column >= Code && column != File; }
     // Every member, shown or not (0 until they are gathered).
     int memberCount() const;
     // Members counted but not listed (past a file's limit).

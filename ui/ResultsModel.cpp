@@ -50,8 +50,11 @@ QVariant ResultsModel::data(const QModelIndex &index, int role) const
     // tells its path in the chosen folder on hover and to screen readers.
     if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
         const QString &path = m_rows.at(static_cast<std::size_t>(index.row())).relativePath;
-        if (!path.isEmpty())
-            return counting::visibleText(QDir::toNativeSeparators(path));
+        if (path.isEmpty())
+            return {};
+        const QString shown = counting::visibleText(QDir::toNativeSeparators(path));
+        // The tooltip also says how to see where the file's lines sit.
+        return role == Qt::ToolTipRole ? shown + QLatin1Char('\n') + kInsightsHint : shown;
     }
     return {};
 }

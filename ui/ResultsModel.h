@@ -10,6 +10,9 @@
 
 #include <vector>
 
+// The second line of a file row's tooltip.
+inline const QString kInsightsHint = QStringLiteral("Double-click or Ctrl+I: where its lines sit (Insights)");
+
 class ResultsModel final : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -132,6 +132,15 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
     m_table->setModel(m_model);
     m_table->horizontalHeader()->setSortIndicator(MemberTableModel::Code, Qt::DescendingOrder);
     m_table->setSortingEnabled(true);
+    // A first click on a column of numbers puts the largest first; a
+    // second click turns the order round, as for any column.
+    QHeaderView *header = m_table->horizontalHeader();
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this, header](int section, Qt::SortOrder order) {
+        const bool firstClick = section != m_sortSection;
+        m_sortSection = section;
+        if (firstClick && MemberTableModel::isNumberColumn(section) && order == Qt::AscendingOrder)
+            header->setSortIndicator(section, Qt::DescendingOrder);
+    });
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -5,6 +5,7 @@
 // a finished run as they are; it never counts anything itself.
 
 #include "output/ResultFormats.h"
+#include "ui/MemberTableModel.h"
 
 #include <QWidget>
 
@@ -46,6 +47,7 @@ private:
     QTableView *m_table = nullptr;
     MemberTableModel *m_model = nullptr;
     bool m_shownOnce = false; // the first rows have been shown
+    int m_sortSection = MemberTableModel::Code; // the column the table was last sorted by
     QLabel *m_count = nullptr;
     QPushButton *m_close = nullptr;
 };

@@ -23,6 +23,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -177,6 +179,14 @@ void WinMain::CreateControls()
     list->setAlternatingRowColors(false);
     // Double-click on a row (or Ctrl+I, below): where that file's lines sit.
     connect(list, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) { openInsights(index.row()); });
+    // A right click (or the menu key) offers the same, and the file's path.
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint &at) {
+        const QModelIndex index = list->indexAt(at);
+        const int row = index.isValid() ? index.row() : list->currentIndex().row();
+        if (QMenu *menu = rowMenu(row))
+            menu->popup(list->viewport()->mapToGlobal(at));
+    });
 
     auto *summary = new QLabel;
     // Black as designed; the palette's text colour on a dark window.
@@ -468,6 +478,30 @@ WinInsights *WinMain::openInsights(int row)
     window->raise();
     window->activateWindow();
     return window;
+}
+
+QMenu *WinMain::rowMenu(int row)
+{
+    const auto run = lastRun();
+    if (!run || row < 0 || row > m_results->lastRowIndex())
+        return nullptr;
+    const bool file = std::size_t(row) < run->files.size();
+    const bool total = row == m_results->lastRowIndex() && run->files.size() + 2 == std::size_t(m_results->totalRows());
+    if (!file && !total)
+        return nullptr; // the separator row
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("rowMenu"));
+    QAction *insights = menu->addAction(QStringLiteral("Show Insights…"), this, [this, row] { openInsights(row); });
+    insights->setShortcut(MainMenuBar::keySequenceFor(m_flavor.commandShortcut(QLatin1Char('I'))));
+    if (file) {
+        const report::FileEntry &f = run->files[std::size_t(row)];
+        const std::filesystem::path path =
+            std::filesystem::path(m_reportFolder.value_or(m_runFolder)) / counting::pathFromName(f.relativePath);
+        const QString shown = counting::nativePath(path);
+        menu->addAction(QStringLiteral("Copy Path"), this, [shown] { QGuiApplication::clipboard()->setText(shown); });
+    }
+    return menu;
 }
 
 void WinMain::AnalyzeProject()

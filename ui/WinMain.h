@@ -94,6 +94,10 @@ public:
     // that file, the TOTAL row the whole run. Nothing (nullptr) for the
     // separator, while a run goes on, or before any run.
     WinInsights *openInsights(int row);
+    // The results list's menu for a row: "Show Insights…", and for a file
+    // row "Copy Path" (its full path). Null for a row it has nothing for.
+    // The window shows it at the pointer on a right click or the menu key.
+    QMenu *rowMenu(int row);
     // The finished run's results with each file's structure, if any.
     std::shared_ptr<const report::RunResults> lastRun() const;
 

@@ -17,6 +17,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QTableView>
 
 #include <memory>
@@ -72,6 +76,7 @@ private Q_SLOTS:
     void keyboardAndAccessibleNames();
     void namesShowTheirControlCharacters();
     void largeTablesAreBuiltAndSortedOffTheWindowThread();
+    void rowMenuOffersInsightsAndThePath();
 };
 
 void TestInsightsWindow::doubleClickOnFileRowShowsItsSplitAndMembers()
@@ -142,6 +147,9 @@ void TestInsightsWindow::memberTableSortsByTheClickedColumn()
         QCOMPARE(header->sortIndicatorSection(), column);
         QTRY_VERIFY(!w->membersPending()); // sorted on a worker thread
         const bool ascending = header->sortIndicatorOrder() == Qt::AscendingOrder;
+        // Numbers come largest first at the first click; names A to Z.
+        if (click == 0)
+            QCOMPARE(ascending, !numeric);
         const int rows = t->model()->rowCount();
         QVERIFY(rows >= 10);
         for (int r = 1; r < rows; ++r) {
@@ -344,6 +352,36 @@ void TestInsightsWindow::largeTablesAreBuiltAndSortedOffTheWindowThread()
     model.sort(MemberTableModel::Line, Qt::AscendingOrder);
     QTRY_VERIFY(!model.isBusy());
     QCOMPARE(model.index(0, MemberTableModel::Line).data().toString(), QStringLiteral("3"));
+}
+
+// The results list's menu: Insights for a file or the whole run, and a
+// file's full path to the clipboard; nothing for the separator row.
+void TestInsightsWindow::rowMenuOffersInsightsAndThePath()
+{
+    Analyzed a;
+    const int row = a.rowOf(QStringLiteral("Shape.xojo_code"));
+    QVERIFY(row >= 0);
+    QMenu *menu = a.win->rowMenu(row);
+    QVERIFY(menu);
+    const QList<QAction *> actions = menu->actions();
+    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions.at(0)->text(), QStringLiteral("Show Insights…"));
+    QCOMPARE(actions.at(1)->text(), QStringLiteral("Copy Path"));
+    actions.at(1)->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QDir::toNativeSeparators(kFixtures + QStringLiteral("/Shape.xojo_code")));
+    actions.at(0)->trigger();
+    WinInsights *w = a.openWindow();
+    QVERIFY(w);
+    QVERIFY(w->windowTitle().contains(QStringLiteral("Shape.xojo_code")));
+    delete menu;
+
+    const int total = a.win->results()->lastRowIndex();
+    QMenu *totalMenu = a.win->rowMenu(total);
+    QVERIFY(totalMenu);
+    QCOMPARE(totalMenu->actions().size(), 1);
+    delete totalMenu;
+    QCOMPARE(a.win->rowMenu(total - 1), nullptr); // the separator row
+    QCOMPARE(a.win->rowMenu(total + 1), nullptr);
 }
 
 TALLYWICK_GUI_TEST_MAIN(TestInsightsWindow)

@@ -382,7 +382,8 @@ void TestMainWindow::controlCharactersInNamesAreShownVisibly()
     QCOMPARE(w->results()->row(0).name, QStringLiteral("a\nTOTAL\x1b[2J.xojo_code"));
     const QModelIndex first = w->results()->index(0, 0);
     QCOMPARE(first.data(Qt::DisplayRole).toString(), QStringLiteral("a\\nTOTAL\\x1b[2J.xojo_code"));
-    QCOMPARE(first.data(Qt::ToolTipRole).toString(), QStringLiteral("a\\nTOTAL\\x1b[2J.xojo_code"));
+    QCOMPARE(first.data(Qt::ToolTipRole).toString(),
+             QStringLiteral("a\\nTOTAL\\x1b[2J.xojo_code") + u'\n' + kInsightsHint);
 }
 
 void TestMainWindow::returnPressesAnalyzeOnlyWhileEnabled()
@@ -584,7 +585,8 @@ void TestMainWindow::fileRowsTellTheirPath()
         for (int c = 0; c < 4; ++c) {
             const QModelIndex cell = m->index(r, c);
             const QVariant expected = r < 3 ? QVariant(paths.at(r)) : QVariant();
-            QCOMPARE(m->data(cell, Qt::ToolTipRole), expected);
+            const QVariant tip = r < 3 ? QVariant(paths.at(r) + u'\n' + kInsightsHint) : QVariant();
+            QCOMPARE(m->data(cell, Qt::ToolTipRole), tip);
             QCOMPARE(m->data(cell, Qt::AccessibleDescriptionRole), expected);
         }
     }
