@@ -88,7 +88,9 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
     // Files are counted while the walks are still finding more; the
     // outcomes come back in the order they were found.
     std::optional<counting::OrderedCounter> counter;
-    counter.emplace(0, counting::CountDetail{structure, m_options.by == report::GroupBy::Project});
+    // Manifests also say which module or class each file lies in, which
+    // names the owners of its members.
+    counter.emplace(0, counting::CountDetail{structure, m_options.by == report::GroupBy::Project || structure});
     const auto count = [&counter](const counting::ProjectFile &file) { counter->add(file); };
     if (progress)
         progress(QStringLiteral("Finding project files..."));
@@ -152,13 +154,19 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
     // The results take the files' names over from the list.
     const std::span<counting::ProjectFile> allFiles(files);
     const std::span<const counting::FileOutcome> allOutcomes(outcomes);
+    std::vector<report::ManifestMet> manifestsMet;
     for (std::size_t i = 0; i < runInputs.size(); ++i) {
         const std::size_t from = starts[i];
         const std::size_t count = starts[i + 1] - from;
+        for (std::size_t f = from; f < from + count && structure; ++f) {
+            if (outcomes[f].manifest)
+                manifestsMet.push_back({static_cast<int>(i), files[f].relativePath, outcomes[f].manifest});
+        }
         if (m_options.by == report::GroupBy::Project)
             takeManifests(allFiles.subspan(from, count), allOutcomes.subspan(from, count), static_cast<int>(i));
         report::appendInput(m_results, runInputs[i], allFiles.subspan(from, count), allOutcomes.subspan(from, count));
     }
+    report::qualifyOwners(m_results, manifestsMet);
     if (m_options.by)
         m_grouping.emplace(*m_options.by, m_results.inputs, m_manifests);
     if (m_earlier) {

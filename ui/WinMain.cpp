@@ -454,6 +454,8 @@ bool WinMain::AnalyzeFile(const ProjectFile &file, std::int64_t &codeTotal, std:
         entry.counts = outcome.counts;
         entry.structure = outcome.structure;
         m_run->files.push_back(std::move(entry));
+        if (outcome.manifest)
+            m_manifestsMet.push_back({0, file.relativePath, outcome.manifest});
     }
     return true;
 }
@@ -525,6 +527,7 @@ void WinMain::AnalyzeProject()
     m_progressBar->setRealValue(0);
     m_results->removeAllRows();
     m_run = std::make_shared<report::RunResults>();
+    m_manifestsMet.clear();
     m_run->folder = counting::nameOfPath(std::filesystem::path(m_runFolder).make_preferred());
 
     const ScanResult scan = GetXOJOFiles(m_runFolder);
@@ -556,7 +559,8 @@ void WinMain::AnalyzeProject()
     }
 
     m_run->filesProcessed = static_cast<qint64>(scan.files.size());
-    counting::OrderedCounter counter(scan.files, 0, counting::StructureDetail::Members);
+    // Manifests name the module or class each file lies in, for Insights.
+    counting::OrderedCounter counter(scan.files, 0, counting::CountDetail{counting::StructureDetail::Members, true});
     m_counter = &counter;
     counting::RunTotals totals;
     qint64 processed = 0;
@@ -589,8 +593,11 @@ void WinMain::endRun(qint64 processed, const counting::RunTotals &totals, bool s
     if (!stopped || m_results->totalRows() > 0) {
         m_results->appendRow(counting::separatorRow());
         m_results->appendRow(counting::totalRow(totals));
-        if (m_run)
+        if (m_run) {
             m_run->totals = totals;
+            report::qualifyOwners(*m_run, m_manifestsMet);
+        }
+        m_manifestsMet.clear();
         m_results->flush();
         const int last = m_results->lastRowIndex();
         m_lstResults->selectRow(last);

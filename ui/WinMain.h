@@ -177,6 +177,7 @@ private:
     counting::OrderedCounter *m_counter = nullptr;
     // Every counted file of the current or last run, in row order.
     std::shared_ptr<report::RunResults> m_run;
+    std::vector<report::ManifestMet> m_manifestsMet; // met by the run, until it ends
     qint64 m_pumpIntervalMs = UiPacer::kDefaultIntervalMs;
 };
 

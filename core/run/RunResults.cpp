@@ -1,6 +1,10 @@
 #include "core/run/RunResults.h"
 
+#include "core/xojo/ProjectManifest.h"
+
+#include <map>
 #include <type_traits>
+#include <utility>
 
 namespace report {
 
@@ -75,6 +79,36 @@ std::string displayPath(const RunResults &results, const FileEntry &file)
     if (input.singleFile)
         return input.label;
     return input.label + '/' + file.relativePath;
+}
+
+void qualifyOwners(RunResults &results, std::span<const ManifestMet> manifests)
+{
+    std::map<std::pair<int, std::string>, std::string> qualifierOf;
+    for (const ManifestMet &manifest : manifests) {
+        if (!manifest.listing)
+            continue;
+        for (auto &[path, qualifier] : counting::ownerQualifiers(manifest.listing->items)) {
+            std::string resolved = counting::resolveMember(manifest.relativePath, path);
+            if (!resolved.empty())
+                qualifierOf.try_emplace({manifest.input, std::move(resolved)}, std::move(qualifier));
+        }
+    }
+    if (qualifierOf.empty())
+        return;
+    for (FileEntry &file : results.files) {
+        if (!file.structure || file.structure->owners.empty())
+            continue;
+        const auto it = qualifierOf.find({file.input, file.relativePath});
+        if (it == qualifierOf.end())
+            continue;
+        auto qualified = std::make_shared<counting::FileStructure>(*file.structure);
+        const std::string prefix = it->second + '.';
+        for (std::string &owner : qualified->owners) {
+            if (!owner.empty() && !owner.starts_with(prefix))
+                owner.insert(0, prefix);
+        }
+        file.structure = std::move(qualified);
+    }
 }
 
 } // namespace report

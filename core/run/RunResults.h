@@ -73,6 +73,18 @@ void appendInput(RunResults &results, const RunInput &input, std::span<const cou
 void appendInput(RunResults &results, const RunInput &input, std::span<counting::ProjectFile> files,
                  std::span<const counting::FileOutcome> outcomes);
 
+// A project manifest met in a run, with what it lists.
+struct ManifestMet {
+    int input = 0;            // index into RunResults::inputs
+    std::string relativePath; // the manifest's own path in its input
+    std::shared_ptr<const counting::ManifestListing> listing;
+};
+// Names the owners of the members as the manifests place them: the class
+// Helper that a project keeps in module Tools becomes "Tools.Helper", as
+// Xojo code calls it. Files no manifest places in a module, class or
+// interface keep their owners as they are.
+void qualifyOwners(RunResults &results, std::span<const ManifestMet> manifests);
+
 // How a file is named where files of several inputs meet: its relative path,
 // after the input's label when there is more than one input.
 std::string displayPath(const RunResults &results, const FileEntry &file);

@@ -4,30 +4,70 @@
 #include "core/xojo/ProjectFiles.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace counting {
 
 namespace {
 
-// The project file one manifest line lists, or nothing.
-std::string memberOfLine(std::string_view bytes)
+bool equalsNoCaseAscii(std::string_view a, std::string_view lower)
+{
+    if (a.size() != lower.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if ((a[i] >= 'A' && a[i] <= 'Z' ? char(a[i] + 32) : a[i]) != lower[i])
+            return false;
+    }
+    return true;
+}
+
+// "&h000000001F6EBFFF" as a number; 0 for anything else.
+std::uint64_t itemId(std::string_view text)
+{
+    text = trimmedBytes(text);
+    if (text.size() < 3 || (text.substr(0, 2) != "&h" && text.substr(0, 2) != "&H"))
+        return 0;
+    std::uint64_t id = 0;
+    for (const char c : text.substr(2)) {
+        const int digit = c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1;
+        if (digit < 0)
+            return 0;
+        id = id * 16 + std::uint64_t(digit);
+    }
+    return id;
+}
+
+// The item one manifest line describes, or nothing: Kind=Name;Path;&hID;&hParentID;...
+std::optional<ManifestItem> itemOfLine(std::string_view bytes)
 {
     const std::string decoded = text::validUtf8(bytes);
     const std::string_view line = trimmedBytes(decoded);
     const std::size_t eq = line.find('=');
     if (eq == 0 || eq == std::string_view::npos)
+        return std::nullopt;
+    std::vector<std::string_view> fields;
+    text::forEachPart(line.substr(eq + 1), ';', [&fields](std::string_view f) { fields.push_back(trimmedBytes(f)); });
+    if (fields.size() < 2)
+        return std::nullopt;
+    ManifestItem item;
+    item.kind = std::string(trimmedBytes(line.substr(0, eq)));
+    item.name = std::string(fields[0]);
+    item.path = std::string(fields[1]);
+    std::replace(item.path.begin(), item.path.end(), '\\', '/');
+    if (fields.size() > 3) {
+        item.id = itemId(fields[2]);
+        item.parent = itemId(fields[3]);
+    }
+    return item;
+}
+
+// The project file one manifest line lists, or nothing.
+std::string memberOfLine(std::string_view bytes)
+{
+    std::optional<ManifestItem> item = itemOfLine(bytes);
+    if (!item || item->path.empty() || !isProjectFileName(item->path))
         return {};
-    const std::string_view value = line.substr(eq + 1);
-    const std::size_t first = value.find(';');
-    if (first == std::string_view::npos)
-        return {};
-    const std::size_t second = value.find(';', first + 1);
-    std::string path(trimmedBytes(value.substr(first + 1, second == std::string_view::npos ? std::string_view::npos
-                                                                                             : second - first - 1)));
-    std::replace(path.begin(), path.end(), '\\', '/');
-    if (path.empty() || !isProjectFileName(path))
-        return {};
-    return path;
+    return std::move(item->path);
 }
 
 // The path without empty, "." and resolvable ".." steps, as a relative path
@@ -87,8 +127,47 @@ void ManifestReader::line(std::string_view bytes, LineClass, bool cut)
     }
     if (bytes.find('=') == std::string_view::npos)
         return;
-    if (std::string member = memberOfLine(bytes); !member.empty())
-        m_listing.members.push_back(std::move(member));
+    std::optional<ManifestItem> item = itemOfLine(bytes);
+    if (!item)
+        return;
+    if (!item->path.empty() && isProjectFileName(item->path))
+        m_listing.members.push_back(item->path);
+    if (item->id != 0)
+        m_listing.items.push_back(std::move(*item));
+}
+
+std::unordered_map<std::string, std::string> ownerQualifiers(const std::vector<ManifestItem> &items)
+{
+    std::unordered_map<std::uint64_t, const ManifestItem *> byId;
+    for (const ManifestItem &item : items)
+        byId.try_emplace(item.id, &item);
+    const auto names = [](const ManifestItem &item) {
+        return equalsNoCaseAscii(item.kind, "module") || equalsNoCaseAscii(item.kind, "class")
+            || equalsNoCaseAscii(item.kind, "interface");
+    };
+    std::unordered_map<std::string, std::string> qualifiers;
+    for (const ManifestItem &item : items) {
+        if (item.path.empty() || !isProjectFileName(item.path))
+            continue;
+        std::string qualifier;
+        std::uint64_t parent = item.parent;
+        // Folders are no part of a name. A chain ends where it comes back
+        // to an item it has passed, so parents that go round name nothing
+        // twice, and after 64 steps.
+        std::vector<std::uint64_t> passed{item.id};
+        for (int step = 0; parent != 0 && step < 64; ++step) {
+            const auto it = byId.find(parent);
+            if (it == byId.end() || std::find(passed.begin(), passed.end(), parent) != passed.end())
+                break;
+            passed.push_back(parent);
+            if (names(*it->second))
+                qualifier = qualifier.empty() ? it->second->name : it->second->name + '.' + qualifier;
+            parent = it->second->parent;
+        }
+        if (!qualifier.empty())
+            qualifiers.try_emplace(item.path, std::move(qualifier));
+    }
+    return qualifiers;
 }
 
 } // namespace counting

@@ -9,8 +9,10 @@
 
 #include "core/xojo/LineCounter.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace counting {
@@ -23,10 +25,28 @@ std::vector<std::string> manifestMembers(std::string_view manifestText);
 // manifest's own relative path; empty when it leads outside that folder.
 std::string resolveMember(std::string_view manifestRelativePath, std::string_view member);
 
+// One item of a manifest: "Class=App;App.xojo_code;&h1F6EBFFF;&h0;false"
+// is kind Class, name App, path App.xojo_code, its id and its parent's id
+// (0: at the top).
+struct ManifestItem {
+    std::string kind;
+    std::string name;
+    std::string path; // as written, '/' separators
+    std::uint64_t id = 0;
+    std::uint64_t parent = 0;
+};
+
+// For each project file the manifest lists (by its path as written), the
+// modules, classes and interfaces it lies in, outermost first and joined
+// by '.': "Shared.Tools" for a class in module Tools in module Shared.
+// Folders are no part of a name. Files at the top are not listed.
+std::unordered_map<std::string, std::string> ownerQualifiers(const std::vector<ManifestItem> &items);
+
 // What a manifest lists, gathered from its lines as the counting pass reads
 // them (the file is read once).
 struct ManifestListing {
     std::vector<std::string> members; // as manifestMembers gives them
+    std::vector<ManifestItem> items;  // every item with an id, folders included
     // A line was longer than the counting pass keeps, so what it lists may
     // be cut short; such a line lists nothing.
     bool longLine = false;

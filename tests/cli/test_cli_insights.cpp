@@ -91,6 +91,7 @@ private Q_SLOTS:
     void severalFolders();
     void markdownTables();
     void controlCharactersShowInTables();
+    void ownersNamedAsTheManifestPlacesThem();
     void comparisonByCategory();
     void subtotalsByCategory_data();
     void subtotalsByCategory();
@@ -173,6 +174,53 @@ void TestCliInsights::membersAreRankedAndCut_data()
     QTest::addColumn<QString>("field");
     QTest::newRow("by code") << QStringLiteral("code") << QStringLiteral("code");
     QTest::newRow("by complexity") << QStringLiteral("complexity") << QStringLiteral("complexity");
+}
+
+void TestCliInsights::ownersNamedAsTheManifestPlacesThem()
+{
+    // Xojo code calls a class kept in module Tools "Tools.Helper"; only the
+    // project's manifest says so. Folders are no part of a name, a second
+    // project in a folder of its own places its own files, and parents that
+    // go round end the chain instead of holding the run up.
+    TempTree tree;
+    const auto classFile = [](const char *name) {
+        return QByteArray("#tag Class\nProtected Class ") + name
+            + "\n#tag Method, Flags = &h0\nSub Run()\n  x = 1\nEnd Sub\n#tag EndMethod\nEnd Class\n#tag EndClass\n";
+    };
+    tree.write(QStringLiteral("App.xojo_project"),
+               "Type=Desktop\r\n"
+               "Module=Outer;Outer.xojo_code;&h0000000000000006;&h0000000000000000;false\r\n"
+               "Module=Inner;Outer/Inner.xojo_code;&h0000000000000007;&h0000000000000006;false\r\n"
+               "Class=Deep;Outer/Inner/Deep.xojo_code;&h0000000000000008;&h0000000000000007;false\r\n"
+               "Folder=Things;Things;&h0000000000000003;&h0000000000000000;false\r\n"
+               "Class=Plain;Things\\Plain.xojo_code;&h0000000000000005;&h0000000000000003;false\r\n"
+               "Class=Round;Round.xojo_code;&h000000000000000A;&h000000000000000B;false\r\n"
+               "Class=Back;Back.xojo_code;&h000000000000000B;&h000000000000000A;false\r\n");
+    tree.write(QStringLiteral("Outer/Inner/Deep.xojo_code"), classFile("Deep"));
+    tree.write(QStringLiteral("Things/Plain.xojo_code"), classFile("Plain"));
+    tree.write(QStringLiteral("Round.xojo_code"), classFile("Round"));
+    tree.write(QStringLiteral("Back.xojo_code"), classFile("Back"));
+    tree.write(QStringLiteral("Other/Other.xojo_project"),
+               "Module=Kit;Kit.xojo_code;&h0000000000000002;&h0000000000000000;false\n"
+               "Class=Tool;Kit/Tool.xojo_code;&h0000000000000004;&h0000000000000002;false\n");
+    tree.write(QStringLiteral("Other/Kit/Tool.xojo_code"), classFile("Tool"));
+    tree.write(QStringLiteral("Loose/Tool.xojo_code"), classFile("Tool")); // no manifest lists it
+
+    const CliRun run = runCli({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("--members"), tree.rootPath()});
+    QCOMPARE(run.exitCode, 0);
+    QMap<QString, QString> ownerOf; // file -> owner
+    for (const QJsonValue &m : json(run.out).value(QStringLiteral("members")).toArray())
+        ownerOf.insert(m.toObject().value(QStringLiteral("relativePath")).toString(),
+                       m.toObject().value(QStringLiteral("owner")).toString());
+    const QMap<QString, QString> expected{
+        {QStringLiteral("Outer/Inner/Deep.xojo_code"), QStringLiteral("Outer.Inner.Deep")},
+        {QStringLiteral("Things/Plain.xojo_code"), QStringLiteral("Plain")},
+        {QStringLiteral("Round.xojo_code"), QStringLiteral("Back.Round")},
+        {QStringLiteral("Back.xojo_code"), QStringLiteral("Round.Back")},
+        {QStringLiteral("Other/Kit/Tool.xojo_code"), QStringLiteral("Kit.Tool")},
+        {QStringLiteral("Loose/Tool.xojo_code"), QStringLiteral("Tool")},
+    };
+    QCOMPARE(ownerOf, expected);
 }
 
 void TestCliInsights::membersAreRankedAndCut()

@@ -5,6 +5,7 @@
 #include "core/run/FileCounter.h"
 #include "support/FakeDialogs.h"
 #include "support/GuiTestMain.h"
+#include "support/TempTree.h"
 #include "ui/CategoryBar.h"
 #include "ui/MemberTableModel.h"
 #include "ui/ResultsModel.h"
@@ -33,10 +34,10 @@ struct Analyzed {
     FakeDialogs fake;
     std::unique_ptr<WinMain> win = std::make_unique<WinMain>();
 
-    Analyzed()
+    explicit Analyzed(const QString &folder = kFixtures)
     {
         win->show();
-        fake.folderAnswers.enqueue(kFixtures);
+        fake.folderAnswers.enqueue(folder);
         QTest::mouseClick(win->btnSelectFolder(), Qt::LeftButton);
         QTest::mouseClick(win->btnAnalyze(), Qt::LeftButton);
         QTRY_VERIFY(!win->isAnalyzing());
@@ -77,6 +78,7 @@ private Q_SLOTS:
     void namesShowTheirControlCharacters();
     void largeTablesAreBuiltAndSortedOffTheWindowThread();
     void rowMenuOffersInsightsAndThePath();
+    void ownersAreNamedAsTheProjectPlacesThem();
 };
 
 void TestInsightsWindow::doubleClickOnFileRowShowsItsSplitAndMembers()
@@ -384,5 +386,29 @@ void TestInsightsWindow::rowMenuOffersInsightsAndThePath()
     QCOMPARE(a.win->rowMenu(total + 1), nullptr);
 }
 
+void TestInsightsWindow::ownersAreNamedAsTheProjectPlacesThem()
+{
+    // The project keeps class Helper in module Tools: its members belong
+    // to "Tools.Helper", the name Xojo code uses.
+    TempTree tree;
+    tree.write(QStringLiteral("App.xojo_project"),
+               "Type=Desktop\n"
+               "Module=Tools;Tools.xojo_code;&h0000000000000002;&h0000000000000000;false\n"
+               "Class=Helper;Tools/Helper.xojo_code;&h0000000000000004;&h0000000000000002;false\n");
+    tree.write(QStringLiteral("Tools/Helper.xojo_code"),
+               "#tag Class\nProtected Class Helper\n#tag Method, Flags = &h0\nSub Run()\n  x = 1\nEnd Sub\n"
+               "#tag EndMethod\nEnd Class\n#tag EndClass\n");
+    Analyzed a(tree.rootPath());
+    const int row = a.rowOf(QStringLiteral("Helper.xojo_code"));
+    QVERIFY(row >= 0);
+    WinInsights *w = a.win->openInsights(row);
+    QVERIFY(w);
+    QTRY_VERIFY(!w->membersPending());
+    QCOMPARE(w->members()->model()->rowCount(), 1);
+    QCOMPARE(cellText(w->members(), 0, MemberTableModel::Owner), QStringLiteral("Tools.Helper"));
+    QCOMPARE(cellText(w->members(), 0, MemberTableModel::Name), QStringLiteral("Run"));
+}
+
 TALLYWICK_GUI_TEST_MAIN(TestInsightsWindow)
+
 #include "test_insights_window.moc"
