@@ -105,6 +105,23 @@ QStringList entries(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// The report a save is to replace.
+bool writeEarlierReport(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write("earlier report\n") == 15 && f.flush();
+}
+
+// fault, with the temporary file named when the system's unnamed files
+// are not to be used.
+std::vector<Fault> withTemporaryFile(Fault fault, bool unnamedFiles)
+{
+    std::vector<Fault> faults{fault};
+    if (!unnamedFiles)
+        faults.push_back(Fault::NoUnnamedFiles);
+    return faults;
+}
+
 } // namespace
 
 class TestSaveSyscalls : public QObject {
@@ -133,13 +150,8 @@ void TestSaveSyscalls::failedRenameIsAFailure()
     QFETCH(bool, unnamedFiles);
     TempTree tree;
     const QString path = tree.rootPath() + QStringLiteral("/report.txt");
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("earlier report\n");
-    f.close();
-    std::vector<Fault> faults{Fault::FailRename};
-    if (!unnamedFiles)
-        faults.push_back(Fault::NoUnnamedFiles);
+    QVERIFY(writeEarlierReport(path));
+    const std::vector<Fault> faults = withTemporaryFile(Fault::FailRename, unnamedFiles);
     const int status = saveInChild(path, faults);
     QVERIFY(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77)
@@ -172,13 +184,8 @@ void TestSaveSyscalls::signalDuringTheSaveLeavesNothing()
     QFETCH(bool, unnamedFiles);
     TempTree tree;
     const QString path = tree.rootPath() + QStringLiteral("/report.txt");
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("earlier report\n");
-    f.close();
-    std::vector<Fault> faults{Fault::SignalOnFsync};
-    if (!unnamedFiles)
-        faults.push_back(Fault::NoUnnamedFiles);
+    QVERIFY(writeEarlierReport(path));
+    const std::vector<Fault> faults = withTemporaryFile(Fault::SignalOnFsync, unnamedFiles);
     const int status = saveInChild(path, faults, signal);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
         QSKIP("the system refuses seccomp filters here");
