@@ -67,3 +67,25 @@ TEST(Texts, ManifestPathsWithBackslashesResolve)
     EXPECT_EQ(counting::resolveMember("App/App.xojo_project", members[0]), "App/Modules/Util.xojo_code");
     EXPECT_EQ(counting::resolveMember("App.xojo_project", "../Out.xojo_code"), "");
 }
+
+TEST(Texts, ManifestPlacesClassesInTheirModules)
+{
+    // Lines as the counting pass hands them over; ids in either case of hex.
+    counting::ManifestReader reader;
+    for (const std::string_view line : {
+             "Type=Desktop",
+             "Module=Shared;Shared.xojo_code;&h00000000000000AA;&h0000000000000000;false",
+             "Folder=Kept;Kept;&h00000000000000bb;&h00000000000000aa;false",
+             "Interface=Shape;Shared\\Kept\\Shape.xojo_code;&h00000000000000CC;&h00000000000000BB;false",
+             "Class=Top;Top.xojo_code;&h00000000000000DD;&h0000000000000000;false",
+             "Class=NoIds;NoIds.xojo_code",
+             "Class=Lost;Lost.xojo_code;&h00000000000000EE;&h00000000000000FF;false",
+             "Class=Self;Self.xojo_code;&h0000000000000011;&h0000000000000011;false",
+         })
+        reader.line(line, counting::LineClass::Code, false);
+    const counting::ManifestListing listing = reader.finish();
+    EXPECT_EQ(listing.members.size(), 6u);
+    const auto qualifiers = counting::ownerQualifiers(listing.items);
+    const std::unordered_map<std::string, std::string> expected{{"Shared/Kept/Shape.xojo_code", "Shared"}};
+    EXPECT_EQ(qualifiers, expected);
+}
