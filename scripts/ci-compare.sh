@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# What a change did to a Xojo project's line counts, for a CI job: counts
+# the folder at the base commit (a git worktree, so the checkout is left
+# alone) and in the working tree, and writes the Markdown comparison to the
+# job summary ($GITHUB_STEP_SUMMARY) or, outside GitHub Actions, to standard
+# output.
+#
+#   ci-compare.sh BASE [FOLDER] [-- tallywick-cli options...]
+#
+# BASE is any commit git can name: a branch, a tag or a hash. In a shallow
+# checkout that does not hold it, it is fetched from origin (depth 1).
+# FOLDER is relative to the current folder (default "."). The options go to
+# both counts, so exclusions and --by apply to each side alike; --format,
+# -o and --compare are this script's own. TALLYWICK_CLI names the program
+# (default: tallywick-cli from PATH). The exit status is tallywick-cli's
+# (0, or 1 when a file could not be read), 2 for a usage error or a base
+# that cannot be had.
+set -euo pipefail
+
+usage() {
+    echo "usage: ${0##*/} BASE [FOLDER] [-- tallywick-cli options...]" >&2
+    exit 2
+}
+
+[[ $# -ge 1 && $1 != -- ]] || usage
+base=$1
+shift
+folder=.
+if [[ $# -gt 0 && $1 != -- ]]; then
+    folder=$1
+    shift
+fi
+if [[ $# -gt 0 ]]; then
+    [[ $1 == -- ]] || usage
+    shift
+fi
+options=("$@")
+cli=${TALLYWICK_CLI:-tallywick-cli}
+
+prefix=$(git rev-parse --show-prefix) || { echo "${0##*/}: not inside a git working tree" >&2; exit 2; }
+if ! commit=$(git rev-parse --verify --quiet "$base^{commit}"); then
+    # A shallow checkout of the head only: fetch the base by itself.
+    if ! git fetch --quiet --no-tags --depth=1 origin "$base" >&2; then
+        echo "${0##*/}: cannot find or fetch the base '$base'" >&2
+        exit 2
+    fi
+    commit=$(git rev-parse --verify "FETCH_HEAD^{commit}")
+fi
+
+work=$(mktemp -d)
+# shellcheck disable=SC2317 # called by the trap
+cleanup() {
+    git worktree remove --force "$work/base" >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+git worktree add --quiet --detach "$work/base" "$commit" >&2
+
+# A folder the base does not have yet counts as empty: every file is added.
+base_folder="$work/base/$prefix$folder"
+if [[ ! -d $base_folder ]]; then
+    base_folder="$work/empty"
+    mkdir "$base_folder"
+fi
+# ${options[@]+...}: an empty list is no error for older bash (macOS).
+status=0
+"$cli" ${options[@]+"${options[@]}"} --format json -o "$work/base.json" "$base_folder" || status=$?
+if [[ $status -gt 1 ]]; then
+    exit "$status"
+fi
+"$cli" ${options[@]+"${options[@]}"} --compare "$work/base.json" --format markdown -o "$work/comparison.md" "$folder" || status=$?
+if [[ $status -gt 1 ]]; then
+    exit "$status"
+fi
+summary() {
+    echo "### Line counts: ${base} (${commit:0:12}) → this change"
+    echo
+    cat "$work/comparison.md"
+}
+# Standard output as it is: opened again by name, a file that the caller
+# redirects to would be written from its start.
+if [[ -n ${GITHUB_STEP_SUMMARY:-} ]]; then
+    summary >>"$GITHUB_STEP_SUMMARY"
+else
+    summary
+fi
+exit "$status"
