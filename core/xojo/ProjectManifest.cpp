@@ -40,6 +40,11 @@ std::uint64_t itemId(std::string_view text)
 // The item one manifest line describes, or nothing: Kind=Name;Path;&hID;&hParentID;...
 std::optional<ManifestItem> itemOfLine(std::string_view bytes)
 {
+    // Most lines of a large project file are no items: those go without
+    // being copied.
+    const std::size_t rawEq = bytes.find('=');
+    if (rawEq == std::string_view::npos || bytes.find(';', rawEq) == std::string_view::npos)
+        return std::nullopt;
     const std::string decoded = text::validUtf8(bytes);
     const std::string_view line = trimmedBytes(decoded);
     const std::size_t eq = line.find('=');

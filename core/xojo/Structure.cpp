@@ -545,8 +545,17 @@ bool isEndStatement(std::string_view t)
 
 // "BeginSegmented SegmentedControl SC1": Begin joined to a type, then a
 // name, and no assignment.
-bool opensDesignBlock(std::string_view t)
+bool opensDesignBlock(std::string_view line)
 {
+    // Most lines of a layout are properties: one look at their first byte
+    // past spaces and tabs settles them (any other kind of space, ASCII or
+    // not, goes on to the full test).
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return false;
+    if (const auto c = Byte(line[first]); c > 0x20 && c < 0x80 && (c | 0x20) != 'b')
+        return false;
+    const std::string_view t = trimmedBytes(line);
     if (t.size() <= 5 || !startsWithNoCase(t, "begin") || !isWordByte(Byte(t[5])) || t.find('=') != std::string_view::npos)
         return false;
     Words words(t);
@@ -820,7 +829,7 @@ void StructureScanner::counted(std::string_view line, bool code)
             ++m_member.comment;
         return;
     }
-    if (top.designDepth > 0 && opensDesignBlock(trimmedBytes(line))) {
+    if (top.designDepth > 0 && opensDesignBlock(line)) {
         // "BeginSegmented SegmentedControl SC1" in older window files: a
         // design block, though the rule counts the line as code.
         if (top.designDepth < std::numeric_limits<std::int32_t>::max()) {
