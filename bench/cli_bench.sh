@@ -12,6 +12,9 @@ bash scripts/build.sh >/dev/null
 project=build/bench-project
 floor=build/bench-floor
 cc -O2 -pthread -o "$floor" bench/floor.c
+# The start of a program that does nothing: what --version is measured against.
+empty=build/bench-empty
+printf 'int main(void) { return 0; }\n' | cc -O2 -static -x c -o "$empty" -
 [[ -d $project ]] || python3 bench/gen_project.py "$project" >/dev/null
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
 echo "project: $(find "$project" -type f | wc -l) files, $(find "$project" -type f -print0 | xargs -0 cat | wc -l) lines"
@@ -23,7 +26,9 @@ python3 bench/interleaved.py --warmup 3 --runs 30 --json "$json" \
   "tallywick-cli=build/bin/tallywick-cli --quiet $project" \
   "structure=build/bin/tallywick-cli --quiet --breakdown $project" \
   "members=build/bin/tallywick-cli --quiet --members --top 20 $project" \
-  "io-floor=$floor $project"
+  "io-floor=$floor $project" \
+  "version=build/bin/tallywick-cli --version" \
+  "empty-program=$empty"
 hyperfine --warmup 1 --runs 3 --style basic --export-json "$json.cloc" \
   -n cloc "cloc --quiet --read-lang-def=bench/xojo.cloc-lang $project > /dev/null"
 
@@ -51,7 +56,10 @@ print("  --members --top 20   %8.1f ms %8.1f ms" % (members * 1e3, cpu["members"
 print("I/O floor (floor.c)    %8.1f ms %8.1f ms" % (floor * 1e3, cpu["io-floor"] * 1e3))
 print("cloc                   %8.1f ms" % (cloc * 1e3))
 print("window run (offscreen) %8.1f ms" % (window * 1e3))
-print("cli / floor            %8.2f   (target <= 1.5)" % (cli / floor))
+print("--version              %8.2f ms" % (runs["version"] * 1e3))
+print("empty static program   %8.2f ms" % (runs["empty-program"] * 1e3))
+print("cli / floor            %8.2f   (target <= 1.25)" % (cli / floor))
+print("--version / empty      %8.2f   (target <= 2)" % (runs["version"] / runs["empty-program"]))
 print("breakdown / cli        %8.2f   (target <= 1.3)" % (structure / cli))
 print("members / cli          %8.2f" % (members / cli))
 print("cloc / cli             %8.1f   (target >= 25)" % (cloc / cli))
