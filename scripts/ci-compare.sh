@@ -23,6 +23,11 @@ usage() {
 }
 
 [[ $# -ge 1 && $1 != -- ]] || usage
+if [[ -z $1 ]]; then
+    # The action's default base exists only for pull requests.
+    echo "${0##*/}: no base commit given (outside a pull request, name one)" >&2
+    exit 2
+fi
 base=$1
 shift
 folder=.

@@ -89,6 +89,12 @@ status=0
 grep -qF "cannot find or fetch the base 'no-such-branch'" "$root/err" || fail "no reason given: $(cat "$root/err")"
 cmp -s "$summary" "$root/before" || fail "a failed run wrote to the job summary"
 
+# An empty base (the action's default outside a pull request) says so.
+status=0
+(cd "$repo" && bash "$script" "" App 2>"$root/err") || status=$?
+[[ $status -eq 2 ]] || fail "an empty base gave exit status $status"
+grep -qF "no base commit given" "$root/err" || fail "no reason for an empty base: $(cat "$root/err")"
+
 # Usage errors.
 for args in "" "-- --by project" "main~1 App --by project"; do
     status=0
