@@ -31,4 +31,22 @@ std::string foldText(std::string_view text);
 // Negative, zero or positive.
 int compareNoCase(std::string_view a, std::string_view b);
 
+// Whether text is lower, a word in lower-case ASCII, with its ASCII
+// letters in either case (keywords, tags and extensions).
+inline bool equalsAsciiNoCase(std::string_view text, std::string_view lower)
+{
+    if (text.size() != lower.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c | 0x20) : c) != lower[i])
+            return false;
+    }
+    return true;
+}
+inline bool startsWithAsciiNoCase(std::string_view text, std::string_view lowerPrefix)
+{
+    return text.size() >= lowerPrefix.size() && equalsAsciiNoCase(text.substr(0, lowerPrefix.size()), lowerPrefix);
+}
+
 } // namespace text

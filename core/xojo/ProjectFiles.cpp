@@ -1,22 +1,12 @@
 #include "core/xojo/ProjectFiles.h"
 
+#include "core/text/Case.h"
+
 #include <array>
 
 namespace counting {
 
 namespace {
-
-bool equalsAsciiNoCase(std::string_view text, std::string_view lower)
-{
-    if (text.size() != lower.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if ((c >= 'A' && c <= 'Z' ? char(c + 32) : c) != lower[i])
-            return false;
-    }
-    return true;
-}
 
 std::string_view extensionOf(std::string_view name)
 {
@@ -35,7 +25,7 @@ bool isProjectFileName(std::string_view name)
     if (ext.size() < 9 || ext.size() > 12)
         return false;
     for (const std::string_view e : kExtensions) {
-        if (equalsAsciiNoCase(ext, e))
+        if (text::equalsAsciiNoCase(ext, e))
             return true;
     }
     return false;
@@ -43,7 +33,7 @@ bool isProjectFileName(std::string_view name)
 
 bool isManifestName(std::string_view name)
 {
-    return equalsAsciiNoCase(extensionOf(name), "xojo_project");
+    return text::equalsAsciiNoCase(extensionOf(name), "xojo_project");
 }
 
 } // namespace counting

@@ -1,5 +1,6 @@
 #include "core/xojo/ProjectManifest.h"
 
+#include "core/text/Case.h"
 #include "core/text/Utf8.h"
 #include "core/xojo/ProjectFiles.h"
 
@@ -9,17 +10,6 @@
 namespace counting {
 
 namespace {
-
-bool equalsNoCaseAscii(std::string_view a, std::string_view lower)
-{
-    if (a.size() != lower.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if ((a[i] >= 'A' && a[i] <= 'Z' ? char(a[i] + 32) : a[i]) != lower[i])
-            return false;
-    }
-    return true;
-}
 
 // "&h000000001F6EBFFF" as a number; 0 for anything else.
 std::uint64_t itemId(std::string_view text)
@@ -147,8 +137,8 @@ std::unordered_map<std::string, std::string> ownerQualifiers(const std::vector<M
     for (const ManifestItem &item : items)
         byId.try_emplace(item.id, &item);
     const auto names = [](const ManifestItem &item) {
-        return equalsNoCaseAscii(item.kind, "module") || equalsNoCaseAscii(item.kind, "class")
-            || equalsNoCaseAscii(item.kind, "interface");
+        return text::equalsAsciiNoCase(item.kind, "module") || text::equalsAsciiNoCase(item.kind, "class")
+            || text::equalsAsciiNoCase(item.kind, "interface");
     };
     std::unordered_map<std::string, std::string> qualifiers;
     for (const ManifestItem &item : items) {

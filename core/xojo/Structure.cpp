@@ -1,5 +1,6 @@
 #include "core/xojo/Structure.h"
 
+#include "core/text/Case.h"
 #include "core/text/Utf8.h"
 
 #include <algorithm>
@@ -36,22 +37,6 @@ constexpr std::array<bool, 256> kWordBytes = [] {
 }();
 constexpr bool isWordByte(Byte c) { return kWordBytes[c]; }
 constexpr bool isBlank(Byte c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-bool equalsNoCase(std::string_view word, std::string_view lowerWord)
-{
-    if (word.size() != lowerWord.size())
-        return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        if (lower(Byte(word[i])) != Byte(lowerWord[i]))
-            return false;
-    }
-    return true;
-}
-
-bool startsWithNoCase(std::string_view s, std::string_view lowerPrefix)
-{
-    return s.size() >= lowerPrefix.size() && equalsNoCase(s.substr(0, lowerPrefix.size()), lowerPrefix);
-}
 
 // FNV-1a over the lower-cased word: end tags are matched to open tags by it.
 std::uint32_t wordHash(std::string_view word)
@@ -93,7 +78,7 @@ std::string text(std::string_view bytes) { return text::validUtf8(bytes); }
 bool isModifier(std::string_view w)
 {
     for (const std::string_view m : {"public", "private", "protected", "global", "shared", "friend", "partial"}) {
-        if (equalsNoCase(w, m))
+        if (text::equalsAsciiNoCase(w, m))
             return true;
     }
     return false;
@@ -106,7 +91,7 @@ std::string_view afterModifiers(Words &words)
         std::string_view w = words.next();
         if (isModifier(w))
             continue;
-        if (equalsNoCase(w, "attributes")) {
+        if (text::equalsAsciiNoCase(w, "attributes")) {
             int depth = 0;
             for (std::string_view a = words.next(); !a.empty(); a = words.next()) {
                 if (a == "(")
@@ -125,7 +110,7 @@ std::string_view ownerName(std::string_view line)
 {
     Words words(line);
     const std::string_view w = afterModifiers(words);
-    if (equalsNoCase(w, "class") || equalsNoCase(w, "module") || equalsNoCase(w, "interface")) {
+    if (text::equalsAsciiNoCase(w, "class") || text::equalsAsciiNoCase(w, "module") || text::equalsAsciiNoCase(w, "interface")) {
         const std::string_view name = words.next();
         if (!name.empty() && isWordByte(Byte(name[0])))
             return name;
@@ -139,8 +124,8 @@ std::string_view memberName(std::string_view line)
 {
     Words words(line);
     std::string_view w = afterModifiers(words);
-    if (equalsNoCase(w, "sub") || equalsNoCase(w, "function") || equalsNoCase(w, "event")
-        || equalsNoCase(w, "get") || equalsNoCase(w, "set")) {
+    if (text::equalsAsciiNoCase(w, "sub") || text::equalsAsciiNoCase(w, "function") || text::equalsAsciiNoCase(w, "event")
+        || text::equalsAsciiNoCase(w, "get") || text::equalsAsciiNoCase(w, "set")) {
         const std::string_view name = words.next();
         if (!name.empty() && isWordByte(Byte(name[0])))
             return name;
@@ -201,7 +186,7 @@ const Keyword *keyword(const Byte *w, std::size_t n)
     const std::string_view word(reinterpret_cast<const char *>(w), n);
     for (std::uint8_t i = 0; i < kKeywordIndex.count[letter]; ++i) {
         const Keyword &k = kKeywords[kKeywordIndex.byLetter[letter][i]];
-        if (k.word.size() == n && equalsNoCase(word, k.word))
+        if (k.word.size() == n && text::equalsAsciiNoCase(word, k.word))
             return &k;
     }
     return nullptr;
@@ -248,7 +233,7 @@ const TagRule *tagRule(std::string_view word)
         return nullptr;
     const char first = char(lower(Byte(word[0])));
     for (const TagRule &r : kTagRules) {
-        if (r.word.size() == word.size() && r.word[0] == first && equalsNoCase(word, r.word))
+        if (r.word.size() == word.size() && r.word[0] == first && text::equalsAsciiNoCase(word, r.word))
             return &r;
     }
     return nullptr;
@@ -400,7 +385,7 @@ bool mayDecide(std::string_view line)
         }
     }
     if ((first == 'd' && n == 2 && lower(w[1]) == 'o')
-        || (first == 'l' && n == 4 && equalsNoCase(std::string_view(reinterpret_cast<const char *>(w), n), "loop")))
+        || (first == 'l' && n == 4 && text::equalsAsciiNoCase(std::string_view(reinterpret_cast<const char *>(w), n), "loop")))
         return true;
     const Byte *const begin = reinterpret_cast<const Byte *>(line.data());
     for (const Byte *q = p; q < e;) {
@@ -540,7 +525,7 @@ int complexityOfLine(std::string_view line, bool &continuedCondition)
 // "End", alone or before a blank or a comment: the end of a statement block.
 bool isEndStatement(std::string_view t)
 {
-    return startsWithNoCase(t, "end") && (t.size() == 3 || isBlank(Byte(t[3])) || t[3] == '\'' || t[3] == '/');
+    return text::startsWithAsciiNoCase(t, "end") && (t.size() == 3 || isBlank(Byte(t[3])) || t[3] == '\'' || t[3] == '/');
 }
 
 // "BeginSegmented SegmentedControl SC1": Begin joined to a type, then a
@@ -556,7 +541,7 @@ bool opensDesignBlock(std::string_view line)
     if (const auto c = Byte(line[first]); c > 0x20 && c < 0x80 && (c | 0x20) != 'b')
         return false;
     const std::string_view t = trimmedBytes(line);
-    if (t.size() <= 5 || !startsWithNoCase(t, "begin") || !isWordByte(Byte(t[5])) || t.find('=') != std::string_view::npos)
+    if (t.size() <= 5 || !text::startsWithAsciiNoCase(t, "begin") || !isWordByte(Byte(t[5])) || t.find('=') != std::string_view::npos)
         return false;
     Words words(t);
     words.next();
@@ -686,12 +671,12 @@ void StructureScanner::openTag(std::string_view word, std::string_view rest)
     b.inInterface = parent.inInterface;
     b.role = rule ? rule->role : Role::Plain;
     b.category = categoryIn(parent);
-    b.buildSteps = parent.buildSteps || equalsNoCase(word, "buildautomation");
+    b.buildSteps = parent.buildSteps || text::equalsAsciiNoCase(word, "buildautomation");
     if (rule && rule->role != Role::Accessor)
         b.category = rule->category;
 
     if (b.role == Role::Owner) {
-        b.inInterface = equalsNoCase(word, "interface");
+        b.inInterface = text::equalsAsciiNoCase(word, "interface");
     } else if (b.role == Role::Member && b.inInterface) {
         // An interface method is a signature: declared, never executed.
         b.role = Role::Plain;
@@ -740,12 +725,12 @@ void StructureScanner::closeTag(std::string_view word)
 void StructureScanner::structural(std::string_view line)
 {
     const std::string_view t = trimmedBytes(line);
-    if (t.size() >= 4 && t[0] == '#' && startsWithNoCase(t, "#tag")) {
+    if (t.size() >= 4 && t[0] == '#' && text::startsWithAsciiNoCase(t, "#tag")) {
         Words words(t.substr(4));
         const std::string_view word = words.next();
         if (word.empty() || !isWordByte(Byte(word[0])))
             return;
-        if (word.size() > 3 && startsWithNoCase(word, "end"))
+        if (word.size() > 3 && text::startsWithAsciiNoCase(word, "end"))
             closeTag(word.substr(3));
         else
             openTag(word, words.rest());
@@ -762,7 +747,7 @@ void StructureScanner::structural(std::string_view line)
     const Category here = categoryIn(top);
     if (here != Category::Other && here != Category::Layout)
         return; // "End If", "End Sub" and the like inside code or declarations
-    if (startsWithNoCase(t, "begin") && t.size() > 5 && isBlank(Byte(t[5]))) {
+    if (text::startsWithAsciiNoCase(t, "begin") && t.size() > 5 && isBlank(Byte(t[5]))) {
         if (top.designDepth == 0 && m_designName.empty() && top.category != Category::Layout && !top.buildSteps) {
             // "Begin DesktopWindow Name", or a qualified type:
             // "Begin MyLib.BaseWindow Name".
