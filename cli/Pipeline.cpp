@@ -158,8 +158,8 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
     for (std::size_t i = 0; i < runInputs.size(); ++i) {
         const std::size_t from = starts[i];
         const std::size_t count = starts[i + 1] - from;
-        for (std::size_t f = from; f < from + count && structure; ++f) {
-            if (outcomes[f].manifest)
+        for (std::size_t f = from; f < from + count; ++f) {
+            if (outcomes[f].manifest) // they name the owners of the members
                 manifestsMet.push_back({static_cast<int>(i), files[f].relativePath, outcomes[f].manifest});
         }
         if (m_options.by == report::GroupBy::Project)
