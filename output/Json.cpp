@@ -231,13 +231,21 @@ private:
         return number();
     }
 
+    // Steps over c when it comes next.
+    bool accept(char c)
+    {
+        if (m_at >= m_text.size() || m_text[m_at] != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+
     std::optional<Value> object(int depth)
     {
         ++m_at;
         Object o;
         skipSpace();
-        if (m_at < m_text.size() && m_text[m_at] == '}') {
-            ++m_at;
+        if (accept('}')) {
             return Value(std::move(o));
         }
         for (;;) {
@@ -248,20 +256,17 @@ private:
             if (!string(key))
                 return std::nullopt;
             skipSpace();
-            if (m_at >= m_text.size() || m_text[m_at] != ':')
+            if (!accept(':'))
                 return fail("a ':' is missing");
-            ++m_at;
             std::optional<Value> v = value(depth + 1);
             if (!v)
                 return std::nullopt;
             o.insert_or_assign(std::move(key), std::move(*v));
             skipSpace();
-            if (m_at < m_text.size() && m_text[m_at] == ',') {
-                ++m_at;
+            if (accept(',')) {
                 continue;
             }
-            if (m_at < m_text.size() && m_text[m_at] == '}') {
-                ++m_at;
+            if (accept('}')) {
                 return Value(std::move(o));
             }
             return fail("a ',' or '}' is missing");
@@ -273,8 +278,7 @@ private:
         ++m_at;
         Array a;
         skipSpace();
-        if (m_at < m_text.size() && m_text[m_at] == ']') {
-            ++m_at;
+        if (accept(']')) {
             return Value(std::move(a));
         }
         for (;;) {
@@ -283,12 +287,10 @@ private:
                 return std::nullopt;
             a.push_back(std::move(*v));
             skipSpace();
-            if (m_at < m_text.size() && m_text[m_at] == ',') {
-                ++m_at;
+            if (accept(',')) {
                 continue;
             }
-            if (m_at < m_text.size() && m_text[m_at] == ']') {
-                ++m_at;
+            if (accept(']')) {
                 return Value(std::move(a));
             }
             return fail("a ',' or ']' is missing");
