@@ -14,7 +14,7 @@
 //    the save dialog answers OUT.txt; the save's time and the longest time
 //    without handling events during it are measured the same way.
 
-#include "output/QtText.h"
+#include "ui/QtText.h"
 #include "ui/App.h"
 #include "core/run/FileCounter.h"
 #include "core/xojo/LineCounter.h"

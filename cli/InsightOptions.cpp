@@ -7,7 +7,7 @@
 
 namespace cli {
 
-OptionResult applyInsightOption(const GivenOption &given, InsightOptions &opt, QString &error)
+OptionResult applyInsightOption(const GivenOption &given, InsightOptions &opt, std::string &error)
 {
     const std::string v = given.value.value_or(std::string());
     switch (given.id) {
@@ -19,7 +19,7 @@ OptionResult applyInsightOption(const GivenOption &given, InsightOptions &opt, Q
         return OptionResult::Taken;
     case OptionId::Sort:
         if (!given.value || (v != "code" && v != "complexity")) {
-            error = QStringLiteral("--sort needs code or complexity");
+            error = "--sort needs code or complexity";
             return OptionResult::Error;
         }
         opt.order = v == "code" ? report::MemberOrder::Code : report::MemberOrder::Complexity;
@@ -29,7 +29,7 @@ OptionResult applyInsightOption(const GivenOption &given, InsightOptions &opt, Q
         char *end = nullptr;
         const unsigned long long n = given.value ? std::strtoull(v.c_str(), &end, 10) : 0;
         if (!given.value || v.empty() || v[0] == '-' || *end != '\0' || n == 0) {
-            error = QStringLiteral("--top needs a whole number of members above 0");
+            error = "--top needs a whole number of members above 0";
             return OptionResult::Error;
         }
         opt.top = std::size_t(n);
@@ -40,30 +40,32 @@ OptionResult applyInsightOption(const GivenOption &given, InsightOptions &opt, Q
     }
 }
 
-QString checkInsightOptions(const InsightOptions &opt, bool csv)
+std::string checkInsightOptions(const InsightOptions &opt, bool csv)
 {
     if ((opt.orderGiven || opt.top != 0) && !opt.members)
-        return QStringLiteral("--sort and --top go with --members");
+        return "--sort and --top go with --members";
     if (csv && opt.breakdown && opt.members)
-        return QStringLiteral("CSV holds one table: use --breakdown or --members, not both");
+        return "CSV holds one table: use --breakdown or --members, not both";
     return {};
 }
 
-QStringList insightOutput(OutputFormat format, const report::RunResults &results, const InsightOptions &opt,
+report::Lines insightOutput(OutputFormat format, const report::RunResults &results, const InsightOptions &opt,
                           PlainOutput plain)
 {
-    QStringList &classicLines = plain.lines;
+    report::Lines &classicLines = plain.lines;
     const report::Subtotals *subtotals = plain.subtotals;
     if (plain.categoriesBefore && opt.breakdown) {
         // A comparison: the categories of the whole run before and after.
         const counting::CategoryCounts after = report::categoryTotals(results);
         switch (format) {
         case OutputFormat::Text:
-            return classicLines + report::categoryComparisonTextLines(*plain.categoriesBefore, after);
+            report::append(classicLines, report::categoryComparisonTextLines(*plain.categoriesBefore, after));
+            return classicLines;
         case OutputFormat::Markdown:
-            return classicLines + report::categoryComparisonMarkdownLines(*plain.categoriesBefore, after);
+            report::append(classicLines, report::categoryComparisonMarkdownLines(*plain.categoriesBefore, after));
+            return classicLines;
         case OutputFormat::Json:
-            return report::jsonText(insightJson(results, opt, std::move(plain)));
+            return report::jsonText(json::Value(insightJson(results, opt, std::move(plain))));
         case OutputFormat::Csv:
             break; // refused with the options
         }
@@ -77,18 +79,20 @@ QStringList insightOutput(OutputFormat format, const report::RunResults &results
     case OutputFormat::Markdown: {
         // The same tables in either shape, after the plain output.
         const bool markdown = format == OutputFormat::Markdown;
-        QStringList lines;
+        report::Lines lines;
         if (!opt.members || opt.breakdown)
-            lines = classicLines;
+            lines = std::move(classicLines);
         if (opt.breakdown) {
-            lines << (markdown ? report::breakdownMarkdownLines : report::breakdownTextLines)(results);
+            report::append(lines, (markdown ? report::breakdownMarkdownLines : report::breakdownTextLines)(results));
             if (subtotals)
-                lines << (markdown ? report::subtotalBreakdownMarkdownLines : report::subtotalBreakdownTextLines)(*subtotals);
+                report::append(lines, (markdown ? report::subtotalBreakdownMarkdownLines
+                                                : report::subtotalBreakdownTextLines)(*subtotals));
         }
         if (opt.members) {
-            if (!lines.isEmpty())
-                lines << QString();
-            lines << (markdown ? report::memberMarkdownLines : report::memberTextLines)(results, members, opt.top);
+            if (!lines.empty())
+                lines.emplace_back();
+            report::append(lines, (markdown ? report::memberMarkdownLines : report::memberTextLines)(results, members,
+                                                                                                     opt.top));
         }
         return lines;
     }
@@ -101,21 +105,22 @@ QStringList insightOutput(OutputFormat format, const report::RunResults &results
         return subtotals ? report::withSubtotalBreakdownCsv(*subtotals, std::move(classicLines))
                          : report::withBreakdownCsv(results, std::move(classicLines));
     case OutputFormat::Json:
-        return report::jsonText(insightJson(results, opt, std::move(plain)));
+        return report::jsonText(json::Value(insightJson(results, opt, std::move(plain))));
     }
     return classicLines;
 }
 
-QJsonObject insightJson(const report::RunResults &results, const InsightOptions &opt, PlainOutput plain)
+json::Object insightJson(const report::RunResults &results, const InsightOptions &opt, PlainOutput plain)
 {
-    QJsonObject &root = plain.json;
+    json::Object &root = plain.json;
     if (plain.categoriesBefore && opt.breakdown) {
         // A comparison: the categories of the whole run before and after.
         report::addBreakdownJson(results, root);
-        QJsonObject comparison = root.value(QStringLiteral("comparison")).toObject();
-        comparison.insert(QStringLiteral("breakdown"),
-                          report::categoryComparisonJson(*plain.categoriesBefore, report::categoryTotals(results)));
-        root.insert(QStringLiteral("comparison"), comparison);
+        json::Value &comparison = root["comparison"];
+        if (!comparison.isObject())
+            comparison = json::Object{};
+        comparison.object().insert_or_assign(
+            "breakdown", report::categoryComparisonJson(*plain.categoriesBefore, report::categoryTotals(results)));
         return root;
     }
     if (opt.breakdown) {

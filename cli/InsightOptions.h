@@ -6,8 +6,8 @@
 #include "core/analysis/Insights.h"
 #include "output/InsightFormats.h"
 
-#include <QString>
-#include <QStringList>
+#include "output/Json.h"
+#include "output/Text.h"
 
 #include <functional>
 #include <optional>
@@ -39,16 +39,16 @@ enum class OptionResult { NotOurs, Taken, Error };
 
 // Applies the option when it is one of the structure options. On Error,
 // error says what is wrong.
-OptionResult applyInsightOption(const GivenOption &given, InsightOptions &opt, QString &error);
+OptionResult applyInsightOption(const GivenOption &given, InsightOptions &opt, std::string &error);
 // Checks the options together once all are read; an empty text when fine.
-QString checkInsightOptions(const InsightOptions &opt, bool csv);
+std::string checkInsightOptions(const InsightOptions &opt, bool csv);
 
 enum class OutputFormat { Text, Csv, Json, Markdown };
 
 // What the run prints without the structure options, for them to add to.
 struct PlainOutput {
-    QStringList lines;                             // text, CSV or Markdown as printed
-    QJsonObject json;                              // JSON before it is written out
+    report::Lines lines;                          // text, CSV or Markdown as printed
+    json::Object json;                            // JSON before it is written out
     const report::Subtotals *subtotals = nullptr;  // when the run has them (--by)
     // The earlier run's lines by category, when the run is a comparison
     // (--compare): the output is then the comparison's, and --breakdown
@@ -59,11 +59,11 @@ struct PlainOutput {
 // The output with the structure options applied to what the run would
 // print without them; subtotals get their lines by category too. For
 // JSON, see insightJson.
-QStringList insightOutput(OutputFormat format, const report::RunResults &results, const InsightOptions &opt,
+report::Lines insightOutput(OutputFormat format, const report::RunResults &results, const InsightOptions &opt,
                           PlainOutput plain);
 
 // The JSON root (plain.json, without its files, which the writer makes one
 // by one) with the structure options applied.
-QJsonObject insightJson(const report::RunResults &results, const InsightOptions &opt, PlainOutput plain);
+json::Object insightJson(const report::RunResults &results, const InsightOptions &opt, PlainOutput plain);
 
 } // namespace cli

@@ -4,11 +4,10 @@
 #include "core/xojo/ProjectManifest.h"
 #include "core/walk/ProjectScanner.h"
 #include "output/InsightFormats.h"
-#include "output/QtText.h"
 #include "output/ReportLayout.h"
 
-#include <QDateTime>
-#include <QJsonArray>
+#include <algorithm>
+#include <ctime>
 
 #include <filesystem>
 #include <unordered_set>
@@ -41,20 +40,20 @@ fs::path meantPath(const fs::path &given, std::error_code &ec)
 
 } // namespace
 
-bool Pipeline::prepare(QString &error)
+bool Pipeline::prepare(std::string &error)
 {
     if (!m_options.compare)
         return true;
-    QString why;
+    std::string why;
     m_earlier = report::readEarlierRun(*m_options.compare, &why);
     if (!m_earlier) {
-        error = QStringLiteral("cannot compare with '%1': %2").arg(*m_options.compare, why);
+        error = "cannot compare with '" + *m_options.compare + "': " + why;
         return false;
     }
     return true;
 }
 
-bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &progress, QString &error,
+bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &progress, std::string &error,
                    std::optional<counting::StructureDetail> structure)
 {
     const counting::Exclusions &exclusions = m_options.exclusions;
@@ -64,10 +63,10 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
     counting::WalkMemory walks;
     std::unordered_set<counting::FolderId, counting::FolderIdHash> singleFiles;
     fs::path walkRoot;
-    QString walkLabel;
+    std::string walkLabel;
     walks.repeated = [&](const std::string &relative) {
-        const QString where = relative.empty() ? walkLabel : walkLabel + u'/' + counting::nameFromBytes(relative);
-        m_warnings << QStringLiteral("'%1' is counted once: an earlier input holds it already").arg(where);
+        const std::string where = relative.empty() ? walkLabel : walkLabel + '/' + relative;
+        m_warnings.push_back("'" + where + "' is counted once: an earlier input holds it already");
     };
     const auto leaveOut = [&](const std::string &relative, bool folder) {
         if (!exclusions.isEmpty() && exclusions.excludes(relative, folder))
@@ -77,8 +76,7 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
         counting::FolderId id;
         if (!counting::identityOfPath(walkRoot / counting::pathFromName(relative), id) || !singleFiles.contains(id))
             return false;
-        m_warnings << QStringLiteral("'%1/%2' is counted once: it was given as an input of its own before")
-                          .arg(walkLabel, counting::nameFromBytes(relative));
+        m_warnings.push_back("'" + walkLabel + "/" + relative + "' is counted once: it was given as an input of its own before");
         return true;
     };
 
@@ -93,22 +91,21 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
     counter.emplace(0, counting::CountDetail{structure, m_options.by == report::GroupBy::Project || structure});
     const auto count = [&counter](const counting::ProjectFile &file) { counter->add(file); };
     if (progress)
-        progress(QStringLiteral("Finding project files..."));
+        progress("Finding project files...");
     for (const std::string &given : inputs) {
         std::error_code ec;
         const fs::path absolute = meantPath(fs::path(given), ec);
         const std::string path = counting::nameOfPath(absolute);
-        const QString shown = report::qtext(path);
+        const std::string &shown = path;
         starts.push_back(files.size());
         report::RunInput input{path, labelOf(given), false};
         if (fs::is_directory(absolute, ec)) {
             walkRoot = absolute;
-            walkLabel = report::qtext(input.label);
+            walkLabel = input.label;
             ++walks.walk;
             counting::ScanResult scan = counting::findProjectFiles(absolute, nullptr, leaveOut, count, &walks);
             if (scan.status == counting::ScanResult::Status::FolderError) {
-                error = QStringLiteral("cannot list the folder '%1': %2")
-                            .arg(counting::nameFromBytes(scan.failedFolder), QString::fromStdString(scan.reason));
+                error = "cannot list the folder '" + scan.failedFolder + "': " + scan.reason;
                 return false;
             }
             if (files.empty())
@@ -118,7 +115,7 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
         } else if (fs::exists(absolute, ec)) {
             const std::string name = counting::nameOfPath(absolute.filename());
             if (!counting::isProjectFileName(name)) {
-                error = QStringLiteral("'%1' is not a folder or a Xojo project file").arg(shown);
+                error = "'" + shown + "' is not a folder or a Xojo project file";
                 return false;
             }
             input.singleFile = true;
@@ -126,17 +123,16 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
             counting::FolderId folderId;
             const bool known = counting::identityOfPath(absolute, id);
             if (known && !singleFiles.insert(id).second) {
-                m_warnings << QStringLiteral("'%1' is counted once: it was given before").arg(report::qtext(input.label));
+                m_warnings.push_back("'" + input.label + "' is counted once: it was given before");
             } else if (known && counting::identityOfPath(absolute.parent_path(), folderId)
                        && walks.walked.contains(folderId)) {
-                m_warnings << QStringLiteral("'%1' is counted once: an earlier input holds it already")
-                                  .arg(report::qtext(input.label));
+                m_warnings.push_back("'" + input.label + "' is counted once: an earlier input holds it already");
             } else {
                 files.push_back({absolute.native(), name, name, std::string(), false, {}});
                 count(files.back());
             }
         } else {
-            error = QStringLiteral("'%1' is not a folder that exists").arg(shown);
+            error = "'" + shown + "' is not a folder that exists";
             return false;
         }
         m_roots.push_back(absolute);
@@ -147,7 +143,7 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
     const std::size_t total = files.size();
     std::vector<counting::FileOutcome> outcomes = counting::takeOutcomes(*counter, [&](std::size_t done) {
         if (progress)
-            progress(QStringLiteral("Counting: %1 of %2 files").arg(done).arg(total));
+            progress("Counting: " + std::to_string(done) + " of " + std::to_string(total) + " files");
     });
     counter.reset(); // its copy of the list goes before the results are made
 
@@ -171,7 +167,7 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
         m_grouping.emplace(*m_options.by, m_results.inputs, m_manifests);
     if (m_earlier) {
         m_comparison = report::compareRuns(*m_earlier, m_results, m_grouping ? &*m_grouping : nullptr);
-        m_comparison->earlierPath = counting::nativeBytes(*m_options.compare).toStdString();
+        m_comparison->earlierPath = *m_options.compare;
     }
     return true;
 }
@@ -193,8 +189,7 @@ void Pipeline::takeManifests(std::span<const counting::ProjectFile> files,
             continue; // not a manifest, or its row says it could not be read
         const counting::ProjectFile &f = files[i];
         if (out.manifest->longLine)
-            m_warnings << QStringLiteral("'%1' has a line too long to read as part of the project's list of files")
-                              .arg(counting::nameFromBytes(f.relativePath));
+            m_warnings.push_back("'" + f.relativePath + "' has a line too long to read as part of the project's list of files");
         report::ProjectManifestEntry manifest;
         manifest.input = input;
         manifest.relativePath = f.relativePath;
@@ -207,14 +202,14 @@ void Pipeline::takeManifests(std::span<const counting::ProjectFile> files,
     }
 }
 
-QStringList Pipeline::textLines(const QString &eol) const
+report::Lines Pipeline::textLines(std::string_view eol) const
 {
-    const QString generated = report::generatedText(QDateTime::currentDateTime());
+    const std::string generated = report::generatedText(std::time(nullptr));
     if (m_comparison) {
         report::ComparisonHeading heading;
         heading.generated = generated;
         for (const report::RunInput &input : m_results.inputs)
-            heading.projectPaths << report::qtext(input.path);
+            heading.projectPaths.push_back(input.path);
         return report::comparisonTextLines(*m_comparison, heading);
     }
     report::ReportInput input;
@@ -223,40 +218,41 @@ QStringList Pipeline::textLines(const QString &eol) const
     input.projectFolder = m_roots.front();
     input.generated = generated;
     input.lineTerminator = eol;
-    QStringList lines = *report::reportLines(input);
+    report::Lines lines = *report::reportLines(input);
     // Line 4 names the folder; several inputs get one such line each.
-    constexpr qsizetype kProjectPathLine = 3;
+    constexpr std::size_t kProjectPathLine = 3;
     if (m_results.inputs.size() > 1 && lines.size() > kProjectPathLine
-        && lines.at(kProjectPathLine).startsWith(report::kProjectPathPrefix)) {
-        lines.removeAt(kProjectPathLine);
+        && lines[kProjectPathLine].starts_with(report::kProjectPathPrefix)) {
+        lines.erase(lines.begin() + kProjectPathLine);
         for (auto it = m_results.inputs.rbegin(); it != m_results.inputs.rend(); ++it)
-            lines.insert(kProjectPathLine, report::kProjectPathPrefix + counting::visibleText(report::qtext(it->path)));
+            lines.insert(lines.begin() + kProjectPathLine,
+                         std::string(report::kProjectPathPrefix) + report::visibleText(it->path));
     }
     if (m_grouping) {
         // The subtotals go between the file table and the summary.
-        const qsizetype summaryAt = lines.lastIndexOf(report::kSummaryHeading);
-        QStringList section = report::subtotalTextLines(report::subtotals(m_results, *m_grouping));
-        section << QString();
-        for (qsizetype i = 0; i < section.size(); ++i)
-            lines.insert(summaryAt + i, section.at(i));
+        const auto summaryAt = std::find(lines.rbegin(), lines.rend(), report::kSummaryHeading).base() - 1;
+        report::Lines section = report::subtotalTextLines(report::subtotals(m_results, *m_grouping));
+        section.emplace_back();
+        lines.insert(summaryAt, section.begin(), section.end());
     }
     return lines;
 }
 
-QJsonObject Pipeline::withProjects(QJsonObject root) const
+json::Object Pipeline::withProjects(json::Object root) const
 {
     if (!m_grouping || m_grouping->by() != report::GroupBy::Project)
         return root;
-    QJsonArray files = root.value(QStringLiteral("files")).toArray();
-    for (qsizetype i = 0; i < files.size() && i < static_cast<qsizetype>(m_results.files.size()); ++i) {
-        const report::FileEntry &f = m_results.files[static_cast<std::size_t>(i)];
-        const std::string project = m_grouping->projectOf(f.input, f.relativePath);
-        QJsonObject o = files.at(i).toObject();
-        o.insert(QStringLiteral("project"),
-                 project.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(report::qtext(project)));
-        files.replace(i, o);
+    json::Value &files = root["files"];
+    if (!files.isArray())
+        return root;
+    json::Array &list = files.array();
+    for (std::size_t i = 0; i < list.size() && i < m_results.files.size(); ++i) {
+        const report::FileEntry &f = m_results.files[i];
+        std::string project = m_grouping->projectOf(f.input, f.relativePath);
+        if (list[i].isObject())
+            list[i].object().insert_or_assign("project",
+                                              project.empty() ? json::Value() : json::Value(std::move(project)));
     }
-    root.insert(QStringLiteral("files"), files);
     return root;
 }
 
@@ -290,13 +286,13 @@ json::Value Pipeline::fileJson(const report::FileEntry &f, bool breakdown) const
     return json::Value(std::move(o));
 }
 
-QJsonObject Pipeline::jsonRoot(bool withFiles) const
+json::Object Pipeline::jsonRoot(bool withFiles) const
 {
-    QJsonObject root = withProjects(report::resultsJson(m_results, withFiles));
+    json::Object root = withProjects(report::resultsJson(m_results, withFiles));
     if (m_grouping)
-        root.insert(QStringLiteral("subtotals"), report::subtotalJson(report::subtotals(m_results, *m_grouping)));
+        root.insert_or_assign("subtotals", report::subtotalJson(report::subtotals(m_results, *m_grouping)));
     if (m_comparison)
-        root.insert(QStringLiteral("comparison"), report::comparisonJson(*m_comparison));
+        root.insert_or_assign("comparison", report::comparisonJson(*m_comparison));
     return root;
 }
 
@@ -307,7 +303,7 @@ std::optional<report::Subtotals> Pipeline::subtotals() const
     return report::subtotals(m_results, *m_grouping);
 }
 
-QStringList Pipeline::lines(Format format, const QString &eol) const
+report::Lines Pipeline::lines(Format format, std::string_view eol) const
 {
     switch (format) {
     case Format::Text:
@@ -319,13 +315,16 @@ QStringList Pipeline::lines(Format format, const QString &eol) const
             return report::subtotalCsvLines(report::subtotals(m_results, *m_grouping));
         return report::csvLines(m_results);
     case Format::Json:
-        return report::jsonText(jsonRoot());
+        return report::jsonText(json::Value(jsonRoot()));
     case Format::Markdown:
         if (m_comparison)
             return report::comparisonMarkdownLines(*m_comparison);
-        if (m_grouping)
-            return report::markdownLines(m_results) + QStringList{QString()}
-                + report::subtotalMarkdownLines(report::subtotals(m_results, *m_grouping));
+        if (m_grouping) {
+            report::Lines lines = report::markdownLines(m_results);
+            lines.emplace_back();
+            report::append(lines, report::subtotalMarkdownLines(report::subtotals(m_results, *m_grouping)));
+            return lines;
+        }
         return report::markdownLines(m_results);
     }
     return {};

@@ -6,10 +6,10 @@
 
 #include "cli/PipelineOptions.h"
 #include "core/analysis/Comparison.h"
+#include "core/analysis/Subtotals.h"
 #include "output/ComparisonFormats.h"
 #include "output/Json.h"
 #include "output/ResultFormats.h"
-#include "core/analysis/Subtotals.h"
 #include "output/SubtotalFormats.h"
 
 #include <filesystem>
@@ -25,18 +25,18 @@ enum class Format { Text, Csv, Json, Markdown };
 
 class Pipeline {
 public:
-    using ShowProgress = std::function<void(const QString &)>;
+    using ShowProgress = std::function<void(const std::string &)>;
 
     explicit Pipeline(PipelineOptions options) : m_options(std::move(options)) {}
 
     // Reads the earlier run to compare with, before anything is counted.
     // Returns false with error set when it cannot be used.
-    bool prepare(QString &error);
+    bool prepare(std::string &error);
     // Walks and counts the inputs. Returns false with error set when an
     // input does not exist, is not a folder or a project file, or a folder
     // cannot be listed. structure, if given, also gathers each file's
     // structure in that detail.
-    bool run(const std::vector<std::string> &inputs, const ShowProgress &progress, QString &error,
+    bool run(const std::vector<std::string> &inputs, const ShowProgress &progress, std::string &error,
              std::optional<counting::StructureDetail> structure = {});
 
     const report::RunResults &results() const { return m_results; }
@@ -44,10 +44,10 @@ public:
     std::filesystem::path pathOf(const report::FileEntry &file) const;
     // The output, one entry a line; a text report's summary may hold line
     // ends of its own.
-    QStringList lines(Format format, const QString &eol) const;
+    report::Lines lines(Format format, std::string_view eol) const;
     // The JSON output as an object, before it is written out; withFiles
     // false leaves "files" empty for fileJson to fill as it is written.
-    QJsonObject jsonRoot(bool withFiles = true) const;
+    json::Object jsonRoot(bool withFiles = true) const;
     // One file's object in the JSON output; breakdown adds its lines by
     // category (--breakdown).
     json::Value fileJson(const report::FileEntry &file, bool breakdown) const;
@@ -57,13 +57,13 @@ public:
     const report::EarlierRun *earlier() const { return m_earlier ? &*m_earlier : nullptr; }
     // What the run left out and why, for the user (an input that another
     // already holds, a manifest that cannot be read whole).
-    const QStringList &warnings() const { return m_warnings; }
+    const std::vector<std::string> &warnings() const { return m_warnings; }
 
 private:
     void takeManifests(std::span<const counting::ProjectFile> files, std::span<const counting::FileOutcome> outcomes,
                        int input);
-    QStringList textLines(const QString &eol) const;
-    QJsonObject withProjects(QJsonObject root) const;
+    report::Lines textLines(std::string_view eol) const;
+    json::Object withProjects(json::Object root) const;
 
     PipelineOptions m_options;
     std::optional<report::EarlierRun> m_earlier;
@@ -72,7 +72,7 @@ private:
     report::RunResults m_results;
     std::optional<report::Grouping> m_grouping;
     std::optional<report::Comparison> m_comparison;
-    QStringList m_warnings;
+    std::vector<std::string> m_warnings;
 };
 
 } // namespace cli

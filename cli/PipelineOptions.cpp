@@ -11,27 +11,18 @@ namespace {
 // The longest file of patterns read; more than any real ignore file.
 constexpr std::size_t kMaxPatternFileBytes = std::size_t(16) << 20;
 
-QString local(const std::string &text)
-{
-    return QString::fromLocal8Bit(text.c_str());
-}
-
 // Reads a file of patterns ("-": standard input) to its end.
-bool readPatternFile(const std::string &path, PipelineOptions &opt, QString &error)
+bool readPatternFile(const std::string &path, PipelineOptions &opt, std::string &error)
 {
-    const QString shown = local(path);
     const counting::WholeFile file = counting::readWholeFile(path, kMaxPatternFileBytes);
     if (!file.ok) {
-        error = file.tooLong ? QStringLiteral("the exclusion file '%1' is longer than %2 bytes, more than any file of "
-                                              "patterns this reads")
-                                   .arg(shown)
-                                   .arg(kMaxPatternFileBytes)
-                             : QStringLiteral("cannot read the exclusion file '%1': %2")
-                                   .arg(shown, QString::fromStdString(file.error));
+        error = file.tooLong ? "the exclusion file '" + path + "' is longer than " + std::to_string(kMaxPatternFileBytes)
+                + " bytes, more than any file of patterns this reads"
+                             : "cannot read the exclusion file '" + path + "': " + file.error;
         return false;
     }
     if (file.bytes.find('\0') != std::string::npos) {
-        error = QStringLiteral("the exclusion file '%1' is not a text file of patterns: it holds NUL bytes").arg(shown);
+        error = "the exclusion file '" + path + "' is not a text file of patterns: it holds NUL bytes";
         return false;
     }
     for (counting::Exclusions::NumberedPattern &p : counting::Exclusions::numberedPatternsFromText(file.bytes)) {
@@ -43,14 +34,14 @@ bool readPatternFile(const std::string &path, PipelineOptions &opt, QString &err
 
 } // namespace
 
-Taken applyPipelineOption(const GivenOption &given, PipelineOptions &opt, QString &error)
+Taken applyPipelineOption(const GivenOption &given, PipelineOptions &opt, std::string &error)
 {
     const bool missing = !given.value;
     const std::string value = given.value.value_or(std::string());
     switch (given.id) {
     case OptionId::Exclude:
         if (missing || value.empty()) {
-            error = QStringLiteral("--exclude needs a pattern");
+            error = "--exclude needs a pattern";
             return Taken::Error;
         }
         opt.patterns.push_back(value);
@@ -58,15 +49,15 @@ Taken applyPipelineOption(const GivenOption &given, PipelineOptions &opt, QStrin
         return Taken::Yes;
     case OptionId::ExcludeFrom:
         if (missing || value.empty()) {
-            error = QStringLiteral("--exclude-from needs a file of patterns");
+            error = "--exclude-from needs a file of patterns";
             return Taken::Error;
         }
         return readPatternFile(value, opt, error) ? Taken::Yes : Taken::Error;
     case OptionId::By: {
         const auto by = missing ? std::nullopt : report::groupByFromName(value);
         if (!by) {
-            error = missing ? QStringLiteral("--by needs folder, project or extension")
-                            : QStringLiteral("unknown subtotal '%1' (use folder, project or extension)").arg(local(value));
+            error = missing ? std::string("--by needs folder, project or extension")
+                            : "unknown subtotal '" + value + "' (use folder, project or extension)";
             return Taken::Error;
         }
         opt.by = by;
@@ -74,23 +65,23 @@ Taken applyPipelineOption(const GivenOption &given, PipelineOptions &opt, QStrin
     }
     case OptionId::Compare:
         if (missing || value.empty()) {
-            error = QStringLiteral("--compare needs the JSON file of an earlier run");
+            error = "--compare needs the JSON file of an earlier run";
             return Taken::Error;
         }
-        opt.compare = local(value);
+        opt.compare = value;
         return Taken::Yes;
     default:
         return Taken::No;
     }
 }
 
-bool finishOptions(PipelineOptions &opt, QString &error)
+bool finishOptions(PipelineOptions &opt, std::string &error)
 {
     std::string why;
     auto compiled = counting::Exclusions::compile(opt.patterns, &why, counting::Exclusions::platformCase(),
                                                   opt.patternOrigins);
     if (!compiled) {
-        error = QString::fromLocal8Bit(why.c_str());
+        error = why;
         return false;
     }
     opt.exclusions = std::move(*compiled);

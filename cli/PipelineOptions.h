@@ -7,9 +7,6 @@
 #include "core/analysis/Subtotals.h"
 #include "output/SubtotalFormats.h"
 
-#include <QString>
-#include <QStringList>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,16 +18,16 @@ struct PipelineOptions {
     std::vector<std::string> patternOrigins; // for each pattern, "FILE, line N" or empty (given on the command line)
     counting::Exclusions exclusions;
     std::optional<report::GroupBy> by;
-    std::optional<QString> compare; // the earlier run's JSON file
+    std::optional<std::string> compare; // the earlier run's JSON file
 };
 
 enum class Taken { No, Yes, Error };
 
 // Applies the option when it is one of these. On Error, error holds the
 // message for the user.
-Taken applyPipelineOption(const GivenOption &given, PipelineOptions &opt, QString &error);
+Taken applyPipelineOption(const GivenOption &given, PipelineOptions &opt, std::string &error);
 
 // Compiles the patterns once every option has been read.
-bool finishOptions(PipelineOptions &opt, QString &error);
+bool finishOptions(PipelineOptions &opt, std::string &error);
 
 } // namespace cli

@@ -14,24 +14,18 @@
 // output that cannot be written.
 
 #include "Version.h"
+#include "cli/Console.h"
 #include "cli/InsightOptions.h"
 #include "cli/Options.h"
 #include "cli/Pipeline.h"
 #include "cli/PipelineOptions.h"
 #include "core/run/ParallelCount.h"
 #include "core/walk/ProjectScanner.h"
-#include "output/Summary.h"
+#include "output/Json.h"
 #include "output/ReportFile.h"
 #include "output/ReportLayout.h"
-#include "output/Json.h"
-#include "output/JsonFromQt.h"
-#include "output/QtText.h"
 #include "output/ResultFormats.h"
-
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
+#include "output/Summary.h"
 
 #include <cstdio>
 #include <cstring>
@@ -62,22 +56,23 @@ struct Options {
     cli::PipelineOptions pipeline;
     std::optional<std::string> output; // the bytes as given: a name need not be valid in the locale
     Format format = Format::Text;
-    QString eol = QString::fromLatin1(report::kPlatformLineEnd);
+    std::string eol{report::kPlatformLineEnd};
     bool quiet = false;
     cli::InsightOptions insight;
 };
 
 // A text for standard error: control characters in names made visible, so
 // no name can split a message or reach the terminal as an escape sequence.
-QByteArray shown(const QString &text)
+// A byte that is not UTF-8 shows as U+FFFD.
+std::string shown(std::string_view text)
 {
-    return counting::visibleText(text).toLocal8Bit();
+    return report::readable(report::visibleText(text));
 }
 
-int usageError(const QString &message)
+int usageError(const std::string &message)
 {
     std::fprintf(stderr, "tallywick-cli: %s\nTry 'tallywick-cli --help' for more information.\n",
-                 shown(message).constData());
+                 shown(message).c_str());
     return kExitUsage;
 }
 
@@ -95,16 +90,18 @@ bool stderrIsTerminal()
 // Parses argv; returns an exit code when the program should end at once.
 // The options take effect in the order given, so the first fault met is
 // the one reported.
-std::optional<int> parse(int argc, char **argv, Options &opt)
+std::optional<int> parse(const std::vector<std::string> &arguments, Options &opt)
 {
+    std::vector<const char *> args;
+    for (const std::string &a : arguments)
+        args.push_back(a.c_str());
     cli::GivenArguments given;
     std::string unknown;
-    const bool known = cli::readArguments(std::span<const char *const>(argv + 1, std::size_t(argc > 0 ? argc - 1 : 0)),
-                                          given, unknown);
+    const bool known = cli::readArguments(std::span<const char *const>(args), given, unknown);
     opt.inputs = std::move(given.inputs);
     for (const cli::GivenOption &o : given.options) {
         const std::string v = o.value.value_or(std::string());
-        QString error;
+        std::string error;
         switch (o.id) {
         case cli::OptionId::Help:
             std::fputs(cli::helpText().c_str(), stdout);
@@ -117,12 +114,12 @@ std::optional<int> parse(int argc, char **argv, Options &opt)
             break;
         case cli::OptionId::Output:
             if (!o.value || v.empty())
-                return usageError(QStringLiteral("--output needs a file name"));
+                return usageError("--output needs a file name");
             opt.output = v;
             break;
         case cli::OptionId::Format:
             if (!o.value)
-                return usageError(QStringLiteral("--format needs text, csv, json or markdown"));
+                return usageError("--format needs text, csv, json or markdown");
             if (v == "text")
                 opt.format = Format::Text;
             else if (v == "csv")
@@ -132,19 +129,17 @@ std::optional<int> parse(int argc, char **argv, Options &opt)
             else if (v == "markdown" || v == "md")
                 opt.format = Format::Markdown;
             else
-                return usageError(QStringLiteral("unknown format '%1' (use text, csv, json or markdown)")
-                                      .arg(QString::fromLocal8Bit(v.c_str())));
+                return usageError("unknown format '" + v + "' (use text, csv, json or markdown)");
             break;
         case cli::OptionId::Eol:
             if (!o.value)
-                return usageError(QStringLiteral("--eol needs lf or crlf"));
+                return usageError("--eol needs lf or crlf");
             if (v == "lf")
-                opt.eol = QStringLiteral("\n");
+                opt.eol = "\n";
             else if (v == "crlf")
-                opt.eol = QStringLiteral("\r\n");
+                opt.eol = "\r\n";
             else
-                return usageError(QStringLiteral("unknown line end '%1' (use lf or crlf)")
-                                      .arg(QString::fromLocal8Bit(v.c_str())));
+                return usageError("unknown line end '" + v + "' (use lf or crlf)");
             break;
         default:
             if (const auto r = cli::applyInsightOption(o, opt.insight, error); r == cli::OptionResult::Error)
@@ -157,19 +152,19 @@ std::optional<int> parse(int argc, char **argv, Options &opt)
         }
     }
     if (!known)
-        return usageError(QStringLiteral("unknown option '%1'").arg(QString::fromLocal8Bit(unknown.c_str())));
+        return usageError("unknown option '" + unknown + "'");
     if (opt.inputs.empty())
-        return usageError(QStringLiteral("no FOLDER given"));
-    if (QString error; !cli::finishOptions(opt.pipeline, error))
+        return usageError("no FOLDER given");
+    if (std::string error; !cli::finishOptions(opt.pipeline, error))
         return usageError(error);
     // The structure insights are laid out over a plain run's output only.
     if (opt.pipeline.compare && opt.insight.members)
-        return usageError(QStringLiteral("--members lists members, not changes: it does not go with --compare"));
+        return usageError("--members lists members, not changes: it does not go with --compare");
     if (opt.pipeline.compare && opt.insight.breakdown && opt.format == Format::Csv)
-        return usageError(QStringLiteral("CSV holds one table: with --compare, --breakdown goes with text, json or markdown"));
+        return usageError("CSV holds one table: with --compare, --breakdown goes with text, json or markdown");
     if (opt.insight.members && opt.pipeline.by)
-        return usageError(QStringLiteral("--members lists members, not files: it does not go with --by"));
-    if (const QString err = cli::checkInsightOptions(opt.insight, opt.format == Format::Csv); !err.isEmpty())
+        return usageError("--members lists members, not files: it does not go with --by");
+    if (const std::string err = cli::checkInsightOptions(opt.insight, opt.format == Format::Csv); !err.empty())
         return usageError(err);
     return std::nullopt;
 }
@@ -177,11 +172,11 @@ std::optional<int> parse(int argc, char **argv, Options &opt)
 class Progress {
 public:
     explicit Progress(bool enabled) : m_enabled(enabled) {}
-    void show(const QString &text)
+    void show(const std::string &text)
     {
         if (!m_enabled)
             return;
-        std::fprintf(stderr, "\r\033[K%s", text.toLocal8Bit().constData());
+        std::fprintf(stderr, "\r\033[K%s", shown(text).c_str());
         std::fflush(stderr);
         m_shown = true;
     }
@@ -262,32 +257,32 @@ namespace {
 int run(int argc, char **argv)
 {
     const ClosedStreams closed = reserveClosedStreams();
-    QCoreApplication app(argc, argv);
+    cli::useUtf8Console();
     Options opt;
-    if (const auto exitCode = parse(argc, argv, opt))
+    if (const auto exitCode = parse(cli::systemArguments(argc, argv), opt))
         return *exitCode;
 
-    const std::optional<QString> comparePath = opt.pipeline.compare;
+    const std::optional<std::string> comparePath = opt.pipeline.compare;
     cli::Pipeline pipeline(std::move(opt.pipeline));
     Progress progress(!opt.quiet && stderrIsTerminal());
-    QString error;
+    std::string error;
     bool ready = pipeline.prepare(error);
     if (ready && opt.insight.breakdown && pipeline.earlier() && !pipeline.earlier()->categories) {
-        error = QStringLiteral("cannot compare lines by category with '%1': it was written without --breakdown")
-                    .arg(comparePath.value_or(QString()));
+        error = "cannot compare lines by category with '" + comparePath.value_or(std::string())
+            + "': it was written without --breakdown";
         ready = false;
     }
     if (!ready
-        || !pipeline.run(opt.inputs, [&](const QString &text) { progress.show(text); }, error,
+        || !pipeline.run(opt.inputs, [&](const std::string &text) { progress.show(text); }, error,
                          opt.insight.detail())) {
         progress.clear();
-        std::fprintf(stderr, "tallywick-cli: %s\n", shown(error).constData());
+        std::fprintf(stderr, "tallywick-cli: %s\n", shown(error).c_str());
         return kExitUsage;
     }
     progress.clear();
     if (!opt.quiet) {
-        for (const QString &warning : pipeline.warnings())
-            std::fprintf(stderr, "tallywick-cli: %s\n", shown(warning).constData());
+        for (const std::string &warning : pipeline.warnings())
+            std::fprintf(stderr, "tallywick-cli: %s\n", shown(warning).c_str());
     }
 
     const report::RunResults &results = pipeline.results();
@@ -297,7 +292,7 @@ int run(int argc, char **argv)
                 std::fprintf(stderr,
                              "tallywick-cli: '%s' nests blocks more than %zu deep: the deeper blocks count with the "
                              "block around them, and their members are not listed\n",
-                             shown(report::qtext(report::displayPath(results, f))).constData(), counting::kMaxNestingFollowed);
+                             shown(report::displayPath(results, f)).c_str(), counting::kMaxNestingFollowed);
         }
     }
     int exitCode = kExitOk;
@@ -307,7 +302,7 @@ int run(int argc, char **argv)
         exitCode = kExitUnreadableFiles;
         if (!opt.quiet)
             std::fprintf(stderr, "tallywick-cli: cannot %s '%s': %s\n", f.folder ? "list the folder" : "read",
-                         shown(report::qtext(report::displayPath(results, f))).constData(), shown(report::qtext(f.reason)).constData());
+                         shown(report::displayPath(results, f)).c_str(), shown(f.reason).c_str());
     }
 
     // JSON is written as it is made, a file at a time: the list of files
@@ -320,9 +315,8 @@ int run(int argc, char **argv)
         plain.subtotals = subtotals ? &*subtotals : nullptr;
         if (const report::EarlierRun *earlier = pipeline.earlier())
             plain.categoriesBefore = earlier->categories;
-        const QJsonObject root = opt.insight.wanted() ? cli::insightJson(results, opt.insight, std::move(plain))
-                                                      : std::move(plain.json);
-        document = report::jsonFromQt(root);
+        document = opt.insight.wanted() ? cli::insightJson(results, opt.insight, std::move(plain))
+                                        : std::move(plain.json);
         const bool breakdown = opt.insight.breakdown;
         document->object().insert_or_assign("files", json::Value::generated([&results, &pipeline, breakdown](const auto &add) {
             for (const report::FileEntry &f : results.files)
@@ -333,7 +327,7 @@ int run(int argc, char **argv)
         json::write(*document, line);
     };
 
-    QStringList lines = document ? QStringList() : pipeline.lines(opt.format, opt.eol);
+    report::Lines lines = document ? report::Lines() : pipeline.lines(opt.format, opt.eol);
 
     if (opt.insight.wanted() && !document) {
         const auto format = opt.format == Format::Csv ? cli::OutputFormat::Csv
@@ -363,7 +357,7 @@ int run(int argc, char **argv)
     // (JSON writes such bytes as escapes, so its lines are plain text.)
     const report::NameBytes names = opt.format == Format::Csv ? report::NameBytes::Exact : report::NameBytes::Readable;
     if (opt.output) {
-        const fs::path target(*opt.output);
+        const fs::path target = counting::pathFromName(*opt.output);
         std::vector<fs::path> counted;
         for (const report::FileEntry &f : results.files) {
             if (!f.error)
@@ -371,14 +365,14 @@ int run(int argc, char **argv)
         }
         if (replacesACountedFile(target, counted)) {
             std::fprintf(stderr, "tallywick-cli: cannot write '%s': it is one of the files being counted\n",
-                         shown(counting::nativePath(target)).constData());
+                         shown(report::nativePath(target)).c_str());
             return kExitUsage;
         }
         const report::SaveOutcome saved = document ? report::writeReportStream(target, jsonLines, opt.eol)
                                                    : report::writeReportLines(target, lines, opt.eol, nullptr, names);
         if (saved.status != report::SaveOutcome::Status::Saved) {
             std::fprintf(stderr, "tallywick-cli: cannot write '%s': %s\n",
-                         shown(counting::nativePath(target)).constData(), shown(saved.error).constData());
+                         shown(report::nativePath(target)).c_str(), shown(saved.error).c_str());
             return kExitUsage;
         }
     } else if (const report::SaveOutcome out = document ? report::writeStreamToStandardOutput(jsonLines, opt.eol)
@@ -387,7 +381,7 @@ int run(int argc, char **argv)
         // A reader that has what it wants (| head) ends the run quietly.
         if (out.readerGone)
             return exitCode;
-        std::fprintf(stderr, "tallywick-cli: cannot write to standard output: %s\n", shown(out.error).constData());
+        std::fprintf(stderr, "tallywick-cli: cannot write to standard output: %s\n", shown(out.error).c_str());
         return kExitUsage;
     }
     return exitCode;

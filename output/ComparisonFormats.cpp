@@ -1,16 +1,14 @@
 #include "output/ComparisonFormats.h"
-#include "output/QtText.h"
 
+#include "core/walk/NativeFiles.h"
 #include "core/walk/WholeFile.h"
 #include "output/ReportLayout.h"
 #include "output/ResultFormats.h"
 #include "output/Tables.h"
-#include <QJsonArray>
-#include <QJsonDocument>
+
 #include <algorithm>
 #include <cerrno>
 #include <unordered_set>
-#include <cmath>
 
 namespace report {
 
@@ -18,19 +16,24 @@ namespace {
 
 using counting::RunTotals;
 
-// Whole numbers up to 2^53 survive a trip through a JSON double exactly.
-constexpr double kLargestExact = 9007199254740992.0;
+// Whole numbers up to 2^53 survive a trip through a JSON double exactly;
+// the counts of a run are never below 0.
+constexpr std::int64_t kLargestExact = std::int64_t(1) << 53;
 
-std::optional<qint64> wholeNumber(const QJsonValue &v)
+std::optional<std::int64_t> count(const json::Value &v)
 {
-    if (!v.isDouble())
+    const std::optional<std::int64_t> n = v.wholeNumber();
+    if (!n || *n < 0 || *n > kLargestExact)
         return std::nullopt;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || d < 0 || d > kLargestExact || std::floor(d) != d)
-        return std::nullopt;
-    return static_cast<qint64>(d);
+    return n;
 }
 
+// The member of an object, or nothing when it is absent (null is a value).
+const json::Value *member(const json::Object &o, std::string_view key)
+{
+    const auto it = o.find(key);
+    return it == o.end() ? nullptr : &it->second;
+}
 
 RunTotals difference(const RunTotals &before, const RunTotals &after)
 {
@@ -38,73 +41,65 @@ RunTotals difference(const RunTotals &before, const RunTotals &after)
 }
 
 // "6 -> 8 (+2)"; an absent side shows as "-".
-QString changeText(const std::optional<RunTotals> &before, const std::optional<RunTotals> &after,
-                   std::int64_t RunTotals::*field, const QString &arrow)
+std::string changeText(const std::optional<RunTotals> &before, const std::optional<RunTotals> &after,
+                       std::int64_t RunTotals::*field, std::string_view arrow)
 {
-    const qint64 b = before ? qint64((*before).*field) : 0;
-    const qint64 a = after ? qint64((*after).*field) : 0;
-    return (before ? QString::number(b) : QStringLiteral("-")) + arrow
-        + (after ? QString::number(a) : QStringLiteral("-")) + QStringLiteral(" (") + signedNumber(a - b) + u')';
+    const std::int64_t b = before ? (*before).*field : 0;
+    const std::int64_t a = after ? (*after).*field : 0;
+    return (before ? number(b) : "-") + std::string(arrow) + (after ? number(a) : "-") + " (" + signedNumber(a - b)
+        + ')';
 }
 
-QString countChange(qint64 before, qint64 after, const QString &arrow)
+std::string countChange(std::int64_t before, std::int64_t after, std::string_view arrow)
 {
-    return QString::number(before) + arrow + QString::number(after) + QStringLiteral(" (") + signedNumber(after - before)
-        + u')';
+    return number(before) + std::string(arrow) + number(after) + " (" + signedNumber(after - before) + ')';
 }
 
-QStringList threeChanges(const std::optional<RunTotals> &before, const std::optional<RunTotals> &after,
-                         const QString &arrow)
+Row threeChanges(const std::optional<RunTotals> &before, const std::optional<RunTotals> &after,
+                 std::string_view arrow)
 {
     return {changeText(before, after, &RunTotals::code, arrow), changeText(before, after, &RunTotals::comment, arrow),
             changeText(before, after, &RunTotals::lines, arrow)};
 }
 
-QString fileCountsLine(const Comparison &c, const QString &arrow)
+std::string fileCountsLine(const Comparison &c, std::string_view arrow)
 {
-    return QString::number(c.filesBefore) + arrow + QString::number(c.filesAfter)
-        + QStringLiteral(" (%1 added, %2 removed, %3 changed, %4 unchanged)")
-              .arg(c.added)
-              .arg(c.removed)
-              .arg(c.changed)
-              .arg(c.unchanged);
+    return number(c.filesBefore) + std::string(arrow) + number(c.filesAfter) + " (" + number(c.added) + " added, "
+        + number(c.removed) + " removed, " + number(c.changed) + " changed, " + number(c.unchanged) + " unchanged)";
 }
 
-QJsonObject countsJson(const RunTotals &t)
+json::Object countsJson(const RunTotals &t)
 {
-    return {{QStringLiteral("code"), qint64(t.code)},
-            {QStringLiteral("comment"), qint64(t.comment)},
-            {QStringLiteral("total"), qint64(t.lines)}};
+    return {{"code", std::int64_t(t.code)}, {"comment", std::int64_t(t.comment)}, {"total", std::int64_t(t.lines)}};
 }
 
-QJsonValue optionalCountsJson(const std::optional<RunTotals> &t)
+json::Value optionalCountsJson(const std::optional<RunTotals> &t)
 {
-    return t ? QJsonValue(countsJson(*t)) : QJsonValue(QJsonValue::Null);
+    return t ? json::Value(countsJson(*t)) : json::Value();
 }
 
-QJsonObject groupSideJson(const Group &g)
+json::Object groupSideJson(const Group &g)
 {
-    QJsonObject o = countsJson(g.counts);
-    o.insert(QStringLiteral("files"), qint64(g.files));
+    json::Object o = countsJson(g.counts);
+    o.insert_or_assign("files", std::int64_t(g.files));
     return o;
 }
 
-QStringList groupHeadings(GroupBy by)
+Row groupHeadings(GroupBy by)
 {
-    return {qtext(groupHeading(by)), QStringLiteral("Files"), QStringLiteral("Code Lines"), QStringLiteral("Comment Lines"),
-            QStringLiteral("Total Lines")};
+    return {std::string(groupHeading(by)), "Files", "Code Lines", "Comment Lines", "Total Lines"};
 }
 
-QStringList groupChangeCells(const QString &name, const GroupChange &g, const QString &arrow)
+Row groupChangeCells(std::string_view name, const GroupChange &g, std::string_view arrow)
 {
-    return QStringList{name, countChange(g.before.files, g.after.files, arrow)}
-        + threeChanges(g.before.counts, g.after.counts, arrow);
+    return concat({std::string(name), countChange(g.before.files, g.after.files, arrow)},
+                  threeChanges(g.before.counts, g.after.counts, arrow));
 }
 
 GroupChange totalChange(const Comparison &c)
 {
     GroupChange t;
-    t.before.name = t.after.name = counting::kTotalLabel.toStdString();
+    t.before.name = t.after.name = counting::kTotalLabel;
     t.before.files = c.filesBefore;
     t.after.files = c.filesAfter;
     t.before.counts = c.before;
@@ -112,149 +107,138 @@ GroupChange totalChange(const Comparison &c)
     return t;
 }
 
-const QString kTextArrow = QStringLiteral(" -> ");
-const QString kMarkdownArrow = QStringLiteral(" → ");
+constexpr std::string_view kTextArrow = " -> ";
+constexpr std::string_view kMarkdownArrow = " \u2192 ";
 
-} // namespace
-
-namespace {
-
-std::vector<QStringList> categoryChangeRows(const counting::CategoryCounts &before, const counting::CategoryCounts &after,
-                                            const QString &arrow)
+std::vector<Row> categoryChangeRows(const counting::CategoryCounts &before, const counting::CategoryCounts &after,
+                                    std::string_view arrow)
 {
-    std::vector<QStringList> rows;
+    std::vector<Row> rows;
     for (int i = 0; i < counting::kCategoryCount; ++i) {
         const auto c = counting::Category(i);
         const auto at = std::size_t(i);
-        rows.push_back({report::qtext(counting::categoryTitle(c)), countChange(before.code[at], after.code[at], arrow),
+        rows.push_back({std::string(counting::categoryTitle(c)), countChange(before.code[at], after.code[at], arrow),
                         countChange(before.comment[at], after.comment[at], arrow),
                         countChange(before.lines(c), after.lines(c), arrow)});
     }
-    rows.push_back({counting::kTotalLabel, countChange(before.codeSum(), after.codeSum(), arrow),
+    rows.push_back({std::string(counting::kTotalLabel), countChange(before.codeSum(), after.codeSum(), arrow),
                     countChange(before.commentSum(), after.commentSum(), arrow),
                     countChange(before.codeSum() + before.commentSum(), after.codeSum() + after.commentSum(), arrow)});
     return rows;
 }
 
-const QStringList kCategoryChangeHeadings{QStringLiteral("Category"), QStringLiteral("Code Lines"),
-                                          QStringLiteral("Comment Lines"), QStringLiteral("Total Lines")};
+const Row kCategoryChangeHeadings{"Category", "Code Lines", "Comment Lines", "Total Lines"};
+const Row kFileChangeHeadings{"File", "Status", "Code Lines", "Comment Lines", "Total Lines"};
+
+// The last part of a '/'-separated path.
+std::string_view lastPart(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
 
 } // namespace
 
-QString statusName(FileChange::Status status)
+std::string_view statusName(FileChange::Status status)
 {
     switch (status) {
     case FileChange::Status::Added:
-        return QStringLiteral("added");
+        return "added";
     case FileChange::Status::Removed:
-        return QStringLiteral("removed");
+        return "removed";
     case FileChange::Status::Changed:
-        return QStringLiteral("changed");
+        return "changed";
     case FileChange::Status::Unchanged:
         break;
     }
-    return QStringLiteral("unchanged");
+    return "unchanged";
 }
 
-namespace {
-
-// A name or path of the JSON output as the core keeps it: the exact bytes
-// (a \\udcXX escape stands for a byte that is not UTF-8).
-std::string exact(const QString &text)
+std::optional<EarlierRun> parseEarlierRun(std::string_view text, std::string *error)
 {
-    return counting::nativeBytes(text).toStdString();
-}
-
-} // namespace
-
-std::optional<EarlierRun> parseEarlierRun(const QByteArray &json, QString *error)
-{
-    auto fail = [&](const QString &why) {
+    auto fail = [&](const std::string &why) -> std::optional<EarlierRun> {
         if (error)
             *error = why;
         return std::nullopt;
     };
-    QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return fail(QStringLiteral("it is not JSON (%1 at byte %2)").arg(parseError.errorString()).arg(parseError.offset));
-    if (!doc.isObject())
-        return fail(QStringLiteral("it is not the JSON output of tallywick-cli (no object at the top)"));
-    const QJsonObject root = doc.object();
+    json::ParseError parseError;
+    const std::optional<json::Value> doc = json::parse(text, &parseError);
+    if (!doc)
+        return fail("it is not JSON (" + parseError.what + " at byte " + std::to_string(parseError.offset) + ")");
+    if (!doc->isObject())
+        return fail("it is not the JSON output of tallywick-cli (no object at the top)");
+    const json::Object &root = doc->toObject();
 
-    const QJsonValue version = root.value(QStringLiteral("formatVersion"));
-    if (!version.isUndefined()) {
-        const auto v = wholeNumber(version);
+    if (const json::Value *version = member(root, "formatVersion")) {
+        const auto v = count(*version);
         if (!v || *v < 1)
-            return fail(QStringLiteral("its formatVersion is not a whole number from 1 up"));
+            return fail("its formatVersion is not a whole number from 1 up");
         if (*v > kJsonFormatVersion)
-            return fail(QStringLiteral("it was written in format %1 by a newer tallywick-cli; this one reads up to format %2")
-                            .arg(*v)
-                            .arg(kJsonFormatVersion));
+            return fail("it was written in format " + number(*v) + " by a newer tallywick-cli; this one reads up to format "
+                        + std::to_string(kJsonFormatVersion));
     }
 
     EarlierRun run;
-    const QJsonValue folders = root.value(QStringLiteral("folders"));
-    if (folders.isArray()) {
-        for (const QJsonValue &f : folders.toArray()) {
+    const json::Value *folders = member(root, "folders");
+    if (folders && folders->isArray()) {
+        for (const json::Value &f : folders->toArray()) {
             if (!f.isString())
-                return fail(QStringLiteral("its \"folders\" list holds something other than text"));
-            run.folders.push_back(exact(f.toString()));
+                return fail("its \"folders\" list holds something other than text");
+            run.folders.push_back(f.toString());
         }
-    } else if (!folders.isUndefined()) {
-        return fail(QStringLiteral("its \"folders\" is not a list"));
-    } else if (root.value(QStringLiteral("folder")).isString()) {
-        run.folders.push_back(exact(root.value(QStringLiteral("folder")).toString()));
+    } else if (folders) {
+        return fail("its \"folders\" is not a list");
+    } else if (root.contains("folder") && (*doc)["folder"].isString()) {
+        run.folders.push_back((*doc)["folder"].toString());
     }
 
-    const QJsonValue files = root.value(QStringLiteral("files"));
+    const json::Value &files = (*doc)["files"];
     if (!files.isArray())
-        return fail(QStringLiteral("it is not the JSON output of tallywick-cli (no \"files\" list)"));
-    const QJsonArray list = files.toArray();
+        return fail("it is not the JSON output of tallywick-cli (no \"files\" list)");
+    const json::Array &list = files.toArray();
     std::unordered_set<std::string> seen;
-    run.files.reserve(static_cast<std::size_t>(list.size()));
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QString where = QStringLiteral("files[%1]").arg(i);
-        if (!list.at(i).isObject())
-            return fail(QStringLiteral("%1 is not an object").arg(where));
-        const QJsonObject o = list.at(i).toObject();
+    run.files.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string where = "files[" + std::to_string(i) + "]";
+        if (!list[i].isObject())
+            return fail(where + " is not an object");
+        const json::Value &o = list[i];
         EarlierFile f;
-        const QJsonValue rel = o.value(QStringLiteral("relativePath"));
-        if (!rel.isString() || rel.toString().isEmpty())
-            return fail(QStringLiteral("%1 has no \"relativePath\" text").arg(where));
-        f.relativePath = exact(rel.toString());
-        f.name = exact(o.value(QStringLiteral("name")).toString(rel.toString().section(u'/', -1)));
-        const auto code = wholeNumber(o.value(QStringLiteral("code")));
-        const auto comment = wholeNumber(o.value(QStringLiteral("comment")));
-        const auto total = wholeNumber(o.value(QStringLiteral("total")));
+        const json::Value &rel = o["relativePath"];
+        if (!rel.isString() || rel.toString().empty())
+            return fail(where + " has no \"relativePath\" text");
+        f.relativePath = rel.toString();
+        f.name = o["name"].isString() ? o["name"].toString() : std::string(lastPart(f.relativePath));
+        const auto code = count(o["code"]);
+        const auto comment = count(o["comment"]);
+        const auto total = count(o["total"]);
         if (!code || !comment || !total)
-            return fail(QStringLiteral("%1 lacks a whole \"code\", \"comment\" or \"total\" count").arg(where));
+            return fail(where + " lacks a whole \"code\", \"comment\" or \"total\" count");
         f.counts = {*code, *comment, *total};
-        const QJsonValue folder = o.value(QStringLiteral("folder"));
+        const json::Value &folder = o["folder"];
         if (folder.isString() && run.folders.size() > 1) {
-            const auto at = std::find(run.folders.begin(), run.folders.end(), exact(folder.toString()));
+            const auto at = std::find(run.folders.begin(), run.folders.end(), folder.toString());
             if (at == run.folders.end())
-                return fail(QStringLiteral("%1 names a folder that \"folders\" does not list").arg(where));
+                return fail(where + " names a folder that \"folders\" does not list");
             f.input = static_cast<int>(at - run.folders.begin());
         }
-        f.project = exact(o.value(QStringLiteral("project")).toString());
+        f.project = o["project"].toString();
         const std::string k = comparisonKey(f.input, f.relativePath);
         if (!seen.insert(k).second)
-            return fail(QStringLiteral("it lists '%1' twice").arg(rel.toString()));
+            return fail("it lists '" + f.relativePath + "' twice");
         run.files.push_back(std::move(f));
     }
-    const auto processed = wholeNumber(root.value(QStringLiteral("filesProcessed")));
-    run.filesProcessed = processed ? *processed : static_cast<qint64>(run.files.size());
+    const auto processed = count((*doc)["filesProcessed"]);
+    run.filesProcessed = processed ? *processed : static_cast<std::int64_t>(run.files.size());
     // Lines by category, when the run was written with them: all six with
     // whole counts, or none at all.
-    const QJsonObject breakdown =
-        root.value(QStringLiteral("totals")).toObject().value(QStringLiteral("breakdown")).toObject();
+    const json::Value &breakdown = (*doc)["totals"]["breakdown"];
     counting::CategoryCounts categories;
-    bool whole = !breakdown.isEmpty();
+    bool whole = breakdown.isObject() && !breakdown.toObject().empty();
     for (int i = 0; i < counting::kCategoryCount && whole; ++i) {
-        const QJsonObject c = breakdown.value(report::qtext(counting::categoryKey(counting::Category(i)))).toObject();
-        const auto code = wholeNumber(c.value(QStringLiteral("code")));
-        const auto comment = wholeNumber(c.value(QStringLiteral("comment")));
+        const json::Value &c = breakdown[counting::categoryKey(counting::Category(i))];
+        const auto code = count(c["code"]);
+        const auto comment = count(c["comment"]);
         whole = code && comment;
         if (whole) {
             categories.code[std::size_t(i)] = *code;
@@ -266,226 +250,219 @@ std::optional<EarlierRun> parseEarlierRun(const QByteArray &json, QString *error
     return run;
 }
 
-std::optional<EarlierRun> readEarlierRun(const QString &path, QString *error)
+std::optional<EarlierRun> readEarlierRun(const std::string &path, std::string *error)
 {
     // Read to the end whatever it is: a file, a pipe ("<(...)"), or "-" for
     // standard input.
     const counting::WholeFile file = counting::readWholeFile(
-        path == QStringLiteral("-") ? std::string("-") : counting::pathFromDisplay(path).string(),
-        static_cast<std::size_t>(kMaxEarlierRunBytes));
+        path, static_cast<std::size_t>(kMaxEarlierRunBytes));
     if (!file.ok) {
         if (error) {
-            *error = file.errorCode == ENOENT ? QStringLiteral("it does not exist")
-                : file.folder                 ? QStringLiteral("it is a folder, not a regular file")
-                : file.tooLong ? QStringLiteral("it is longer than %1 bytes, more than any report this reads")
-                                     .arg(kMaxEarlierRunBytes)
-                               : QString::fromStdString(file.error);
+            *error = file.errorCode == ENOENT ? std::string("it does not exist")
+                : file.folder                 ? std::string("it is a folder, not a regular file")
+                : file.tooLong ? "it is longer than " + number(kMaxEarlierRunBytes) + " bytes, more than any report this reads"
+                               : file.error;
         }
         return std::nullopt;
     }
-    return parseEarlierRun(QByteArray::fromStdString(file.bytes), error);
+    return parseEarlierRun(file.bytes, error);
 }
 
-QStringList comparisonTextLines(const Comparison &c, const ComparisonHeading &heading)
+Lines comparisonTextLines(const Comparison &c, const ComparisonHeading &heading)
 {
-    QStringList lines{QStringLiteral("Tallywick - Code Line Count Comparison"), kTitleRule,
-                      kGeneratedPrefix + heading.generated,
-                      QStringLiteral("Before: ") + counting::visibleText(qtext(c.earlierPath))};
-    for (const QString &path : heading.projectPaths)
-        lines << kProjectPathPrefix + counting::visibleText(path);
-    lines << QString();
+    Lines lines{"Tallywick - Code Line Count Comparison", std::string(kTitleRule),
+                std::string(kGeneratedPrefix) + heading.generated, "Before: " + visibleText(c.earlierPath)};
+    for (const std::string &path : heading.projectPaths)
+        lines.push_back(std::string(kProjectPathPrefix) + visibleText(path));
+    lines.emplace_back();
 
-    std::vector<QStringList> rows;
+    std::vector<Row> rows;
     for (const FileChange &f : c.files) {
         if (f.status != FileChange::Status::Unchanged)
-            rows.push_back(QStringList{counting::visibleText(qtext(f.shownPath)), statusName(f.status)}
-                           + threeChanges(f.before, f.after, kTextArrow));
+            rows.push_back(concat({visibleText(f.shownPath), std::string(statusName(f.status))},
+                                  threeChanges(f.before, f.after, kTextArrow)));
     }
-    rows.push_back(QStringList(5, QString()));
-    rows.push_back(QStringList{counting::kTotalLabel, QString()} + threeChanges(c.before, c.after, kTextArrow));
-    lines << alignedTable({QStringLiteral("File"), QStringLiteral("Status"), QStringLiteral("Code Lines"),
-                           QStringLiteral("Comment Lines"), QStringLiteral("Total Lines")},
-                          rows);
-    lines << QString();
+    rows.push_back(Row(5));
+    rows.push_back(concat({std::string(counting::kTotalLabel), ""}, threeChanges(c.before, c.after, kTextArrow)));
+    append(lines, alignedTable(kFileChangeHeadings, rows));
+    lines.emplace_back();
 
     if (c.by) {
-        const QString title = QStringLiteral("CHANGES BY ") + qtext(groupHeading(*c.by)).toUpper();
-        lines << title << QString(title.size(), u'-');
-        std::vector<QStringList> groupRows;
+        const std::string title = "CHANGES BY " + asciiUpper(groupHeading(*c.by));
+        lines.push_back(title);
+        lines.push_back(std::string(characterCount(title), '-'));
+        std::vector<Row> groupRows;
         for (const GroupChange &g : c.groups) {
-            const QString shown = counting::visibleText(qtext(g.after.name));
-            const QString name = g.after.kind == Group::Kind::Folder ? QStringLiteral("  ") + shown : shown;
-            groupRows.push_back(groupChangeCells(name, g, kTextArrow));
+            const std::string shown = visibleText(g.after.name);
+            groupRows.push_back(
+                groupChangeCells(g.after.kind == Group::Kind::Folder ? "  " + shown : shown, g, kTextArrow));
         }
-        groupRows.push_back(QStringList(5, QString()));
+        groupRows.push_back(Row(5));
         groupRows.push_back(groupChangeCells(counting::kTotalLabel, totalChange(c), kTextArrow));
-        lines << alignedTable(groupHeadings(*c.by), groupRows) << QString();
+        append(lines, alignedTable(groupHeadings(*c.by), groupRows));
+        lines.emplace_back();
     }
 
-    lines << kSummaryHeading << kSummaryRule;
-    lines << QStringLiteral("Files: ") + fileCountsLine(c, kTextArrow);
-    lines << QStringLiteral("Code Lines: ") + countChange(c.before.code, c.after.code, kTextArrow);
-    lines << QStringLiteral("Comment Lines: ") + countChange(c.before.comment, c.after.comment, kTextArrow);
-    lines << QStringLiteral("Total Lines: ") + countChange(c.before.lines, c.after.lines, kTextArrow);
+    lines.emplace_back(kSummaryHeading);
+    lines.emplace_back(kSummaryRule);
+    lines.push_back("Files: " + fileCountsLine(c, kTextArrow));
+    lines.push_back("Code Lines: " + countChange(c.before.code, c.after.code, kTextArrow));
+    lines.push_back("Comment Lines: " + countChange(c.before.comment, c.after.comment, kTextArrow));
+    lines.push_back("Total Lines: " + countChange(c.before.lines, c.after.lines, kTextArrow));
     return lines;
 }
 
-QStringList comparisonCsvLines(const Comparison &c, bool withFolder)
+Lines comparisonCsvLines(const Comparison &c, bool withFolder)
 {
     auto numbers = [](const std::optional<RunTotals> &before, const std::optional<RunTotals> &after) {
-        const RunTotals b = before.value_or(RunTotals{});
-        const RunTotals a = after.value_or(RunTotals{});
-        const RunTotals d = difference(b, a);
+        const RunTotals d = difference(before.value_or(RunTotals{}), after.value_or(RunTotals{}));
         auto side = [](const std::optional<RunTotals> &t, std::int64_t RunTotals::*field) {
-            return t ? QString::number((*t).*field) : QString();
+            return t ? number((*t).*field) : std::string();
         };
-        return QStringList{side(before, &RunTotals::code),    side(after, &RunTotals::code),    QString::number(d.code),
-                           side(before, &RunTotals::comment), side(after, &RunTotals::comment), QString::number(d.comment),
-                           side(before, &RunTotals::lines),   side(after, &RunTotals::lines),   QString::number(d.lines)};
+        return Row{side(before, &RunTotals::code),    side(after, &RunTotals::code),    number(d.code),
+                   side(before, &RunTotals::comment), side(after, &RunTotals::comment), number(d.comment),
+                   side(before, &RunTotals::lines),   side(after, &RunTotals::lines),   number(d.lines)};
     };
-    const QString countHeadings = QStringLiteral("Code Before,Code After,Code Diff,Comment Before,Comment After,"
-                                                 "Comment Diff,Total Before,Total After,Total Diff");
-    QStringList lines;
+    const std::string countHeadings = "Code Before,Code After,Code Diff,Comment Before,Comment After,"
+                                      "Comment Diff,Total Before,Total After,Total Diff";
+    Lines lines;
     if (c.by) {
-        lines << qtext(groupHeading(*c.by)) + QStringLiteral(",Files Before,Files After,Files Diff,") + countHeadings;
-        auto line = [&](const QString &name, const GroupChange &g) {
-            return (QStringList{csvField(name), QString::number(g.before.files), QString::number(g.after.files),
-                                QString::number(g.after.files - g.before.files)}
-                    + numbers(g.before.counts, g.after.counts))
-                .join(u',');
+        lines.push_back(std::string(groupHeading(*c.by)) + ",Files Before,Files After,Files Diff," + countHeadings);
+        auto line = [&](std::string_view name, const GroupChange &g) {
+            return join(concat({csvField(name), number(g.before.files), number(g.after.files),
+                                number(g.after.files - g.before.files)},
+                               numbers(g.before.counts, g.after.counts)),
+                        ",");
         };
         for (const GroupChange &g : c.groups)
-            lines << line(qtext(g.after.name), g);
-        lines << line(counting::kTotalLabel, totalChange(c));
+            lines.push_back(line(g.after.name, g));
+        lines.push_back(line(counting::kTotalLabel, totalChange(c)));
         return lines;
     }
-    lines << QStringLiteral("Status,File Name,Relative Path,") + countHeadings
-                 + (withFolder ? QStringLiteral(",Folder") : QString());
+    lines.push_back("Status,File Name,Relative Path," + countHeadings + (withFolder ? ",Folder" : ""));
     for (const FileChange &f : c.files) {
-        QStringList cells = QStringList{statusName(f.status), csvField(qtext(f.name)), csvField(qtext(f.relativePath))}
-            + numbers(f.before, f.after);
+        Row cells = concat({std::string(statusName(f.status)), csvField(f.name), csvField(f.relativePath)},
+                           numbers(f.before, f.after));
         if (withFolder)
-            cells << csvField(qtext(f.folder));
-        lines << cells.join(u',');
+            cells.push_back(csvField(f.folder));
+        lines.push_back(join(cells, ","));
     }
-    QStringList total = QStringList{QString(), counting::kTotalLabel, QString()} + numbers(c.before, c.after);
+    Row total = concat({"", std::string(counting::kTotalLabel), ""}, numbers(c.before, c.after));
     if (withFolder)
-        total << QString();
-    lines << total.join(u',');
+        total.emplace_back();
+    lines.push_back(join(total, ","));
     return lines;
 }
 
-QJsonObject comparisonJson(const Comparison &c)
+json::Object comparisonJson(const Comparison &c)
 {
-    QJsonArray files;
+    json::Array files;
+    files.reserve(c.files.size());
     for (const FileChange &f : c.files) {
-        files.append(QJsonObject{
-            {QStringLiteral("name"), qtext(f.name)},
-            {QStringLiteral("relativePath"), qtext(f.relativePath)},
-            {QStringLiteral("folder"), qtext(f.folder)},
-            {QStringLiteral("status"), statusName(f.status)},
-            {QStringLiteral("before"), optionalCountsJson(f.before)},
-            {QStringLiteral("after"), optionalCountsJson(f.after)},
-            {QStringLiteral("diff"),
-             countsJson(difference(f.before.value_or(RunTotals{}), f.after.value_or(RunTotals{})))},
+        files.emplace_back(json::Object{
+            {"name", f.name},
+            {"relativePath", f.relativePath},
+            {"folder", f.folder},
+            {"status", statusName(f.status)},
+            {"before", optionalCountsJson(f.before)},
+            {"after", optionalCountsJson(f.after)},
+            {"diff", countsJson(difference(f.before.value_or(RunTotals{}), f.after.value_or(RunTotals{})))},
         });
     }
-    QJsonObject before = countsJson(c.before);
-    before.insert(QStringLiteral("files"), qint64(c.filesBefore));
-    QJsonObject after = countsJson(c.after);
-    after.insert(QStringLiteral("files"), qint64(c.filesAfter));
-    QJsonObject diff = countsJson(difference(c.before, c.after));
-    diff.insert(QStringLiteral("files"), qint64(c.filesAfter - c.filesBefore));
-    QJsonObject o{
-        {QStringLiteral("before"), qtext(c.earlierPath)},
-        {QStringLiteral("files"), files},
-        {QStringLiteral("totals"),
-         QJsonObject{{QStringLiteral("before"), before}, {QStringLiteral("after"), after}, {QStringLiteral("diff"), diff}}},
-        {QStringLiteral("added"), qint64(c.added)},
-        {QStringLiteral("removed"), qint64(c.removed)},
-        {QStringLiteral("changed"), qint64(c.changed)},
-        {QStringLiteral("unchanged"), qint64(c.unchanged)},
+    json::Object before = countsJson(c.before);
+    before.insert_or_assign("files", std::int64_t(c.filesBefore));
+    json::Object after = countsJson(c.after);
+    after.insert_or_assign("files", std::int64_t(c.filesAfter));
+    json::Object diff = countsJson(difference(c.before, c.after));
+    diff.insert_or_assign("files", std::int64_t(c.filesAfter - c.filesBefore));
+    json::Object o{
+        {"before", c.earlierPath},
+        {"files", std::move(files)},
+        {"totals", json::Object{{"before", std::move(before)}, {"after", std::move(after)}, {"diff", std::move(diff)}}},
+        {"added", std::int64_t(c.added)},
+        {"removed", std::int64_t(c.removed)},
+        {"changed", std::int64_t(c.changed)},
+        {"unchanged", std::int64_t(c.unchanged)},
     };
     if (c.by) {
-        QJsonArray groups;
+        json::Array groups;
         for (const GroupChange &g : c.groups) {
-            QJsonObject d = countsJson(difference(g.before.counts, g.after.counts));
-            d.insert(QStringLiteral("files"), qint64(g.after.files - g.before.files));
-            groups.append(QJsonObject{
-                {QStringLiteral("name"), qtext(g.after.name)},
-                {QStringLiteral("kind"), qtext(groupKindName(g.after.kind))},
-                {QStringLiteral("before"), groupSideJson(g.before)},
-                {QStringLiteral("after"), groupSideJson(g.after)},
-                {QStringLiteral("diff"), d},
+            json::Object d = countsJson(difference(g.before.counts, g.after.counts));
+            d.insert_or_assign("files", std::int64_t(g.after.files - g.before.files));
+            groups.emplace_back(json::Object{
+                {"name", g.after.name},
+                {"kind", groupKindName(g.after.kind)},
+                {"before", groupSideJson(g.before)},
+                {"after", groupSideJson(g.after)},
+                {"diff", std::move(d)},
             });
         }
-        o.insert(QStringLiteral("subtotals"),
-                 QJsonObject{{QStringLiteral("by"), qtext(groupByName(*c.by))}, {QStringLiteral("groups"), groups}});
+        o.insert_or_assign("subtotals", json::Object{{"by", groupByName(*c.by)}, {"groups", std::move(groups)}});
     }
     return o;
 }
 
-QStringList categoryComparisonTextLines(const counting::CategoryCounts &before, const counting::CategoryCounts &after)
+Lines categoryComparisonTextLines(const counting::CategoryCounts &before, const counting::CategoryCounts &after)
 {
-    const QString heading = QStringLiteral("LINES BY CATEGORY");
-    return QStringList{QString(), heading, QString(heading.size(), u'-')}
-        + alignedTable(kCategoryChangeHeadings, categoryChangeRows(before, after, kTextArrow));
+    Lines lines{"", "LINES BY CATEGORY", "-----------------"};
+    append(lines, alignedTable(kCategoryChangeHeadings, categoryChangeRows(before, after, kTextArrow)));
+    return lines;
 }
 
-QStringList categoryComparisonMarkdownLines(const counting::CategoryCounts &before, const counting::CategoryCounts &after)
+Lines categoryComparisonMarkdownLines(const counting::CategoryCounts &before, const counting::CategoryCounts &after)
 {
-    std::vector<QStringList> rows = categoryChangeRows(before, after, kMarkdownArrow);
-    for (QString &cell : rows.back())
+    std::vector<Row> rows = categoryChangeRows(before, after, kMarkdownArrow);
+    for (std::string &cell : rows.back())
         cell = markdownBold(cell);
-    return QStringList{QString(), QStringLiteral("Lines by category:"), QString()}
-        + markdownTable(kCategoryChangeHeadings, {false, true, true, true}, rows);
+    Lines lines{"", "Lines by category:", ""};
+    append(lines, markdownTable(kCategoryChangeHeadings, {false, true, true, true}, rows));
+    return lines;
 }
 
-QJsonObject categoryComparisonJson(const counting::CategoryCounts &before, const counting::CategoryCounts &after)
+json::Object categoryComparisonJson(const counting::CategoryCounts &before, const counting::CategoryCounts &after)
 {
-    QJsonObject o;
+    json::Object o;
     for (int i = 0; i < counting::kCategoryCount; ++i) {
         const auto at = std::size_t(i);
         const auto side = [at](const counting::CategoryCounts &c) {
-            return QJsonObject{{QStringLiteral("code"), qint64(c.code[at])}, {QStringLiteral("comment"), qint64(c.comment[at])}};
+            return json::Object{{"code", std::int64_t(c.code[at])}, {"comment", std::int64_t(c.comment[at])}};
         };
-        o.insert(report::qtext(counting::categoryKey(counting::Category(i))),
-                 QJsonObject{{QStringLiteral("before"), side(before)}, {QStringLiteral("after"), side(after)}});
+        o.insert_or_assign(std::string(counting::categoryKey(counting::Category(i))),
+                           json::Object{{"before", side(before)}, {"after", side(after)}});
     }
     return o;
 }
 
-QStringList comparisonMarkdownLines(const Comparison &c)
+Lines comparisonMarkdownLines(const Comparison &c)
 {
-    QStringList lines;
+    Lines lines;
     const std::vector<bool> align{false, true, true, true, true};
     if (c.by) {
-        std::vector<QStringList> rows;
+        std::vector<Row> rows;
         for (const GroupChange &g : c.groups)
-            rows.push_back(groupChangeCells(markdownText(qtext(g.after.name)), g, kMarkdownArrow));
-        QStringList total = groupChangeCells(counting::kTotalLabel, totalChange(c), kMarkdownArrow);
-        for (QString &cell : total)
+            rows.push_back(groupChangeCells(markdownText(g.after.name), g, kMarkdownArrow));
+        Row total = groupChangeCells(counting::kTotalLabel, totalChange(c), kMarkdownArrow);
+        for (std::string &cell : total)
             cell = markdownBold(cell);
         rows.push_back(total);
-        lines << markdownTable(groupHeadings(*c.by), align, rows) << QString();
+        append(lines, markdownTable(groupHeadings(*c.by), align, rows));
+        lines.emplace_back();
     }
-    std::vector<QStringList> rows;
+    std::vector<Row> rows;
     for (const FileChange &f : c.files) {
         if (f.status != FileChange::Status::Unchanged)
-            rows.push_back(QStringList{markdownText(qtext(f.shownPath)), statusName(f.status)}
-                           + threeChanges(f.before, f.after, kMarkdownArrow));
+            rows.push_back(concat({markdownText(f.shownPath), std::string(statusName(f.status))},
+                                  threeChanges(f.before, f.after, kMarkdownArrow)));
     }
-    QStringList total = QStringList{counting::kTotalLabel} + QStringList{QString()}
-        + threeChanges(c.before, c.after, kMarkdownArrow);
-    for (QString &cell : total) {
-        if (!cell.isEmpty())
+    Row total = concat({std::string(counting::kTotalLabel), ""}, threeChanges(c.before, c.after, kMarkdownArrow));
+    for (std::string &cell : total) {
+        if (!cell.empty())
             cell = markdownBold(cell);
     }
     rows.push_back(total);
-    lines << markdownTable({QStringLiteral("File"), QStringLiteral("Status"), QStringLiteral("Code Lines"),
-                            QStringLiteral("Comment Lines"), QStringLiteral("Total Lines")},
-                           {false, false, true, true, true}, rows);
-    lines << QString() << QStringLiteral("Files: ") + fileCountsLine(c, kMarkdownArrow) + u'.';
+    append(lines, markdownTable(kFileChangeHeadings, {false, false, true, true, true}, rows));
+    lines.emplace_back();
+    lines.push_back("Files: " + fileCountsLine(c, kMarkdownArrow) + '.');
     return lines;
 }
 

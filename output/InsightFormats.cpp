@@ -1,12 +1,12 @@
 #include "output/InsightFormats.h"
-#include "output/QtText.h"
 
-#include "output/Summary.h"
 #include "output/ReportLayout.h"
 #include "output/ResultFormats.h"
+#include "output/Summary.h"
 #include "output/Tables.h"
-#include <QJsonArray>
+
 #include <algorithm>
+#include <cstdio>
 
 namespace report {
 
@@ -16,326 +16,380 @@ using counting::kCategoryCount;
 
 namespace {
 
-QString dashes(const QString &line) { return RepeatChar(QStringLiteral("-"), characterCount(line)); }
+std::string dashes(std::string_view line) { return RepeatChar("-", std::int64_t(characterCount(line))); }
 
 // The rows under their headings in aligned columns, with a rule under the
 // headings as long as the heading line.
-QStringList ruledTable(const QStringList &headings, const std::vector<QStringList> &rows)
+Lines ruledTable(const Row &headings, const std::vector<Row> &rows)
 {
-    QStringList table = alignedTable(headings, rows);
-    table[1] = dashes(table.constFirst());
+    Lines table = alignedTable(headings, rows);
+    table[1] = dashes(table.front());
     return table;
 }
 
-QStringList categoryCells(const CategoryCounts &c)
+Row categoryCells(const CategoryCounts &c)
 {
-    QStringList cells;
+    Row cells;
     for (int i = 0; i < kCategoryCount; ++i)
-        cells << QString::number(c.lines(Category(i)));
+        cells.push_back(number(c.lines(Category(i))));
     return cells;
 }
 
 std::size_t shown(std::size_t count, std::size_t top) { return top == 0 ? count : std::min(count, top); }
 
-} // namespace
-
-namespace {
-
-QStringList subtotalHeadings(GroupBy by)
+Row categoryTitles()
 {
-    QStringList headings{qtext(groupHeading(by))};
+    Row titles;
     for (int i = 0; i < kCategoryCount; ++i)
-        headings << report::qtext(counting::categoryTitle(Category(i)));
-    headings << QStringLiteral("Total Lines");
+        titles.emplace_back(counting::categoryTitle(Category(i)));
+    return titles;
+}
+
+Row subtotalHeadings(GroupBy by)
+{
+    Row headings = concat({std::string(groupHeading(by))}, categoryTitles());
+    headings.emplace_back("Total Lines");
     return headings;
 }
 
-QStringList groupCategoryCells(const QString &name, const CategoryCounts &c)
+Row groupCategoryCells(std::string_view name, const CategoryCounts &c)
 {
-    return QStringList{name} + categoryCells(c) + QStringList{QString::number(c.codeSum() + c.commentSum())};
+    Row cells = concat({std::string(name)}, categoryCells(c));
+    cells.push_back(number(c.codeSum() + c.commentSum()));
+    return cells;
 }
 
-QString categoryFields(const CategoryCounts &c)
+std::string categoryFields(const CategoryCounts &c)
 {
-    QString out;
-    for (int i = 0; i < kCategoryCount; ++i)
-        out += QStringLiteral(",%1,%2").arg(c.code[std::size_t(i)]).arg(c.comment[std::size_t(i)]);
+    std::string out;
+    for (std::size_t i = 0; i < std::size_t(kCategoryCount); ++i)
+        out += ',' + number(c.code[i]) + ',' + number(c.comment[i]);
     return out;
 }
 
-QString categoryCsvHeader()
+std::string categoryCsvHeader()
 {
-    QString header;
+    std::string header;
     for (int i = 0; i < kCategoryCount; ++i) {
-        const QString title = report::qtext(counting::categoryTitle(Category(i)));
-        header += u',' + csvField(title + QStringLiteral(" Code")) + u',' + csvField(title + QStringLiteral(" Comment"));
+        const std::string title(counting::categoryTitle(Category(i)));
+        header += ',' + csvField(title + " Code") + ',' + csvField(title + " Comment");
     }
     return header;
 }
 
+const CategoryCounts &categoriesOf(const FileEntry &f)
+{
+    static const CategoryCounts none{};
+    return f.structure ? f.structure->categories : none;
+}
+
 } // namespace
 
-QString memberCountText(std::size_t shown, std::size_t all, qint64 unlisted)
+std::string memberCountText(std::size_t shown, std::size_t all, std::int64_t unlisted)
 {
-    const QString noun = all == 1 ? QStringLiteral("member") : QStringLiteral("members");
-    QString text = shown == all ? QStringLiteral("%1 %2").arg(all).arg(noun)
-                                : QStringLiteral("%1 of %2 %3").arg(shown).arg(all).arg(noun);
+    const std::string noun = all == 1 ? "member" : "members";
+    std::string text = shown == all ? std::to_string(all) + ' ' + noun
+                                    : std::to_string(shown) + " of " + std::to_string(all) + ' ' + noun;
     if (unlisted > 0)
-        text += QStringLiteral("; %1 more not listed (a file lists at most %2)").arg(unlisted).arg(counting::kMaxListedMembers);
+        text += "; " + number(unlisted) + " more not listed (a file lists at most "
+            + std::to_string(counting::kMaxListedMembers) + ")";
     return text;
 }
 
-QString percentText(qint64 part, qint64 whole)
+std::string percentText(std::int64_t part, std::int64_t whole)
 {
     const double share = whole > 0 ? 100.0 * double(part) / double(whole) : 0.0;
-    return QString::number(share, 'f', 1) + u'%';
+    // The exact decimal value of the double, rounded to one decimal with a
+    // half rounded up (printf alone would round a half to even).
+    char exact[512];
+    std::snprintf(exact, sizeof exact, "%.400f", share);
+    std::string digits(exact);
+    const std::size_t point = digits.find('.');
+    std::string out = digits.substr(0, point + 2);
+    if (point + 2 < digits.size() && digits[point + 2] >= '5') {
+        std::size_t i = out.size();
+        for (;;) {
+            if (i == 0) {
+                out.insert(out.begin(), '1');
+                break;
+            }
+            --i;
+            if (out[i] == '.')
+                continue;
+            if (out[i] == '-') {
+                out.insert(out.begin() + std::ptrdiff_t(i) + 1, '1');
+                break;
+            }
+            if (out[i] != '9') {
+                ++out[i];
+                break;
+            }
+            out[i] = '0';
+        }
+    }
+    return out + '%';
 }
 
-QStringList breakdownTextLines(const RunResults &results)
+Lines breakdownTextLines(const RunResults &results)
 {
-    std::vector<QStringList> rows;
-    QStringList header{QStringLiteral("File Name")};
-    for (int i = 0; i < kCategoryCount; ++i)
-        header << report::qtext(counting::categoryTitle(Category(i)));
-    header << QStringLiteral("Total Lines");
+    std::vector<Row> rows;
+    Row header = concat({"File Name"}, categoryTitles());
+    header.emplace_back("Total Lines");
     // Rows are named as in the report above: by file name, or with several
     // folders by folder label and path.
     const bool several = results.inputs.size() > 1;
     for (const FileEntry &f : results.files) {
-        const CategoryCounts c = f.structure ? f.structure->categories : CategoryCounts{};
-        rows.push_back(QStringList{counting::visibleText(qtext(several ? displayPath(results, f) : f.name))} + categoryCells(c)
-                       + QStringList{QString::number(f.counts.total())});
+        Row row = concat({visibleText(several ? displayPath(results, f) : f.name)}, categoryCells(categoriesOf(f)));
+        row.push_back(number(f.counts.total()));
+        rows.push_back(std::move(row));
     }
     const CategoryCounts total = categoryTotals(results);
-    const qint64 all = total.codeSum() + total.commentSum();
-    rows.push_back(QStringList{counting::kTotalLabel} + categoryCells(total) + QStringList{QString::number(all)});
-    QStringList share{QStringLiteral("SHARE")};
+    const std::int64_t all = total.codeSum() + total.commentSum();
+    Row totalRow = concat({std::string(counting::kTotalLabel)}, categoryCells(total));
+    totalRow.push_back(number(all));
+    rows.push_back(std::move(totalRow));
+    Row share{"SHARE"};
     for (int i = 0; i < kCategoryCount; ++i)
-        share << percentText(total.lines(Category(i)), all);
-    share << percentText(all, all);
+        share.push_back(percentText(total.lines(Category(i)), all));
+    share.push_back(percentText(all, all));
     rows.push_back(share);
 
-    QStringList table = ruledTable(header, rows);
-    table.insert(table.size() - 2, table.at(1));
-    return QStringList{QString(), QStringLiteral("LINES BY CATEGORY"), QStringLiteral("-----------------")} + table;
+    Lines table = ruledTable(header, rows);
+    table.insert(table.end() - 2, table[1]);
+    Lines lines{"", "LINES BY CATEGORY", "-----------------"};
+    append(lines, std::move(table));
+    return lines;
 }
 
-QStringList memberTextLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top)
+namespace {
+
+const Row kMemberHeadings{"Owner", "Member", "Kind", "Code Lines", "Comment Lines", "Complexity", "Line", "File"};
+
+} // namespace
+
+Lines memberTextLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top)
 {
-    std::vector<QStringList> rows;
+    std::vector<Row> rows;
     const std::size_t n = shown(members.size(), top);
     for (std::size_t i = 0; i < n; ++i) {
         const counting::Member &m = *members[i].member;
         // Names from files and file names are shown with their control
         // characters made visible, as in the report, so none can break a line.
-        rows.push_back({counting::visibleText(report::qtext(members[i].owner())), counting::visibleText(report::qtext(members[i].name())),
-                        report::qtext(counting::memberKindName(m.kind)), QString::number(m.code),
-                        QString::number(m.comment), QString::number(m.complexity), QString::number(m.firstLine),
-                        counting::visibleText(qtext(displayPath(results, *members[i].file)))});
+        rows.push_back({visibleText(members[i].owner()), visibleText(members[i].name()),
+                        std::string(counting::memberKindName(m.kind)), number(m.code), number(m.comment),
+                        number(m.complexity), number(m.firstLine),
+                        visibleText(displayPath(results, *members[i].file))});
     }
-    QStringList table = ruledTable({QStringLiteral("Owner"), QStringLiteral("Member"), QStringLiteral("Kind"),
-                                    QStringLiteral("Code Lines"), QStringLiteral("Comment Lines"), QStringLiteral("Complexity"),
-                                    QStringLiteral("Line"), QStringLiteral("File")},
-                                   rows);
-    table << QString() << memberCountText(n, members.size(), unlistedMembers(results));
+    Lines table = ruledTable(kMemberHeadings, rows);
+    table.emplace_back();
+    table.push_back(memberCountText(n, members.size(), unlistedMembers(results)));
     return table;
 }
 
-QStringList breakdownMarkdownLines(const RunResults &results)
+Lines breakdownMarkdownLines(const RunResults &results)
 {
-    QStringList headings{QStringLiteral("File")};
-    std::vector<bool> right{false};
-    for (int i = 0; i < kCategoryCount; ++i) {
-        headings << report::qtext(counting::categoryTitle(Category(i)));
-        right.push_back(true);
-    }
-    headings << QStringLiteral("Total Lines");
-    right.push_back(true);
-    std::vector<QStringList> rows;
+    Row headings = concat({"File"}, categoryTitles());
+    headings.emplace_back("Total Lines");
+    std::vector<bool> right(headings.size(), true);
+    right[0] = false;
+    std::vector<Row> rows;
     rows.reserve(results.files.size() + 2);
     for (const FileEntry &f : results.files) {
-        const CategoryCounts c = f.structure ? f.structure->categories : CategoryCounts{};
-        rows.push_back(QStringList{markdownText(qtext(displayPath(results, f)))} + categoryCells(c)
-                       + QStringList{QString::number(f.counts.total())});
+        Row row = concat({markdownText(displayPath(results, f))}, categoryCells(categoriesOf(f)));
+        row.push_back(number(f.counts.total()));
+        rows.push_back(std::move(row));
     }
     const CategoryCounts total = categoryTotals(results);
-    const qint64 all = total.codeSum() + total.commentSum();
-    QStringList totalRow{markdownBold(counting::kTotalLabel)};
-    QStringList share{markdownBold(QStringLiteral("Share"))};
+    const std::int64_t all = total.codeSum() + total.commentSum();
+    Row totalRow{markdownBold(counting::kTotalLabel)};
+    Row share{markdownBold("Share")};
     for (int i = 0; i < kCategoryCount; ++i) {
-        totalRow << markdownBold(QString::number(total.lines(Category(i))));
-        share << percentText(total.lines(Category(i)), all);
+        totalRow.push_back(markdownBold(number(total.lines(Category(i)))));
+        share.push_back(percentText(total.lines(Category(i)), all));
     }
-    totalRow << markdownBold(QString::number(all));
-    share << percentText(all, all);
+    totalRow.push_back(markdownBold(number(all)));
+    share.push_back(percentText(all, all));
     rows.push_back(totalRow);
     rows.push_back(share);
-    return QStringList{QString(), QStringLiteral("Lines by category:"), QString()} + markdownTable(headings, right, rows);
-}
-
-QStringList memberMarkdownLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top)
-{
-    const std::size_t n = shown(members.size(), top);
-    std::vector<QStringList> rows;
-    rows.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const counting::Member &m = *members[i].member;
-        rows.push_back({markdownText(report::qtext(members[i].owner())), markdownText(report::qtext(members[i].name())),
-                        report::qtext(counting::memberKindName(m.kind)), QString::number(m.code), QString::number(m.comment),
-                        QString::number(m.complexity), QString::number(m.firstLine),
-                        markdownText(qtext(displayPath(results, *members[i].file)))});
-    }
-    QStringList lines = markdownTable({QStringLiteral("Owner"), QStringLiteral("Member"), QStringLiteral("Kind"),
-                                       QStringLiteral("Code Lines"), QStringLiteral("Comment Lines"),
-                                       QStringLiteral("Complexity"), QStringLiteral("Line"), QStringLiteral("File")},
-                                      {false, false, false, true, true, true, true, false}, rows);
-    lines << QString() << memberCountText(n, members.size(), unlistedMembers(results));
+    Lines lines{"", "Lines by category:", ""};
+    append(lines, markdownTable(headings, right, rows));
     return lines;
 }
 
-QStringList subtotalBreakdownTextLines(const Subtotals &s)
+Lines memberMarkdownLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top)
 {
-    std::vector<QStringList> rows;
-    for (const Group &g : s.groups) {
-        const QString name = counting::visibleText(qtext(g.name));
-        rows.push_back(groupCategoryCells(g.kind == Group::Kind::Folder ? QStringLiteral("  ") + name : name, g.categories));
+    const std::size_t n = shown(members.size(), top);
+    std::vector<Row> rows;
+    rows.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const counting::Member &m = *members[i].member;
+        rows.push_back({markdownText(members[i].owner()), markdownText(members[i].name()),
+                        std::string(counting::memberKindName(m.kind)), number(m.code), number(m.comment),
+                        number(m.complexity), number(m.firstLine),
+                        markdownText(displayPath(results, *members[i].file))});
     }
-    rows.push_back(groupCategoryCells(counting::kTotalLabel, s.categories));
-    QStringList table = ruledTable(subtotalHeadings(s.by), rows);
-    table.insert(table.size() - 1, table.at(1));
-    const QString heading = QStringLiteral("LINES BY CATEGORY AND ") + qtext(groupHeading(s.by)).toUpper();
-    return QStringList{QString(), heading, QString(heading.size(), u'-')} + table;
+    Lines lines = markdownTable(kMemberHeadings, {false, false, false, true, true, true, true, false}, rows);
+    lines.emplace_back();
+    lines.push_back(memberCountText(n, members.size(), unlistedMembers(results)));
+    return lines;
 }
 
-QStringList subtotalBreakdownMarkdownLines(const Subtotals &s)
+Lines subtotalBreakdownTextLines(const Subtotals &s)
 {
-    std::vector<QStringList> rows;
+    std::vector<Row> rows;
+    for (const Group &g : s.groups) {
+        const std::string name = visibleText(g.name);
+        rows.push_back(groupCategoryCells(g.kind == Group::Kind::Folder ? "  " + name : name, g.categories));
+    }
+    rows.push_back(groupCategoryCells(counting::kTotalLabel, s.categories));
+    Lines table = ruledTable(subtotalHeadings(s.by), rows);
+    table.insert(table.end() - 1, table[1]);
+    const std::string heading = "LINES BY CATEGORY AND " + asciiUpper(groupHeading(s.by));
+    Lines lines{"", heading, std::string(characterCount(heading), '-')};
+    append(lines, std::move(table));
+    return lines;
+}
+
+Lines subtotalBreakdownMarkdownLines(const Subtotals &s)
+{
+    std::vector<Row> rows;
     for (const Group &g : s.groups)
-        rows.push_back(groupCategoryCells(markdownText(qtext(g.name)), g.categories));
-    QStringList total = groupCategoryCells(counting::kTotalLabel, s.categories);
-    for (QString &cell : total)
+        rows.push_back(groupCategoryCells(markdownText(g.name), g.categories));
+    Row total = groupCategoryCells(counting::kTotalLabel, s.categories);
+    for (std::string &cell : total)
         cell = markdownBold(cell);
     rows.push_back(total);
     std::vector<bool> right(std::size_t(kCategoryCount) + 2, true);
     right[0] = false;
-    return QStringList{QString(), QStringLiteral("Lines by category and %1:").arg(qtext(groupHeading(s.by)).toLower()), QString()}
-        + markdownTable(subtotalHeadings(s.by), right, rows);
+    Lines lines{"", "Lines by category and " + asciiLower(groupHeading(s.by)) + ":", ""};
+    append(lines, markdownTable(subtotalHeadings(s.by), right, rows));
+    return lines;
 }
 
-QStringList withSubtotalBreakdownCsv(const Subtotals &s, QStringList subtotalCsv)
+Lines withSubtotalBreakdownCsv(const Subtotals &s, Lines subtotalCsv)
 {
     // Row 0 is the header, then one row per group, then TOTAL.
-    if (subtotalCsv.size() != qsizetype(s.groups.size()) + 2)
+    if (subtotalCsv.size() != s.groups.size() + 2)
         return subtotalCsv;
     subtotalCsv[0] += categoryCsvHeader();
     for (std::size_t i = 0; i < s.groups.size(); ++i)
-        subtotalCsv[qsizetype(i + 1)] += categoryFields(s.groups[i].categories);
-    subtotalCsv.last() += categoryFields(s.categories);
+        subtotalCsv[i + 1] += categoryFields(s.groups[i].categories);
+    subtotalCsv.back() += categoryFields(s.categories);
     return subtotalCsv;
 }
 
-void addSubtotalBreakdownJson(const Subtotals &s, QJsonObject &root)
+namespace {
+
+// The member key of an object, made an object when it is not one.
+json::Object &memberObject(json::Object &o, const std::string &key)
 {
-    QJsonObject subtotals = root.value(QStringLiteral("subtotals")).toObject();
-    QJsonArray groups = subtotals.value(QStringLiteral("groups")).toArray();
-    for (qsizetype i = 0; i < groups.size() && std::size_t(i) < s.groups.size(); ++i) {
-        QJsonObject o = groups.at(i).toObject();
-        o.insert(QStringLiteral("breakdown"), categoriesJson(s.groups[std::size_t(i)].categories));
-        groups.replace(i, o);
-    }
-    subtotals.insert(QStringLiteral("groups"), groups);
-    subtotals.insert(QStringLiteral("breakdown"), categoriesJson(s.categories));
-    root.insert(QStringLiteral("subtotals"), subtotals);
+    json::Value &v = o[key];
+    if (!v.isObject())
+        v = json::Object{};
+    return v.object();
 }
 
-QStringList withBreakdownCsv(const RunResults &results, QStringList classicCsv)
+} // namespace
+
+void addSubtotalBreakdownJson(const Subtotals &s, json::Object &root)
 {
-    if (classicCsv.isEmpty())
+    json::Object &subtotals = memberObject(root, "subtotals");
+    json::Value &groups = subtotals["groups"];
+    if (groups.isArray()) {
+        json::Array &list = groups.array();
+        for (std::size_t i = 0; i < list.size() && i < s.groups.size(); ++i) {
+            if (list[i].isObject())
+                list[i].object().insert_or_assign("breakdown", categoriesJson(s.groups[i].categories));
+        }
+    }
+    subtotals.insert_or_assign("breakdown", categoriesJson(s.categories));
+}
+
+Lines withBreakdownCsv(const RunResults &results, Lines classicCsv)
+{
+    if (classicCsv.empty())
         return classicCsv;
     classicCsv[0] += categoryCsvHeader();
     // Row 0 is the header, then one row per file, then TOTAL.
-    for (std::size_t i = 0; i < results.files.size() && qsizetype(i + 1) < classicCsv.size(); ++i) {
-        const FileEntry &f = results.files[i];
-        classicCsv[qsizetype(i + 1)] += categoryFields(f.structure ? f.structure->categories : CategoryCounts{});
-    }
-    classicCsv.last() += categoryFields(categoryTotals(results));
+    for (std::size_t i = 0; i < results.files.size() && i + 1 < classicCsv.size(); ++i)
+        classicCsv[i + 1] += categoryFields(categoriesOf(results.files[i]));
+    classicCsv.back() += categoryFields(categoryTotals(results));
     return classicCsv;
 }
 
-QStringList memberCsvLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top)
+Lines memberCsvLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top)
 {
     // With several folders a last field names the member's, as in the
     // files' CSV.
     const bool several = results.inputs.size() > 1;
-    QStringList lines{QStringLiteral("Owner,Member,Kind,Code Lines,Comment Lines,Complexity,Line,File")
-                      + (several ? QStringLiteral(",Folder") : QString())};
+    Lines lines{std::string("Owner,Member,Kind,Code Lines,Comment Lines,Complexity,Line,File")
+                + (several ? ",Folder" : "")};
     const std::size_t n = shown(members.size(), top);
     for (std::size_t i = 0; i < n; ++i) {
         const counting::Member &m = *members[i].member;
-        QStringList fields{csvField(report::qtext(members[i].owner())),
-                           csvField(report::qtext(members[i].name())),
-                           csvField(report::qtext(counting::memberKindName(m.kind))),
-                           QString::number(m.code),
-                           QString::number(m.comment),
-                           QString::number(m.complexity),
-                           QString::number(m.firstLine),
-                           csvField(qtext(members[i].file->relativePath))};
+        Row fields{csvField(members[i].owner()),
+                   csvField(members[i].name()),
+                   csvField(counting::memberKindName(m.kind)),
+                   number(m.code),
+                   number(m.comment),
+                   number(m.complexity),
+                   number(m.firstLine),
+                   csvField(members[i].file->relativePath)};
         if (several)
-            fields << csvField(qtext(results.inputs.at(std::size_t(members[i].file->input)).path));
-        lines << fields.join(u',');
+            fields.push_back(csvField(results.inputs.at(std::size_t(members[i].file->input)).path));
+        lines.push_back(join(fields, ","));
     }
     return lines;
 }
 
-QJsonObject categoriesJson(const CategoryCounts &c)
+json::Object categoriesJson(const CategoryCounts &c)
 {
-    QJsonObject o;
+    json::Object o;
     for (int i = 0; i < kCategoryCount; ++i) {
-        o.insert(report::qtext(counting::categoryKey(Category(i))),
-                 QJsonObject{{QStringLiteral("code"), qint64(c.code[std::size_t(i)])},
-                             {QStringLiteral("comment"), qint64(c.comment[std::size_t(i)])}});
+        o.insert_or_assign(std::string(counting::categoryKey(Category(i))),
+                           json::Object{{"code", std::int64_t(c.code[std::size_t(i)])},
+                                        {"comment", std::int64_t(c.comment[std::size_t(i)])}});
     }
     return o;
 }
 
-void addBreakdownJson(const RunResults &results, QJsonObject &root)
+void addBreakdownJson(const RunResults &results, json::Object &root)
 {
-    QJsonArray files = root.value(QStringLiteral("files")).toArray();
-    for (qsizetype i = 0; i < files.size() && std::size_t(i) < results.files.size(); ++i) {
-        const FileEntry &f = results.files[std::size_t(i)];
-        QJsonObject o = files.at(i).toObject();
-        o.insert(QStringLiteral("breakdown"), categoriesJson(f.structure ? f.structure->categories : CategoryCounts{}));
-        files.replace(i, o);
+    json::Value &files = root["files"];
+    if (files.isArray()) {
+        json::Array &list = files.array();
+        for (std::size_t i = 0; i < list.size() && i < results.files.size(); ++i) {
+            if (list[i].isObject())
+                list[i].object().insert_or_assign("breakdown", categoriesJson(categoriesOf(results.files[i])));
+        }
     }
-    root.insert(QStringLiteral("files"), files);
-    QJsonObject totals = root.value(QStringLiteral("totals")).toObject();
-    totals.insert(QStringLiteral("breakdown"), categoriesJson(categoryTotals(results)));
-    root.insert(QStringLiteral("totals"), totals);
+    memberObject(root, "totals").insert_or_assign("breakdown", categoriesJson(categoryTotals(results)));
 }
 
 void addMembersJson(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top,
-                    QJsonObject &root)
+                    json::Object &root)
 {
-    QJsonArray list;
+    json::Array list;
     const std::size_t n = shown(members.size(), top);
+    list.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         const counting::Member &m = *members[i].member;
-        list.append(QJsonObject{
-            {QStringLiteral("owner"), report::qtext(members[i].owner())},
-            {QStringLiteral("name"), report::qtext(members[i].name())},
-            {QStringLiteral("kind"), report::qtext(counting::memberKindName(m.kind))},
-            {QStringLiteral("code"), qint64(m.code)},
-            {QStringLiteral("comment"), qint64(m.comment)},
-            {QStringLiteral("complexity"), m.complexity},
-            {QStringLiteral("line"), qint64(m.firstLine)},
-            {QStringLiteral("relativePath"), qtext(members[i].file->relativePath)},
-            {QStringLiteral("folder"), qtext(results.inputs.at(std::size_t(members[i].file->input)).path)},
+        list.emplace_back(json::Object{
+            {"owner", members[i].owner()},
+            {"name", members[i].name()},
+            {"kind", counting::memberKindName(m.kind)},
+            {"code", std::int64_t(m.code)},
+            {"comment", std::int64_t(m.comment)},
+            {"complexity", std::int64_t(m.complexity)},
+            {"line", std::int64_t(m.firstLine)},
+            {"relativePath", members[i].file->relativePath},
+            {"folder", results.inputs.at(std::size_t(members[i].file->input)).path},
         });
     }
-    root.insert(QStringLiteral("members"), list);
-    root.insert(QStringLiteral("memberCount"), qint64(members.size()));
-    if (const qint64 unlisted = unlistedMembers(results); unlisted > 0)
-        root.insert(QStringLiteral("unlistedMembers"), unlisted);
+    root.insert_or_assign("members", std::move(list));
+    root.insert_or_assign("memberCount", std::int64_t(members.size()));
+    if (const std::int64_t unlisted = unlistedMembers(results); unlisted > 0)
+        root.insert_or_assign("unlistedMembers", unlisted);
 }
 
 } // namespace report

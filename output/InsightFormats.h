@@ -4,48 +4,52 @@
 // column-aligned text, Markdown, CSV and JSON.
 
 #include "core/analysis/Insights.h"
-#include <QJsonObject>
-#include <QStringList>
+#include "output/Json.h"
+#include "output/Text.h"
+
+#include <cstdint>
+#include <string>
 
 namespace report {
 
 // "1 member", "12 members", "3 of 12 members"; with members left unlisted
 // (a file lists at most kMaxListedMembers), a note of how many.
-QString memberCountText(std::size_t shown, std::size_t all, qint64 unlisted = 0);
-// "41.2%": part of whole with one decimal; "0.0%" when whole is 0.
-QString percentText(qint64 part, qint64 whole);
+std::string memberCountText(std::size_t shown, std::size_t all, std::int64_t unlisted = 0);
+// "41.2%": part of whole with one decimal, a half rounded up; "0.0%" when
+// whole is 0.
+std::string percentText(std::int64_t part, std::int64_t whole);
 // Lines by category, one row per file then TOTAL and the share of each
 // category, column-aligned, under a heading. Files without a structure
 // (unreadable ones) show zeros.
-QStringList breakdownTextLines(const RunResults &results);
+Lines breakdownTextLines(const RunResults &results);
 // The member table, column-aligned; at most top rows (0: all), with a last
 // line that says how many of how many members are shown.
-QStringList memberTextLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top);
+Lines memberTextLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top);
 // The same two tables as GitHub-flavoured Markdown: files named by their
 // path (with several folders, by folder and path), names escaped. Tables
 // that follow other output start with a blank line, as the text ones do.
-QStringList breakdownMarkdownLines(const RunResults &results);
-QStringList memberMarkdownLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top);
+Lines breakdownMarkdownLines(const RunResults &results);
+Lines memberMarkdownLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top);
 // The lines by category of each subtotal group and in total, as text (under
 // a heading, folders indented as in the subtotal table) and as Markdown.
-QStringList subtotalBreakdownTextLines(const Subtotals &s);
-QStringList subtotalBreakdownMarkdownLines(const Subtotals &s);
+Lines subtotalBreakdownTextLines(const Subtotals &s);
+Lines subtotalBreakdownMarkdownLines(const Subtotals &s);
 // The subtotal CSV with two fields per category appended to its header,
 // every group row and the TOTAL row.
-QStringList withSubtotalBreakdownCsv(const Subtotals &s, QStringList subtotalCsv);
+Lines withSubtotalBreakdownCsv(const Subtotals &s, Lines subtotalCsv);
 // Adds "breakdown" to every group of root's "subtotals".
-void addSubtotalBreakdownJson(const Subtotals &s, QJsonObject &root);
+void addSubtotalBreakdownJson(const Subtotals &s, json::Object &root);
 // The classic CSV lines with two fields per category (code, comment)
 // appended to the header, every file row and the TOTAL row.
-QStringList withBreakdownCsv(const RunResults &results, QStringList classicCsv);
-QStringList memberCsvLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top);
+Lines withBreakdownCsv(const RunResults &results, Lines classicCsv);
+Lines memberCsvLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top);
 // {"method": {"code": n, "comment": m}, ...}
-QJsonObject categoriesJson(const counting::CategoryCounts &c);
+json::Object categoriesJson(const counting::CategoryCounts &c);
 // Adds "breakdown" to every file object and to "totals".
-void addBreakdownJson(const RunResults &results, QJsonObject &root);
+void addBreakdownJson(const RunResults &results, json::Object &root);
 // Adds "members" (at most top, 0: all) and "memberCount", and
 // "unlistedMembers" when a file had more than it lists.
 void addMembersJson(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top,
-                    QJsonObject &root);
+                    json::Object &root);
 
 } // namespace report

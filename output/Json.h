@@ -68,6 +68,7 @@ public:
     const Array &toArray() const;
     const Object &toObject() const;
     Object &object() { return std::get<Object>(m_v); }
+    Array &array() { return std::get<Array>(m_v); }
     // The member of an object, or null.
     const Value &operator[](std::string_view key) const;
 

@@ -6,19 +6,19 @@
 
 #include "core/walk/FaultInjection.h"
 
-#include <QString>
-
+#include <cstdint>
 #include <functional>
+#include <string>
 
 namespace report {
 
 struct ReportFaultHooks {
     // Creating the temporary file (or opening a device or FIFO).
-    std::function<QString(const QString &path)> createFile;
+    std::function<std::string(const std::string &path)> createFile;
     // Writing line number `line` (0-based) of the report.
-    std::function<QString(const QString &path, qint64 line)> writeLine;
+    std::function<std::string(const std::string &path, std::int64_t line)> writeLine;
     // Moving the complete, flushed temporary file into place.
-    std::function<QString(const QString &path)> commitFile;
+    std::function<std::string(const std::string &path)> commitFile;
 };
 
 ReportFaultHooks &reportFaultHooks();

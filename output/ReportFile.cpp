@@ -5,8 +5,7 @@
 #include "core/walk/ProjectScanner.h"
 #include "output/ReportFaults.h"
 
-#include <QSaveFile>
-
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -16,8 +15,11 @@
 #include <string>
 #include <system_error>
 
-#if !defined(_WIN32)
-#include <cerrno>
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <climits>
 #include <cstdlib>
 #include <csignal>
@@ -39,45 +41,43 @@ ReportFaultHooks &reportFaultHooks()
 
 namespace {
 
-SaveOutcome failed(const QString &reason)
+SaveOutcome failed(const std::string &reason)
 {
     return {SaveOutcome::Status::Failed, reason};
 }
 
-QString systemMessage(int error) { return QString::fromStdString(counting::systemMessage(error)); }
+using counting::systemMessage;
 
 // Bytes gathered before they are handed to the file in one write.
-constexpr qsizetype kWriteChunk = 64 * 1024;
+constexpr std::size_t kWriteChunk = 64 * 1024;
 
 // Writes the lines through write(), which returns an empty string or the
 // reason it failed. Returns the first failure; stopped is set when the
 // pacer asks to stop.
 // Hands every line of an output, encoded and with its terminator, to take,
 // one after the other, while take returns true.
-using EncodedLines = std::function<void(const std::function<bool(const QByteArray &)> &take)>;
+using EncodedLines = std::function<void(const std::function<bool(const std::string &)> &take)>;
 
-EncodedLines encodedList(const QStringList &lines, const QString &lineTerminator, NameBytes names)
+EncodedLines encodedList(const Lines &lines, std::string_view lineTerminator, NameBytes names)
 {
-    return [&lines, &lineTerminator, names](const std::function<bool(const QByteArray &)> &take) {
-        for (const QString &line : lines) {
+    return [&lines, lineTerminator, names](const std::function<bool(const std::string &)> &take) {
+        for (const std::string &line : lines) {
             if (!take(encodeLine(line, lineTerminator, names)))
                 return;
         }
     };
 }
 
-EncodedLines encodedStream(const LineProducer &produce, const QString &lineTerminator)
+EncodedLines encodedStream(const LineProducer &produce, std::string_view lineTerminator)
 {
-    return [&produce, &lineTerminator](const std::function<bool(const QByteArray &)> &take) {
-        const QByteArray end = lineTerminator.toUtf8();
+    return [&produce, lineTerminator](const std::function<bool(const std::string &)> &take) {
         bool going = true;
-        QByteArray line;
+        std::string line;
         produce([&](std::string_view bytes) {
             if (!going)
                 return; // the output failed or was stopped: the rest goes nowhere
-            line.resize(0);
-            line.append(bytes.data(), qsizetype(bytes.size()));
-            line += end;
+            line.assign(bytes);
+            line += lineTerminator;
             going = take(line);
         });
     };
@@ -86,23 +86,23 @@ EncodedLines encodedStream(const LineProducer &produce, const QString &lineTermi
 // Writes the lines through write(), which returns an empty string or the
 // reason it failed, in chunks. Returns the first failure; stopped is set
 // when the pacer asks to stop.
-QString writeLines(const QString &shownPath, const EncodedLines &lines, Pacer *pacer, bool &stopped,
-                   const std::function<QString(const QByteArray &)> &write)
+std::string writeLines(const std::string &shownPath, const EncodedLines &lines, Pacer *pacer, bool &stopped,
+                       const std::function<std::string(const std::string &)> &write)
 {
     const ReportFaultHooks &hooks = reportFaultHooks();
-    QByteArray pending;
+    std::string pending;
     pending.reserve(kWriteChunk + 4096);
-    QString err;
-    qint64 index = 0;
-    lines([&](const QByteArray &line) {
+    std::string err;
+    std::int64_t index = 0;
+    lines([&](const std::string &line) {
         if (hooks.writeLine) {
-            if (err = hooks.writeLine(shownPath, index); !err.isEmpty())
+            if (err = hooks.writeLine(shownPath, index); !err.empty())
                 return false;
         }
         ++index;
         pending += line;
         if (pending.size() >= kWriteChunk) {
-            if (err = write(pending); !err.isEmpty())
+            if (err = write(pending); !err.empty())
                 return false;
             pending.clear();
         }
@@ -112,21 +112,21 @@ QString writeLines(const QString &shownPath, const EncodedLines &lines, Pacer *p
         }
         return true;
     });
-    if (!err.isEmpty() || stopped)
+    if (!err.empty() || stopped)
         return err;
-    return pending.isEmpty() ? QString() : write(pending);
+    return pending.empty() ? std::string() : write(pending);
 }
 
-QString hookedCreate(const QString &shownPath)
+std::string hookedCreate(const std::string &shownPath)
 {
     const auto &hook = reportFaultHooks().createFile;
-    return hook ? hook(shownPath) : QString();
+    return hook ? hook(shownPath) : std::string();
 }
 
-QString hookedCommit(const QString &shownPath)
+std::string hookedCommit(const std::string &shownPath)
 {
     const auto &hook = reportFaultHooks().commitFile;
-    return hook ? hook(shownPath) : QString();
+    return hook ? hook(shownPath) : std::string();
 }
 
 #if !defined(_WIN32)
@@ -138,9 +138,9 @@ mode_t currentUmask()
     return mask;
 }
 
-QString writeAll(int fd, const QByteArray &bytes)
+std::string writeAll(int fd, const std::string &bytes)
 {
-    const char *p = bytes.constData();
+    const char *p = bytes.data();
     std::size_t left = static_cast<std::size_t>(bytes.size());
     while (left > 0) {
         const ssize_t n = ::write(fd, p, left);
@@ -199,8 +199,13 @@ public:
         sigset_t pending;
         sigpending(&pending);
         if (!m_wasPending && sigismember(&pending, SIGPIPE) == 1) {
+#if defined(__APPLE__)
+            int taken = 0; // pending, so sigwait returns at once
+            sigwait(&m_pipe, &taken);
+#else
             const timespec now{};
             sigtimedwait(&m_pipe, nullptr, &now);
+#endif
         }
         pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
     }
@@ -215,15 +220,15 @@ private:
 
 // The options of one write, passed down as one.
 struct Job {
-    QString shownPath;
+    std::string shownPath;
     EncodedLines lines;
     Pacer *pacer;
 };
 
-QString writeJob(const Job &job, bool &stopped, int fd)
+std::string writeJob(const Job &job, bool &stopped, int fd)
 {
     return writeLines(job.shownPath, job.lines, job.pacer, stopped,
-                      [fd](const QByteArray &bytes) { return writeAll(fd, bytes); });
+                      [fd](const std::string &bytes) { return writeAll(fd, bytes); });
 }
 
 // Writes straight into an open descriptor: a device, a FIFO or a stream
@@ -232,11 +237,11 @@ SaveOutcome writeDirect(int fd, bool close, const Job &job)
 {
     const PipeSignalBlock noPipeSignal;
     bool stopped = false;
-    QString err = writeJob(job, stopped, fd);
-    const bool readerGone = !err.isEmpty() && errno == EPIPE;
-    if (close && ::close(fd) != 0 && err.isEmpty() && errno != EINTR)
+    std::string err = writeJob(job, stopped, fd);
+    const bool readerGone = !err.empty() && errno == EPIPE;
+    if (close && ::close(fd) != 0 && err.empty() && errno != EINTR)
         err = systemMessage(errno);
-    if (!err.isEmpty()) {
+    if (!err.empty()) {
         SaveOutcome out = failed(err);
         out.readerGone = readerGone;
         return out;
@@ -353,7 +358,7 @@ SaveOutcome replaceAtomically(const std::string &target, const Keep &keep, const
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     const mode_t mode = keep.existed ? keep.mode : (0666 & ~currentUmask());
 
-    if (QString err = hookedCreate(job.shownPath); !err.isEmpty())
+    if (std::string err = hookedCreate(job.shownPath); !err.empty())
         return failed(err);
     TempFileGuard guard;
     std::string temp;
@@ -369,32 +374,31 @@ SaveOutcome replaceAtomically(const std::string &target, const Keep &keep, const
     if (fd < 0) {
         const int err = errno;
         if (keep.existed && (err == EACCES || err == EPERM))
-            return failed(QStringLiteral("the folder allows no new file, so the report cannot replace the earlier "
-                                         "one safely (%1)")
-                              .arg(systemMessage(err)));
+            return failed("the folder allows no new file, so the report cannot replace the earlier one safely ("
+                          + systemMessage(err) + ")");
         return failed(systemMessage(err));
     }
 
     bool stopped = false;
-    QString err;
+    std::string err;
     keepOwnerAndMode(fd, keep);
     if (::fchmod(fd, mode) != 0)
         err = systemMessage(errno);
-    if (err.isEmpty())
+    if (err.empty())
         err = writeJob(job, stopped, fd);
     // A full disk may show only when the data is flushed, or at the close.
-    if (err.isEmpty() && !stopped && ::fsync(fd) != 0)
+    if (err.empty() && !stopped && ::fsync(fd) != 0)
         err = systemMessage(errno);
-    if (err.isEmpty() && !stopped)
+    if (err.empty() && !stopped)
         err = hookedCommit(job.shownPath);
-    if (err.isEmpty() && !stopped && unnamed) {
+    if (err.empty() && !stopped && unnamed) {
         // A new report takes its name in one step; an earlier one is
         // replaced by a rename from a temporary name.
         if (!keep.existed && nameUnnamed(fd, target) == 0) {
             temp.clear();
         } else {
             std::random_device random;
-            for (int attempt = 0; attempt < 100 && temp.empty() && err.isEmpty(); ++attempt) {
+            for (int attempt = 0; attempt < 100 && temp.empty() && err.empty(); ++attempt) {
                 std::string candidate = tempTemplate(folder, name);
                 for (std::size_t i = candidate.size() - 6; i < candidate.size(); ++i)
                     candidate[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
@@ -405,15 +409,15 @@ SaveOutcome replaceAtomically(const std::string &target, const Keep &keep, const
                     err = systemMessage(errno);
                 }
             }
-            if (err.isEmpty() && temp.empty())
+            if (err.empty() && temp.empty())
                 err = systemMessage(EEXIST);
         }
     }
-    if (::close(fd) != 0 && err.isEmpty() && !stopped && errno != EINTR)
+    if (::close(fd) != 0 && err.empty() && !stopped && errno != EINTR)
         err = systemMessage(errno);
-    if (err.isEmpty() && !stopped && !temp.empty() && ::rename(temp.c_str(), target.c_str()) != 0)
+    if (err.empty() && !stopped && !temp.empty() && ::rename(temp.c_str(), target.c_str()) != 0)
         err = systemMessage(errno);
-    if (!err.isEmpty() || stopped) {
+    if (!err.empty() || stopped) {
         if (!temp.empty())
             ::unlink(temp.c_str());
         return stopped ? SaveOutcome{SaveOutcome::Status::Cancelled, {}} : failed(err);
@@ -436,10 +440,10 @@ SaveOutcome writeTo(const fs::path &file, const Job &job)
     if (const int fd = ownDescriptor(path); fd >= 0) {
         const int flags = ::fcntl(fd, F_GETFL);
         if (flags < 0)
-            return failed(QStringLiteral("%1 (the descriptor is closed)").arg(systemMessage(errno)));
+            return failed(systemMessage(errno) + " (the descriptor is closed)");
         if ((flags & O_ACCMODE) == O_RDONLY)
-            return failed(QStringLiteral("%1 (the descriptor is open only for reading)").arg(systemMessage(EBADF)));
-        if (QString err = hookedCreate(job.shownPath); !err.isEmpty())
+            return failed(systemMessage(EBADF) + " (the descriptor is open only for reading)");
+        if (std::string err = hookedCreate(job.shownPath); !err.empty())
             return failed(err);
         return writeDirect(fd, false, job);
     }
@@ -455,7 +459,7 @@ SaveOutcome writeTo(const fs::path &file, const Job &job)
     if (link && ::stat(path.c_str(), &st) != 0) {
         const int err = errno;
         if (err == ENOENT)
-            return failed(QStringLiteral("%1 (the link leads to nothing)").arg(systemMessage(err)));
+            return failed(systemMessage(err) + " (the link leads to nothing)");
         return failed(systemMessage(err));
     }
     if (S_ISREG(st.st_mode)) {
@@ -471,7 +475,7 @@ SaveOutcome writeTo(const fs::path &file, const Job &job)
         const bool pseudo = counting::onPseudoFileSystem(probe);
         ::close(probe);
         if (pseudo)
-            return failed(QStringLiteral("it is a file of a kernel pseudo file system, which is not written to"));
+            return failed("it is a file of a kernel pseudo file system, which is not written to");
         if (!known)
             return failed(systemMessage(EIO));
         std::string target = path;
@@ -481,19 +485,19 @@ SaveOutcome writeTo(const fs::path &file, const Job &job)
             struct stat resolved {};
             if (!::realpath(path.c_str(), real) || ::stat(real, &resolved) != 0 || resolved.st_dev != opened.st_dev
                 || resolved.st_ino != opened.st_ino)
-                return failed(QStringLiteral("the link changed while the report was being saved"));
+                return failed("the link changed while the report was being saved");
             target = real;
         }
         return replaceAtomically(target, Keep{opened.st_mode & 07777, true, opened.st_uid, opened.st_gid}, job);
     }
     if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
-        if (QString err = hookedCreate(job.shownPath); !err.isEmpty())
+        if (std::string err = hookedCreate(job.shownPath); !err.empty())
             return failed(err);
         // Not blocking on a FIFO that nobody reads; writes block again.
         const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
             if (errno == ENXIO && S_ISFIFO(st.st_mode))
-                return failed(QStringLiteral("no program is reading from the FIFO"));
+                return failed("no program is reading from the FIFO");
             return failed(systemMessage(errno));
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -501,33 +505,69 @@ SaveOutcome writeTo(const fs::path &file, const Job &job)
     }
     if (S_ISDIR(st.st_mode))
         return failed(systemMessage(EISDIR));
-    return failed(QStringLiteral("it is neither a regular file nor a device or FIFO that takes writes; it is not "
-                                 "replaced"));
+    return failed("it is neither a regular file nor a device or FIFO that takes writes; it is not replaced");
 }
 
 #else
 
-// Other platforms: QSaveFile writes a temporary file and renames it; every
-// write and the commit are checked.
+// Windows: the report is written to a new file beside the target, every
+// write checked, flushed to the disk, and then moved over the target in
+// one step; if anything fails the new file is removed and the earlier
+// report stays as it was.
 SaveOutcome writeTo(const fs::path &file, const Job &job)
 {
-    if (QString err = hookedCreate(job.shownPath); !err.isEmpty())
+    if (file.empty())
+        return failed(systemMessage(ENOENT));
+    if (std::string err = hookedCreate(job.shownPath); !err.empty())
         return failed(err);
-    QSaveFile out(QString::fromStdWString(file.wstring()));
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        return failed(out.errorString());
+    const fs::path target = counting::systemPath(file);
+    if (const DWORD attributes = ::GetFileAttributesW(target.c_str());
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return failed(systemMessage(EISDIR));
+    fs::path folder = target.parent_path();
+    if (folder.empty())
+        folder = L".";
+    std::random_device random;
+    fs::path temp;
+    HANDLE out = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && out == INVALID_HANDLE_VALUE; ++attempt) {
+        std::wstring name = L"." + target.filename().wstring().substr(0, 200) + L".";
+        for (int i = 0; i < 6; ++i)
+            name += L"abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+        temp = folder / name;
+        out = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (out == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
+            return failed(counting::windowsMessage(::GetLastError()));
+    }
+    if (out == INVALID_HANDLE_VALUE)
+        return failed(systemMessage(EEXIST));
     bool stopped = false;
-    QString err = writeLines(job.shownPath, job.lines, job.pacer, stopped, [&out](const QByteArray &bytes) {
-        return out.write(bytes) == bytes.size() ? QString() : out.errorString();
+    std::string err = writeLines(job.shownPath, job.lines, job.pacer, stopped, [out](const std::string &bytes) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            DWORD wrote = 0;
+            const DWORD chunk = DWORD(std::min<std::size_t>(bytes.size() - done, std::size_t(1) << 30));
+            if (!::WriteFile(out, bytes.data() + done, chunk, &wrote, nullptr))
+                return counting::windowsMessage(::GetLastError());
+            if (wrote == 0)
+                return systemMessage(EIO);
+            done += wrote;
+        }
+        return std::string();
     });
-    if (err.isEmpty() && !stopped)
+    // A full disk may show only when the data is flushed, or at the close.
+    if (err.empty() && !stopped && !::FlushFileBuffers(out))
+        err = counting::windowsMessage(::GetLastError());
+    if (!::CloseHandle(out) && err.empty() && !stopped)
+        err = counting::windowsMessage(::GetLastError());
+    if (err.empty() && !stopped)
         err = hookedCommit(job.shownPath);
-    if (err.isEmpty() && !stopped && !out.commit())
-        err = out.errorString();
-    if (err.isEmpty() && !stopped)
+    if (err.empty() && !stopped
+        && !::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        err = counting::windowsMessage(::GetLastError());
+    if (err.empty() && !stopped)
         return {};
-    out.cancelWriting();
+    ::DeleteFileW(temp.c_str());
     return stopped ? SaveOutcome{SaveOutcome::Status::Cancelled, {}} : failed(err);
 }
 
@@ -537,72 +577,52 @@ SaveOutcome toStandardOutput(const EncodedLines &lines)
 {
     std::fflush(stdout);
 #if !defined(_WIN32)
-    return writeTo(fs::path("/dev/stdout"), Job{QStringLiteral("-"), lines, nullptr});
+    return writeTo(fs::path("/dev/stdout"), Job{"-", lines, nullptr});
 #else
+    // Bytes as they are: a line end is not made CR LF a second time.
+    ::_setmode(::_fileno(stdout), _O_BINARY);
     bool stopped = false;
-    const QString err = writeLines(QStringLiteral("-"), lines, nullptr, stopped, [](const QByteArray &bytes) {
+    const std::string err = writeLines("-", lines, nullptr, stopped, [](const std::string &bytes) {
         errno = 0;
-        if (std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) == std::size_t(bytes.size())
-            && std::fflush(stdout) == 0)
-            return QString();
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0)
+            return std::string();
         return systemMessage(errno ? errno : EIO);
     });
-    SaveOutcome out = err.isEmpty() ? SaveOutcome{} : failed(err);
-    out.readerGone = !err.isEmpty() && (errno == EPIPE || errno == EINVAL);
+    SaveOutcome out = err.empty() ? SaveOutcome{} : failed(err);
+    out.readerGone = !err.empty() && (errno == EPIPE || errno == EINVAL);
     return out;
 #endif
 }
 
 } // namespace
 
-SaveOutcome writeReportLines(const fs::path &file, const QStringList &lines, const QString &lineTerminator,
-                             Pacer *pacer, NameBytes names)
+SaveOutcome writeReportLines(const fs::path &file, const Lines &lines, std::string_view lineTerminator, Pacer *pacer,
+                             NameBytes names)
 {
-    return writeTo(file, Job{counting::nativePath(file), encodedList(lines, lineTerminator, names), pacer});
+    return writeTo(file, Job{nativePath(file), encodedList(lines, lineTerminator, names), pacer});
 }
 
-SaveOutcome writeReportToStandardOutput(const QStringList &lines, const QString &lineTerminator, NameBytes names)
+SaveOutcome writeReportToStandardOutput(const Lines &lines, std::string_view lineTerminator, NameBytes names)
 {
     return toStandardOutput(encodedList(lines, lineTerminator, names));
 }
 
-SaveOutcome writeReportStream(const fs::path &file, const LineProducer &lines, const QString &lineTerminator)
+SaveOutcome writeReportStream(const fs::path &file, const LineProducer &lines, std::string_view lineTerminator)
 {
-    return writeTo(file, Job{counting::nativePath(file), encodedStream(lines, lineTerminator), nullptr});
+    return writeTo(file, Job{nativePath(file), encodedStream(lines, lineTerminator), nullptr});
 }
 
-SaveOutcome writeStreamToStandardOutput(const LineProducer &lines, const QString &lineTerminator)
+SaveOutcome writeStreamToStandardOutput(const LineProducer &lines, std::string_view lineTerminator)
 {
     return toStandardOutput(encodedStream(lines, lineTerminator));
 }
 
 SaveOutcome saveReport(const fs::path &file, const ReportInput &input, Pacer *pacer)
 {
-    const std::optional<QStringList> lines = reportLines(input, pacer);
+    const std::optional<Lines> lines = reportLines(input, pacer);
     if (!lines)
         return {SaveOutcome::Status::Cancelled, {}};
     return writeReportLines(file, *lines, input.lineTerminator, pacer);
-}
-
-SaveOutcome saveReport(const QString &filePath, const ReportInput &input, Pacer *pacer)
-{
-    return saveReport(counting::pathFromDisplay(filePath), input, pacer);
-}
-
-SaveOutcome writeReportLines(const QString &filePath, const QStringList &lines, const QString &lineTerminator,
-                             Pacer *pacer, NameBytes names)
-{
-    return writeReportLines(counting::pathFromDisplay(filePath), lines, lineTerminator, pacer, names);
-}
-
-QString savedMessage(const QString &nativeFilePath, const QString &lineTerminator)
-{
-    return kSavedMessage + lineTerminator + nativeFilePath;
-}
-
-QString saveErrorMessage(const QString &reason, const QString &nativeFilePath, const QString &lineTerminator)
-{
-    return kSaveErrorPrefix + reason + lineTerminator + nativeFilePath;
 }
 
 } // namespace report

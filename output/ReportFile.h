@@ -1,5 +1,5 @@
 #pragma once
-// Writing the results report to a file, and the texts the user is shown.
+// Writing the results report to a file or to standard output.
 //
 // A regular file (or a new one) is written to a temporary file next to it,
 // every write checked, flushed to the disk, and then renamed over the
@@ -22,8 +22,6 @@
 
 #include "output/ReportLayout.h"
 
-#include <QString>
-
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -32,12 +30,6 @@ class Pacer;
 
 namespace report {
 
-inline const QString kSaveDialogTitle = QStringLiteral("Save Tallywick Results");
-inline const QString kSuggestedFileName = QStringLiteral("Lines of Code.txt");
-inline const QString kNoResultsMessage = QStringLiteral("No results to save. Please analyze a project first.");
-inline const QString kSavedMessage = QStringLiteral("Results saved successfully to:");
-inline const QString kSaveErrorPrefix = QStringLiteral("Error saving file: ");
-
 struct SaveOutcome {
     enum class Status {
         Saved,
@@ -45,7 +37,7 @@ struct SaveOutcome {
         Cancelled, // the pacer asked to stop; an earlier file is untouched
     };
     Status status = Status::Saved;
-    QString error;
+    std::string error;
     // The write failed because the program reading a pipe has gone.
     bool readerGone = false;
 };
@@ -54,31 +46,19 @@ struct SaveOutcome {
 SaveOutcome saveReport(const std::filesystem::path &file, const ReportInput &input, Pacer *pacer = nullptr);
 // Writes already laid-out lines (see reportLines) to file. The pacer is
 // told after every line; when it asks to stop, nothing is left changed.
-SaveOutcome writeReportLines(const std::filesystem::path &file, const QStringList &lines,
-                             const QString &lineTerminator, Pacer *pacer = nullptr,
-                             NameBytes names = NameBytes::Readable);
+SaveOutcome writeReportLines(const std::filesystem::path &file, const Lines &lines, std::string_view lineTerminator,
+                             Pacer *pacer = nullptr, NameBytes names = NameBytes::Readable);
 
 // Lines made one at a time: the producer calls line() with each line's
 // bytes, without its terminator, written as they are. Nothing is held but
 // a chunk of output, so an output of any size can be written.
 using LineProducer = std::function<void(const std::function<void(std::string_view)> &line)>;
 SaveOutcome writeReportStream(const std::filesystem::path &file, const LineProducer &lines,
-                              const QString &lineTerminator);
-SaveOutcome writeStreamToStandardOutput(const LineProducer &lines, const QString &lineTerminator);
+                              std::string_view lineTerminator);
+SaveOutcome writeStreamToStandardOutput(const LineProducer &lines, std::string_view lineTerminator);
 
 // Writes the lines to the program's standard output, every write checked.
-SaveOutcome writeReportToStandardOutput(const QStringList &lines, const QString &lineTerminator,
+SaveOutcome writeReportToStandardOutput(const Lines &lines, std::string_view lineTerminator,
                                         NameBytes names = NameBytes::Readable);
-
-// The same for a path as the user sees it.
-SaveOutcome saveReport(const QString &filePath, const ReportInput &input, Pacer *pacer = nullptr);
-SaveOutcome writeReportLines(const QString &filePath, const QStringList &lines, const QString &lineTerminator,
-                             Pacer *pacer = nullptr, NameBytes names = NameBytes::Readable);
-
-// "Results saved successfully to:", the terminator, the native path.
-QString savedMessage(const QString &nativeFilePath, const QString &lineTerminator);
-// "Error saving file: " and the system's reason, then the terminator and
-// the native path of the file that was not saved.
-QString saveErrorMessage(const QString &reason, const QString &nativeFilePath, const QString &lineTerminator);
 
 } // namespace report

@@ -1,9 +1,8 @@
 #include "output/ReportLayout.h"
 
 #include "core/walk/Pacer.h"
-#include "core/walk/ProjectScanner.h"
 
-#include <QLocale>
+#include <algorithm>
 
 namespace report {
 
@@ -14,124 +13,135 @@ bool keepGoing(Pacer *pacer)
     return !pacer || pacer->tick();
 }
 
-const QStringList &headings()
-{
-    static const QStringList words{QStringLiteral("File Name"), QStringLiteral("Code Lines"),
-                                   QStringLiteral("Comment Lines"), QStringLiteral("Total Lines")};
-    return words;
-}
+constexpr std::array<std::string_view, 4> kHeadings{"File Name", "Code Lines", "Comment Lines", "Total Lines"};
 
 } // namespace
 
-qsizetype characterCount(QStringView text)
+std::array<std::string, 4> reportCells(const counting::ResultRow &row)
 {
-    qsizetype count = text.size();
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) {
-            --count;
-            ++i;
-        }
-    }
-    return count;
-}
-
-QStringList reportCells(const counting::ResultRow &row)
-{
-    QStringList cells = row.cells();
-    cells[0] = counting::visibleText(cells[0]);
+    std::array<std::string, 4> cells = row.cells();
+    cells[0] = visibleText(cells[0]);
     return cells;
 }
 
-QString PadRight(const QString &text, qint64 width)
+std::string PadRight(std::string_view text, std::int64_t width)
 {
-    const qint64 length = characterCount(text);
-    if (width <= length)
-        return text + u' ';
-    return text + QString(static_cast<qsizetype>(width - length), u' ');
+    const auto length = static_cast<std::int64_t>(characterCount(text));
+    std::string out(text);
+    out.append(static_cast<std::size_t>(width <= length ? 1 : width - length), ' ');
+    return out;
 }
 
-QString RepeatChar(const QString &text, qint64 count)
+std::string RepeatChar(std::string_view text, std::int64_t count)
 {
+    std::string out;
     if (count <= 0)
-        return {};
-    return text.repeated(static_cast<qsizetype>(count));
+        return out;
+    out.reserve(text.size() * static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i)
+        out += text;
+    return out;
 }
 
 ColumnWidths columnWidths(const std::vector<counting::ResultRow> &rows, Pacer *pacer)
 {
     ColumnWidths widths = kStartWidths;
     for (const counting::ResultRow &row : rows) {
-        const QStringList cells = reportCells(row);
-        for (int c = 0; c < 4; ++c)
-            widths[c] = std::max<qint64>(widths[c], characterCount(cells.at(c)));
+        const std::array<std::string, 4> cells = reportCells(row);
+        for (std::size_t c = 0; c < 4; ++c)
+            widths[c] = std::max<std::int64_t>(widths[c], static_cast<std::int64_t>(characterCount(cells[c])));
         if (!keepGoing(pacer))
             break;
     }
-    for (qint64 &w : widths)
+    for (std::int64_t &w : widths)
         w += kColumnGap;
     return widths;
 }
 
-QString headerLine(const ColumnWidths &widths)
+std::string headerLine(const ColumnWidths &widths)
 {
-    const QStringList &h = headings();
-    return PadRight(h[0], widths[0]) + PadRight(h[1], widths[1]) + PadRight(h[2], widths[2]) + h[3];
+    return PadRight(kHeadings[0], widths[0]) + PadRight(kHeadings[1], widths[1]) + PadRight(kHeadings[2], widths[2])
+        + std::string(kHeadings[3]);
 }
 
-QString dashRule(const ColumnWidths &widths)
+std::string dashRule(const ColumnWidths &widths)
 {
-    const QString dash = QStringLiteral("-");
-    return RepeatChar(dash, widths[0]) + RepeatChar(dash, widths[1]) + RepeatChar(dash, widths[2])
-        + RepeatChar(dash, widths[3]);
+    return std::string(static_cast<std::size_t>(std::max<std::int64_t>(0, widths[0]) + std::max<std::int64_t>(0, widths[1])
+                                                + std::max<std::int64_t>(0, widths[2])
+                                                + std::max<std::int64_t>(0, widths[3])),
+                       '-');
 }
 
-QString rowLine(const QStringList &cells, const ColumnWidths &widths)
+std::string rowLine(const std::array<std::string, 4> &cells, const ColumnWidths &widths)
 {
-    return PadRight(cells.value(0), widths[0]) + PadRight(cells.value(1), widths[1])
-        + PadRight(cells.value(2), widths[2]) + cells.value(3);
+    return PadRight(cells[0], widths[0]) + PadRight(cells[1], widths[1]) + PadRight(cells[2], widths[2]) + cells[3];
 }
 
-QString generatedText(const QDateTime &when)
+std::string generatedText(std::time_t when)
 {
-    return QLocale::system().toString(when, QLocale::LongFormat);
+    static constexpr std::array<const char *, 7> kDays{"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                       "Thursday", "Friday", "Saturday"};
+    static constexpr std::array<const char *, 12> kMonths{"January", "February", "March",     "April",
+                                                          "May",     "June",     "July",      "August",
+                                                          "September", "October", "November", "December"};
+    std::tm local{};
+#if defined(_WIN32)
+    localtime_s(&local, &when);
+#else
+    localtime_r(&when, &local);
+#endif
+    char zone[64] = "";
+    std::strftime(zone, sizeof zone, "%Z", &local);
+    char text[160];
+    std::snprintf(text, sizeof text, "%s, %d %s %d %02d:%02d:%02d%s%s", kDays[std::size_t(local.tm_wday) % 7],
+                  local.tm_mday, kMonths[std::size_t(local.tm_mon) % 12], local.tm_year + 1900, local.tm_hour,
+                  local.tm_min, local.tm_sec, zone[0] ? " " : "", zone);
+    return text;
 }
 
-std::optional<QStringList> reportLines(const ReportInput &input, Pacer *pacer)
+std::optional<Lines> reportLines(const ReportInput &input, Pacer *pacer)
 {
-    QStringList lines;
-    lines.reserve(static_cast<qsizetype>(input.rows.size()) + 12);
-    lines << kReportTitle << kTitleRule << kGeneratedPrefix + input.generated;
+    Lines lines;
+    lines.reserve(input.rows.size() + 12);
+    lines.emplace_back(kReportTitle);
+    lines.emplace_back(kTitleRule);
+    lines.push_back(std::string(kGeneratedPrefix) + input.generated);
     if (input.projectFolder)
-        lines << kProjectPathPrefix + counting::visibleText(counting::nativePath(*input.projectFolder));
-    lines << QString();
+        lines.push_back(std::string(kProjectPathPrefix) + visibleText(nativePath(*input.projectFolder)));
+    lines.emplace_back();
 
     const ColumnWidths widths = columnWidths(input.rows, pacer);
     if (pacer && !pacer->tick())
         return std::nullopt;
-    lines << headerLine(widths) << dashRule(widths);
+    lines.push_back(headerLine(widths));
+    lines.push_back(dashRule(widths));
     for (const counting::ResultRow &row : input.rows) {
-        lines << rowLine(reportCells(row), widths);
+        lines.push_back(rowLine(reportCells(row), widths));
         if (!keepGoing(pacer))
             return std::nullopt;
     }
 
-    lines << QString() << kSummaryHeading << kSummaryRule << input.summary;
+    lines.emplace_back();
+    lines.emplace_back(kSummaryHeading);
+    lines.emplace_back(kSummaryRule);
+    lines.push_back(input.summary);
     return lines;
 }
 
-QByteArray encodeLine(const QString &line, const QString &lineTerminator, NameBytes names)
+std::string encodeLine(std::string_view line, std::string_view lineTerminator, NameBytes names)
 {
-    const QString text = line + lineTerminator;
-    return names == NameBytes::Exact ? counting::nativeBytes(text) : counting::readableUtf8(text);
+    std::string out = names == NameBytes::Exact ? std::string(line) : readable(line);
+    out += lineTerminator;
+    return out;
 }
 
-std::optional<QByteArray> reportBytes(const ReportInput &input, Pacer *pacer)
+std::optional<std::string> reportBytes(const ReportInput &input, Pacer *pacer)
 {
-    const std::optional<QStringList> lines = reportLines(input, pacer);
+    const std::optional<Lines> lines = reportLines(input, pacer);
     if (!lines)
         return std::nullopt;
-    QByteArray bytes;
-    for (const QString &line : *lines)
+    std::string bytes;
+    for (const std::string &line : *lines)
         bytes += encodeLine(line, input.lineTerminator);
     return bytes;
 }

@@ -4,13 +4,11 @@
 // TOTAL row last), Markdown and JSON.
 
 #include "core/run/RunResults.h"
+#include "output/Json.h"
 #include "output/Summary.h"
 
-#include <QJsonObject>
-#include <QStringList>
-
-#include <memory>
-#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace report {
@@ -24,23 +22,24 @@ inline constexpr int kJsonFormatVersion = 1;
 // several inputs a row is named by displayPath.
 std::vector<counting::ResultRow> tableRows(const RunResults &results);
 // The summary the main window shows after such a run.
-QString summaryText(const RunResults &results, const QString &lineTerminator);
+std::string summaryText(const RunResults &results, std::string_view lineTerminator);
 
 // One field quoted as RFC 4180 asks: only when it holds a comma, a quote,
 // CR or LF; quotes inside are doubled. A field that a spreadsheet would take
 // for a formula (it starts with '=', '+', '-', '@', TAB or CR) is quoted
 // with an apostrophe before it, so it stays text.
-QString csvField(const QString &field);
+std::string csvField(std::string_view field);
 // With several inputs, each line ends with the file's input folder.
-QStringList csvLines(const RunResults &results);
+Lines csvLines(const RunResults &results);
 // A table of the files (named by relative path) with the TOTAL row in bold
 // and a line with the number of files, for pasting where Markdown is read.
-QStringList markdownLines(const RunResults &results);
-// The results as a JSON object, and the writing of any such object.
-// withFiles false leaves the "files" list empty, for a writer that makes
-// each file's object as it writes it (fileJson).
-QJsonObject resultsJson(const RunResults &results, bool withFiles = true);
-QJsonObject fileJson(const RunResults &results, const FileEntry &f);
-QStringList jsonText(const QJsonObject &root);
+Lines markdownLines(const RunResults &results);
+// The results as a JSON object. withFiles false leaves the "files" list
+// empty, for a writer that makes each file's object as it writes it
+// (fileJson).
+json::Object resultsJson(const RunResults &results, bool withFiles = true);
+json::Object fileJson(const RunResults &results, const FileEntry &f);
+// The lines of any JSON value as written.
+Lines jsonText(const json::Value &root);
 
 } // namespace report

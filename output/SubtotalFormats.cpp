@@ -1,33 +1,28 @@
 #include "output/SubtotalFormats.h"
 
-#include "output/QtText.h"
-
 #include "output/ResultFormats.h"
-#include "output/Tables.h"
 #include "output/Summary.h"
-#include <QJsonArray>
+#include "output/Tables.h"
 
 namespace report {
 
 namespace {
 
-
-QStringList groupCells(const QString &name, const Group &g)
+Row groupCells(std::string_view name, const Group &g)
 {
-    return {name, QString::number(g.files), QString::number(g.counts.code), QString::number(g.counts.comment),
-            QString::number(g.counts.lines)};
+    return {std::string(name), number(g.files), number(g.counts.code), number(g.counts.comment),
+            number(g.counts.lines)};
 }
 
-QStringList headings(GroupBy by)
+Row headings(GroupBy by)
 {
-    return {qtext(groupHeading(by)), QStringLiteral("Files"), QStringLiteral("Code Lines"), QStringLiteral("Comment Lines"),
-            QStringLiteral("Total Lines")};
+    return {std::string(groupHeading(by)), "Files", "Code Lines", "Comment Lines", "Total Lines"};
 }
 
 Group totalGroup(const Subtotals &s)
 {
     Group total;
-    total.name = counting::kTotalLabel.toStdString();
+    total.name = counting::kTotalLabel;
     total.files = s.files;
     total.counts = s.totals;
     return total;
@@ -35,59 +30,58 @@ Group totalGroup(const Subtotals &s)
 
 } // namespace
 
-QStringList subtotalTextLines(const Subtotals &s)
+Lines subtotalTextLines(const Subtotals &s)
 {
-    std::vector<QStringList> rows;
+    std::vector<Row> rows;
     for (const Group &g : s.groups) {
-        const QString name = counting::visibleText(qtext(g.name));
-        rows.push_back(groupCells(g.kind == Group::Kind::Folder ? QStringLiteral("  ") + name : name, g));
+        const std::string name = visibleText(g.name);
+        rows.push_back(groupCells(g.kind == Group::Kind::Folder ? "  " + name : name, g));
     }
-    rows.push_back(QStringList(5, QString()));
+    rows.push_back(Row(5));
     rows.push_back(groupCells(counting::kTotalLabel, totalGroup(s)));
-    const QString heading = QStringLiteral("SUBTOTALS BY ") + qtext(groupHeading(s.by)).toUpper();
-    QStringList lines{heading, QString(heading.size(), u'-')};
-    lines << alignedTable(headings(s.by), rows);
+    const std::string heading = "SUBTOTALS BY " + asciiUpper(groupHeading(s.by));
+    Lines lines{heading, std::string(characterCount(heading), '-')};
+    append(lines, alignedTable(headings(s.by), rows));
     return lines;
 }
 
-QStringList subtotalCsvLines(const Subtotals &s)
+Lines subtotalCsvLines(const Subtotals &s)
 {
-    QStringList lines{headings(s.by).join(u',')};
-    auto line = [](const QString &name, const Group &g) {
-        QStringList cells = groupCells(name, g);
+    Lines lines{join(headings(s.by), ",")};
+    auto line = [](std::string_view name, const Group &g) {
+        Row cells = groupCells(name, g);
         cells[0] = csvField(cells[0]);
-        return cells.join(u',');
+        return join(cells, ",");
     };
     for (const Group &g : s.groups)
-        lines << line(qtext(g.name), g);
-    lines << line(counting::kTotalLabel, totalGroup(s));
+        lines.push_back(line(g.name, g));
+    lines.push_back(line(counting::kTotalLabel, totalGroup(s)));
     return lines;
 }
 
-QJsonObject subtotalJson(const Subtotals &s)
+json::Object subtotalJson(const Subtotals &s)
 {
-    QJsonArray groups;
+    json::Array groups;
     for (const Group &g : s.groups) {
-        QJsonObject o{
-            {QStringLiteral("name"), qtext(g.name)},
-            {QStringLiteral("kind"), qtext(groupKindName(g.kind))},
-            {QStringLiteral("files"), qint64(g.files)},
-            {QStringLiteral("code"), qint64(g.counts.code)},
-            {QStringLiteral("comment"), qint64(g.counts.comment)},
-            {QStringLiteral("total"), qint64(g.counts.lines)},
-        };
-        groups.append(o);
+        groups.emplace_back(json::Object{
+            {"name", g.name},
+            {"kind", groupKindName(g.kind)},
+            {"files", std::int64_t(g.files)},
+            {"code", std::int64_t(g.counts.code)},
+            {"comment", std::int64_t(g.counts.comment)},
+            {"total", std::int64_t(g.counts.lines)},
+        });
     }
-    return QJsonObject{{QStringLiteral("by"), qtext(groupByName(s.by))}, {QStringLiteral("groups"), groups}};
+    return json::Object{{"by", groupByName(s.by)}, {"groups", std::move(groups)}};
 }
 
-QStringList subtotalMarkdownLines(const Subtotals &s)
+Lines subtotalMarkdownLines(const Subtotals &s)
 {
-    std::vector<QStringList> rows;
+    std::vector<Row> rows;
     for (const Group &g : s.groups)
-        rows.push_back(groupCells(markdownText(qtext(g.name)), g));
-    QStringList total = groupCells(counting::kTotalLabel, totalGroup(s));
-    for (QString &cell : total)
+        rows.push_back(groupCells(markdownText(g.name), g));
+    Row total = groupCells(counting::kTotalLabel, totalGroup(s));
+    for (std::string &cell : total)
         cell = markdownBold(cell);
     rows.push_back(total);
     return markdownTable(headings(s.by), {false, true, true, true, true}, rows);

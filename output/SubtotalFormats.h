@@ -3,16 +3,16 @@
 // JSON and Markdown.
 
 #include "core/analysis/Subtotals.h"
-#include <QJsonObject>
-#include <QStringList>
+#include "output/Json.h"
+#include "output/Text.h"
 
 namespace report {
 
 // The subtotal section of the text report: a heading, a rule and a table
 // with a TOTAL row; folders are indented under their input.
-QStringList subtotalTextLines(const Subtotals &s);
-QStringList subtotalCsvLines(const Subtotals &s);
-QJsonObject subtotalJson(const Subtotals &s);
-QStringList subtotalMarkdownLines(const Subtotals &s);
+Lines subtotalTextLines(const Subtotals &s);
+Lines subtotalCsvLines(const Subtotals &s);
+json::Object subtotalJson(const Subtotals &s);
+Lines subtotalMarkdownLines(const Subtotals &s);
 
 } // namespace report

@@ -1,90 +1,89 @@
 #include "output/Tables.h"
 
-#include "output/Summary.h"
 #include "output/ReportLayout.h"
 
 #include <algorithm>
 
 namespace report {
 
-QStringList alignedTable(const QStringList &headings, const std::vector<QStringList> &rows)
+Lines alignedTable(const Row &headings, const std::vector<Row> &rows)
 {
-    const qsizetype columns = headings.size();
-    std::vector<qint64> widths(static_cast<std::size_t>(columns));
-    for (qsizetype c = 0; c < columns; ++c)
-        widths[c] = characterCount(headings.at(c));
-    for (const QStringList &row : rows) {
-        for (qsizetype c = 0; c < columns && c < row.size(); ++c)
-            widths[c] = std::max<qint64>(widths[c], characterCount(row.at(c)));
+    const std::size_t columns = headings.size();
+    std::vector<std::int64_t> widths(columns);
+    for (std::size_t c = 0; c < columns; ++c)
+        widths[c] = static_cast<std::int64_t>(characterCount(headings[c]));
+    for (const Row &row : rows) {
+        for (std::size_t c = 0; c < columns && c < row.size(); ++c)
+            widths[c] = std::max<std::int64_t>(widths[c], static_cast<std::int64_t>(characterCount(row[c])));
     }
-    qint64 ruleWidth = 0;
-    for (qint64 &w : widths) {
+    std::int64_t ruleWidth = 0;
+    for (std::int64_t &w : widths) {
         w += kColumnGap;
         ruleWidth += w;
     }
     // Each cell as PadRight lays it out, built in place: a table may have
     // a row per file.
-    auto line = [&](const QStringList &cells) {
-        QString text;
-        text.reserve(static_cast<qsizetype>(ruleWidth));
-        for (qsizetype c = 0; c < columns && c < cells.size(); ++c) {
-            text += cells.at(c);
+    auto line = [&](const Row &cells) {
+        std::string text;
+        text.reserve(static_cast<std::size_t>(ruleWidth));
+        for (std::size_t c = 0; c < columns && c < cells.size(); ++c) {
+            text += cells[c];
             if (c + 1 < columns)
-                text.resize(text.size() + qsizetype(std::max<qint64>(1, widths[c] - characterCount(cells.at(c)))), u' ');
+                text.append(static_cast<std::size_t>(std::max<std::int64_t>(
+                                1, widths[c] - static_cast<std::int64_t>(characterCount(cells[c])))),
+                            ' ');
         }
-        for (qsizetype c = cells.size(); c + 1 < columns; ++c)
-            text.resize(text.size() + qsizetype(widths[c]), u' ');
+        for (std::size_t c = cells.size(); c + 1 < columns; ++c)
+            text.append(static_cast<std::size_t>(widths[c]), ' ');
         return text;
     };
-    QStringList lines;
-    lines.reserve(static_cast<qsizetype>(rows.size()) + 2);
-    lines << line(headings) << RepeatChar(QStringLiteral("-"), ruleWidth);
-    for (const QStringList &row : rows)
-        lines << line(row);
+    Lines lines;
+    lines.reserve(rows.size() + 2);
+    lines.push_back(line(headings));
+    lines.push_back(RepeatChar("-", ruleWidth));
+    for (const Row &row : rows)
+        lines.push_back(line(row));
     return lines;
 }
 
-QString markdownText(const QString &text)
+std::string markdownText(std::string_view text)
 {
-    static const QString kMarkup = QStringLiteral("\\`*_[]<>|~&!$");
-    const QString shown = counting::visibleText(text);
-    QString out;
+    static constexpr std::string_view kMarkup = "\\`*_[]<>|~&!$";
+    const std::string shown = visibleText(text);
+    std::string out;
     out.reserve(shown.size() + 8);
-    for (const QChar c : shown) {
-        if (kMarkup.contains(c))
-            out += u'\\';
+    for (const char c : shown) {
+        if (kMarkup.find(c) != std::string_view::npos)
+            out += '\\';
         out += c;
     }
     return out;
 }
 
-QString markdownBold(const QString &text)
+std::string markdownBold(std::string_view text)
 {
-    return QStringLiteral("**") + text + QStringLiteral("**");
+    return "**" + std::string(text) + "**";
 }
 
-QStringList markdownTable(const QStringList &headings, const std::vector<bool> &rightAligned,
-                          const std::vector<QStringList> &rows)
+Lines markdownTable(const Row &headings, const std::vector<bool> &rightAligned, const std::vector<Row> &rows)
 {
-    auto line = [](const QStringList &cells) { return QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |"); };
-    QStringList rule;
-    for (qsizetype c = 0; c < headings.size(); ++c)
-        rule << (c < static_cast<qsizetype>(rightAligned.size()) && rightAligned[c] ? QStringLiteral("--:")
-                                                                                     : QStringLiteral(":--"));
-    QStringList lines;
-    lines << line(headings) << QStringLiteral("|") + rule.join(u'|') + QStringLiteral("|");
-    for (const QStringList &row : rows) {
-        QStringList cells = row;
+    auto line = [](const Row &cells) { return "| " + join(cells, " | ") + " |"; };
+    Row rule;
+    for (std::size_t c = 0; c < headings.size(); ++c)
+        rule.emplace_back(c < rightAligned.size() && rightAligned[c] ? "--:" : ":--");
+    Lines lines{line(headings), "|" + join(rule, "|") + "|"};
+    for (const Row &row : rows) {
+        Row cells = row;
         while (cells.size() < headings.size())
-            cells << QString();
-        lines << line(cells);
+            cells.emplace_back();
+        lines.push_back(line(cells));
     }
     return lines;
 }
 
-QString signedNumber(qint64 value)
+std::string signedNumber(std::int64_t value)
 {
-    return value > 0 ? u'+' + QString::number(value) : QString::number(value);
+    return value > 0 ? "+" + number(value) : number(value);
 }
 
 } // namespace report

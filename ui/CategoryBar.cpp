@@ -1,5 +1,5 @@
 #include "ui/CategoryBar.h"
-#include "output/QtText.h"
+#include "ui/QtText.h"
 
 #include "core/analysis/Insights.h"
 #include "output/InsightFormats.h"
@@ -30,7 +30,7 @@ void CategoryBar::setCounts(const counting::CategoryCounts &counts)
     for (int i = 0; i < kCategoryCount; ++i) {
         const auto c = Category(i);
         parts << QStringLiteral("%1 %2 lines, %3").arg(report::qtext(counting::categoryTitle(c))).arg(counts.lines(c))
-                     .arg(report::percentText(counts.lines(c), all));
+                     .arg(report::qtext(report::percentText(counts.lines(c), all)));
     }
     setAccessibleDescription(parts.join(QStringLiteral("; ")));
     setToolTip(parts.join(u'\n'));

@@ -1,5 +1,5 @@
 #include "ui/MemberTableModel.h"
-#include "output/QtText.h"
+#include "ui/QtText.h"
 
 #include "output/Summary.h"
 

@@ -1,5 +1,7 @@
 #include "ui/ResultsModel.h"
 
+#include "ui/QtText.h"
+
 #include <QDir>
 
 QStringList ResultsModel::headings()
@@ -25,7 +27,7 @@ QString ResultsModel::cell(qsizetype row, int column) const
         return {};
     switch (column) {
     case 0:
-        return r.name;
+        return report::qtext(r.name);
     case 1:
         return QString::number(r.code);
     case 2:
@@ -49,7 +51,7 @@ QVariant ResultsModel::data(const QModelIndex &index, int role) const
     // The list shows names only, and real projects repeat them: a file row
     // tells its path in the chosen folder on hover and to screen readers.
     if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
-        const QString &path = m_rows.at(static_cast<std::size_t>(index.row())).relativePath;
+        const QString path = report::qtext(m_rows.at(static_cast<std::size_t>(index.row())).relativePath);
         if (path.isEmpty())
             return {};
         const QString shown = counting::visibleText(QDir::toNativeSeparators(path));

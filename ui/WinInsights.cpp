@@ -1,5 +1,5 @@
 #include "ui/WinInsights.h"
-#include "output/QtText.h"
+#include "ui/QtText.h"
 
 #include "output/Summary.h"
 #include "core/analysis/Insights.h"
@@ -111,7 +111,7 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
         auto *name = new QLabel(total ? QStringLiteral("<b>Total</b>") : title, this);
         legend->addWidget(name, i, 1);
         m_figures[i][0] = numberLabel(QStringLiteral("%1 lines").arg(n), title + QStringLiteral(" lines"), this);
-        m_figures[i][1] = numberLabel(report::percentText(n, all), title + QStringLiteral(" share"), this);
+        m_figures[i][1] = numberLabel(report::qtext(report::percentText(n, all)), title + QStringLiteral(" share"), this);
         legend->addWidget(m_figures[i][0], i, 2);
         legend->addWidget(m_figures[i][1], i, 3);
     }
@@ -213,5 +213,5 @@ void WinInsights::updateCount()
     else if (all == 0)
         m_count->setText(QStringLiteral("No members: no methods, events, computed properties or menu handlers here"));
     else
-        m_count->setText(report::memberCountText(std::size_t(shown), std::size_t(all), m_model->unlisted()));
+        m_count->setText(report::qtext(report::memberCountText(std::size_t(shown), std::size_t(all), m_model->unlisted())));
 }

@@ -1,12 +1,13 @@
 #include "ui/WinMain.h"
 
-#include "output/QtText.h"
+#include "ui/QtText.h"
 
 #include "ui/App.h"
 #include "core/run/FileCounter.h"
 #include "core/run/ParallelCount.h"
 #include "ui/FileTypes.h"
 #include "output/ReportFile.h"
+#include "ui/WindowTexts.h"
 #include "ui/Announce.h"
 #include "ui/Appearance.h"
 #include "ui/DialogService.h"
@@ -363,12 +364,12 @@ void WinMain::btnSaveResults_Pressed()
 
 QString WinMain::PadRight(const QString &text, qint64 width) const
 {
-    return report::PadRight(text, width);
+    return report::qtext(report::PadRight(counting::bytesOf(text), width));
 }
 
 QString WinMain::RepeatChar(const QString &text, qint64 count) const
 {
-    return report::RepeatChar(text, count);
+    return report::qtext(report::RepeatChar(counting::bytesOf(text), count));
 }
 
 void WinMain::SaveResultsToFile()
@@ -391,10 +392,10 @@ void WinMain::SaveResultsToFile()
     input.rows.reserve(static_cast<std::size_t>(rowCount));
     for (qsizetype i = 0; i < rowCount; ++i)
         input.rows.push_back(m_results->row(i));
-    input.summary = m_reportSummary;
+    input.summary = counting::bytesOf(m_reportSummary);
     input.projectFolder = m_reportFolder;
-    input.generated = report::generatedText(QDateTime::currentDateTime());
-    input.lineTerminator = m_flavor.lineTerminator;
+    input.generated = report::generatedText(QDateTime::currentDateTime()).toStdString();
+    input.lineTerminator = m_flavor.lineTerminator.toStdString();
 
     QPointer<WinMain> self(this);
     UiPacer pacer([self] {
@@ -406,12 +407,12 @@ void WinMain::SaveResultsToFile()
     switch (outcome.status) {
     case report::SaveOutcome::Status::Saved:
         dialogs().showMessage(
-            report::savedMessage(counting::visibleText(counting::nativePath(target)), input.lineTerminator));
+            report::savedMessage(counting::visibleText(counting::nativePath(target)), m_flavor.lineTerminator));
         return;
     case report::SaveOutcome::Status::Failed:
         dialogs().showMessage(
-            report::saveErrorMessage(outcome.error, counting::visibleText(counting::nativePath(target)),
-                                     input.lineTerminator));
+            report::saveErrorMessage(report::qtext(outcome.error), counting::visibleText(counting::nativePath(target)),
+                                     m_flavor.lineTerminator));
         return;
     case report::SaveOutcome::Status::Cancelled:
         return;
@@ -434,14 +435,14 @@ bool WinMain::AnalyzeFile(const ProjectFile &file, std::int64_t &codeTotal, std:
     case FileOutcome::Status::Vanished:
         return true;
     case FileOutcome::Status::Failed:
-        m_results->appendRow(counting::errorRow(counting::nameFromBytes(file.name), counting::nameFromBytes(file.relativePath)));
+        m_results->appendRow(counting::errorRow(file.name, file.relativePath));
         break;
     case FileOutcome::Status::Counted:
         codeTotal += outcome.counts.code;
         commentTotal += outcome.counts.comment;
         lineTotal += outcome.counts.total();
         m_results->appendRow(
-            counting::countRow(counting::nameFromBytes(file.name), outcome.counts, counting::nameFromBytes(file.relativePath)));
+            counting::countRow(file.name, outcome.counts, file.relativePath));
         break;
     }
     if (m_run) {
@@ -541,17 +542,16 @@ void WinMain::AnalyzeProject()
         return;
     }
     if (scan.status == ScanResult::Status::FolderError) {
-        const QString folder = counting::nameFromBytes(scan.failedFolder);
-        const QString reason = QString::fromStdString(scan.reason);
-        m_lblSummary->setText(counting::folderErrorSummary(folder, reason));
+        m_lblSummary->setText(report::qtext(counting::folderErrorSummary(scan.failedFolder, scan.reason)));
         ReadCommandLine::EnableAllControls(this);
         m_progressBar->hide();
         finishRun();
-        dialogs().showMessage(counting::folderErrorMessage(folder, reason, m_flavor.lineTerminator));
+        dialogs().showMessage(report::qtext(
+            counting::folderErrorMessage(scan.failedFolder, scan.reason, m_flavor.lineTerminator.toStdString())));
         return;
     }
     if (scan.files.empty()) {
-        m_lblSummary->setText(counting::kNoFilesSummary);
+        m_lblSummary->setText(report::qtext(counting::kNoFilesSummary));
         ReadCommandLine::EnableAllControls(this);
         m_progressBar->hide();
         finishRun();
@@ -603,8 +603,9 @@ void WinMain::endRun(qint64 processed, const counting::RunTotals &totals, bool s
         m_lstResults->selectRow(last);
         m_lstResults->scrollTo(m_results->index(last, 0));
     }
-    m_lblSummary->setText(stopped ? counting::stoppedSummary(processed, totals, m_flavor.lineTerminator)
-                                  : counting::completedSummary(processed, totals, m_flavor.lineTerminator));
+    const std::string eol = m_flavor.lineTerminator.toStdString();
+    m_lblSummary->setText(report::qtext(stopped ? counting::stoppedSummary(processed, totals, eol)
+                                                : counting::completedSummary(processed, totals, eol)));
     QPointer<WinMain> self(this);
     ReadCommandLine::EnableAllControls(this);
     if (!self)

@@ -2,7 +2,7 @@
 // own layout of the same folder, CSV and JSON, exit codes, --output and the
 // quiet standard error of a non-terminal.
 
-#include "output/QtText.h"
+#include "ui/QtText.h"
 #include "core/run/FileCounter.h"
 #include "core/walk/ProjectScanner.h"
 #include "output/ReportLayout.h"
@@ -53,11 +53,14 @@ QStringList coreReport(const TempTree &tree, const QString &eol)
     const auto results = report::collectResults(counting::nameOfPath(tree.root()), scan.files, outcomes);
     report::ReportInput input;
     input.rows = report::tableRows(results);
-    input.summary = report::summaryText(results, eol);
+    input.summary = report::summaryText(results, eol.toStdString());
     input.projectFolder = tree.root();
-    input.generated = QStringLiteral("-");
-    input.lineTerminator = eol;
-    QStringList lines = *report::reportLines(input);
+    input.generated = "-";
+    input.lineTerminator = eol.toStdString();
+    const std::optional<report::Lines> laidOut = report::reportLines(input);
+    QStringList lines;
+    for (const std::string &line : *laidOut)
+        lines << report::qtext(line);
     lines.removeAt(2);
     return lines;
 }

@@ -409,7 +409,7 @@ void TestCliFaults::tooLittleMemoryIsAMessage()
     const auto report = tree.write(QStringLiteral("report.json"), "earlier\n");
     const Run r = runCli({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("-o"),
                           QString::fromStdString(report.string()), tree.rootPath()},
-                         rlim_t(96) << 20);
+                         rlim_t(40) << 20);
     QVERIFY2(r.exitCode == 2, r.err.constData());
     QVERIFY2(r.err.contains("not enough memory"), r.err.constData());
     QCOMPARE(contents(report), QByteArray("earlier\n"));
@@ -481,7 +481,9 @@ void TestCliFaults::streamedJsonIsTheWholeDocument()
     for (const auto &f : scan.files)
         outcomes.push_back(counting::countFile(f.path));
     const auto results = report::collectResults(counting::nameOfPath(tree.root()), scan.files, outcomes);
-    const QByteArray whole = report::jsonText(report::resultsJson(results)).join(u'\n').toUtf8() + '\n';
+    QByteArray whole;
+    for (const std::string &line : report::jsonText(json::Value(report::resultsJson(results))))
+        whole += QByteArray::fromStdString(line) + '\n';
     QCOMPARE(r.out, whole);
     QVERIFY(!r.out.contains("breakdown"));
     std::filesystem::remove_all(tree.root());

@@ -8,6 +8,7 @@
 #include "support/TempTree.h"
 
 #include "output/Summary.h"
+#include "ui/QtText.h"
 
 #include <QDir>
 #include <QJsonArray>

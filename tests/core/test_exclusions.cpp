@@ -1,7 +1,7 @@
 // .gitignore-style exclusion patterns as a pure function of pattern and path,
 // and the walk that skips what they leave out.
 
-#include "output/QtText.h"
+#include "ui/QtText.h"
 #include "core/walk/Exclusions.h"
 #include "core/walk/FaultInjection.h"
 #include "core/xojo/ProjectManifest.h"

@@ -3,7 +3,7 @@
 // files while the walk is under way. Each ends in the documented outcome and
 // leaves the rest of the project counted.
 
-#include "output/QtText.h"
+#include "ui/QtText.h"
 #include "core/run/FileCounter.h"
 #include "core/walk/Pacer.h"
 #include "core/walk/ProjectScanner.h"

@@ -1,7 +1,7 @@
 // Reading and counting one file: outcomes for every kind of file system
 // entry, slice boundaries, and injected read failures.
 
-#include "output/QtText.h"
+#include "ui/QtText.h"
 #include "core/walk/FaultInjection.h"
 #include "core/run/FileCounter.h"
 #include "core/walk/Pacer.h"

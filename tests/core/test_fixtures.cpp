@@ -4,7 +4,7 @@
 // new case is just a new file. What follows the counts on that line is the
 // file's structure, checked by test_structure.
 
-#include "output/QtText.h"
+#include "ui/QtText.h"
 #include "core/run/FileCounter.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // back as it was written, names of any bytes included.
 
 #include "output/Json.h"
-#include "output/QtText.h"
+#include "ui/QtText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

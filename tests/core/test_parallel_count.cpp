@@ -1,7 +1,7 @@
 // Counting on worker threads: the outcomes must be those of counting one
 // file after the other, in list order, and stopping must not hang.
 
-#include "output/QtText.h"
+#include "ui/QtText.h"
 #include "core/walk/FaultInjection.h"
 #include "core/run/FileCounter.h"
 #include "core/walk/Pacer.h"

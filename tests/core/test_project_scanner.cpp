@@ -1,7 +1,7 @@
 // Project file discovery: which names count as project files, the order of
 // the walk, links and cycles, and folders that cannot be listed.
 
-#include "output/QtText.h"
+#include "ui/QtText.h"
 #include "core/walk/FaultInjection.h"
 #include "core/run/FileCounter.h"
 #include "core/walk/ProjectScanner.h"

@@ -3,7 +3,7 @@
 // builds, and writing the file, including failures that must leave an
 // earlier file as it was.
 
-#include "output/QtText.h"
+#include "ui/QtText.h"
 #include "ui/Flavor.h"
 #include "core/walk/Pacer.h"
 #include "core/walk/ProjectScanner.h"
@@ -13,6 +13,7 @@
 #include "output/ResultFormats.h"
 #include "output/ReportLayout.h"
 #include "support/SmallDisk.h"
+#include "ui/WindowTexts.h"
 #include "support/TempTree.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #if defined(Q_OS_UNIX)
 #include <cstring>
@@ -43,12 +45,36 @@ Q_DECLARE_METATYPE(report::ReportFaultHooks)
 
 namespace {
 
+// The output's text as Qt's strings, and back, for the comparisons below.
+QString q(std::string_view text)
+{
+    return report::qtext(text);
+}
+
+std::string b(const QString &text)
+{
+    return counting::bytesOf(text);
+}
+
+QStringList qlines(const report::Lines &lines)
+{
+    QStringList out;
+    for (const std::string &line : lines)
+        out << q(line);
+    return out;
+}
+
+QByteArray bytes(const std::string &text)
+{
+    return QByteArray::fromStdString(text);
+}
+
 ResultRow row(const QString &name, qint64 code, qint64 comment)
 {
     counting::LineCounts c;
     c.code = code;
     c.comment = comment;
-    return counting::countRow(name, c);
+    return counting::countRow(b(name), c);
 }
 
 ResultRow total(qint64 code, qint64 comment)
@@ -159,7 +185,7 @@ void TestReport::csvFields()
 {
     QFETCH(QString, field);
     QFETCH(QString, written);
-    QCOMPARE(report::csvField(field), written);
+    QCOMPARE(q(report::csvField(b(field))), written);
 }
 
 void TestReport::characterCount_data()
@@ -179,7 +205,7 @@ void TestReport::characterCount()
 {
     QFETCH(QString, text);
     QFETCH(qsizetype, expected);
-    QCOMPARE(report::characterCount(text), expected);
+    QCOMPARE(qsizetype(report::characterCount(b(text))), expected);
 }
 
 void TestReport::padAndRepeat_data()
@@ -207,10 +233,10 @@ void TestReport::padAndRepeat()
     QFETCH(QString, text);
     QFETCH(qint64, n);
     QFETCH(QString, expected);
-    const QString got = pad ? report::PadRight(text, n) : report::RepeatChar(text, n);
-    QCOMPARE(got, expected);
-    if (pad && n > report::characterCount(text))
-        QCOMPARE(report::characterCount(got), n);
+    const std::string got = pad ? report::PadRight(b(text), n) : report::RepeatChar(b(text), n);
+    QCOMPARE(q(got), expected);
+    if (pad && n > qint64(report::characterCount(b(text))))
+        QCOMPARE(qint64(report::characterCount(got)), n);
 }
 
 void TestReport::columnWidths_data()
@@ -236,7 +262,7 @@ void TestReport::columnWidths_data()
     QTest::newRow("name of 25 emoji widens column 1 to 27")
         << std::vector<ResultRow>{row(QStringLiteral("😀").repeated(25), 1, 1)} << ColumnWidths{27, 12, 15, 13};
     QTest::newRow("error row name counts like any other")
-        << std::vector<ResultRow>{counting::errorRow(QString(21, u'q'))} << ColumnWidths{31, 12, 15, 13};
+        << std::vector<ResultRow>{counting::errorRow(std::string(21, 'q'))} << ColumnWidths{31, 12, 15, 13};
 }
 
 void TestReport::columnWidths()
@@ -245,32 +271,32 @@ void TestReport::columnWidths()
     QFETCH(ColumnWidths, expected);
     const ColumnWidths got = report::columnWidths(rows);
     QCOMPARE(got, expected);
-    const QString rule = report::dashRule(got);
-    QCOMPARE(rule, QString(static_cast<qsizetype>(expected[0] + expected[1] + expected[2] + expected[3]), u'-'));
+    const std::string rule = report::dashRule(got);
+    QCOMPARE(rule, std::string(static_cast<std::size_t>(expected[0] + expected[1] + expected[2] + expected[3]), '-'));
     // The header uses W1..W3; the last heading is never padded.
-    const QString header = report::headerLine(got);
-    QVERIFY(header.endsWith(QLatin1String("  Total Lines")));
-    QCOMPARE(header.size(), expected[0] + expected[1] + expected[2] + 11);
+    const std::string header = report::headerLine(got);
+    QVERIFY(header.ends_with("  Total Lines"));
+    QCOMPARE(qint64(header.size()), expected[0] + expected[1] + expected[2] + 11);
     for (const ResultRow &r : rows) {
-        const QString line = report::rowLine(r.cells(), got);
-        QCOMPARE(report::characterCount(line),
-                 expected[0] + expected[1] + expected[2] + report::characterCount(r.cells().at(3)));
-        QVERIFY(line.startsWith(r.cells().at(0) + u' '));
+        const std::string line = report::rowLine(r.cells(), got);
+        QCOMPARE(qint64(report::characterCount(line)),
+                 expected[0] + expected[1] + expected[2] + qint64(report::characterCount(r.cells().at(3))));
+        QVERIFY(line.starts_with(r.cells().at(0) + ' '));
     }
 }
 
 void TestReport::tableLines()
 {
     const ColumnWidths w{22, 12, 15, 13};
-    QCOMPARE(report::headerLine(w), QStringLiteral("File Name             Code Lines  Comment Lines  Total Lines"));
-    QCOMPARE(report::headerLine(w).size(), 60);
-    QCOMPARE(report::dashRule(w), QString(62, u'-'));
-    const QString line = report::rowLine(row(QStringLiteral("Window1.xojo_"), 120, 15).cells(), w);
-    QCOMPARE(line, QStringLiteral("Window1.xojo_         120         15             135"));
-    const QString given = report::rowLine({QStringLiteral("Window1.xojo_"), "120", "15", "140"}, w);
-    QCOMPARE(given, QStringLiteral("Window1.xojo_         120         15             140"));
-    QCOMPARE(given.size(), 52);
-    QCOMPARE(report::rowLine(counting::separatorRow().cells(), w), QString(49, u' '));
+    QCOMPARE(report::headerLine(w), std::string("File Name             Code Lines  Comment Lines  Total Lines"));
+    QCOMPARE(report::headerLine(w).size(), std::size_t(60));
+    QCOMPARE(report::dashRule(w), std::string(62, '-'));
+    const std::string line = report::rowLine(row(QStringLiteral("Window1.xojo_"), 120, 15).cells(), w);
+    QCOMPARE(line, std::string("Window1.xojo_         120         15             135"));
+    const std::string given = report::rowLine({"Window1.xojo_", "120", "15", "140"}, w);
+    QCOMPARE(given, std::string("Window1.xojo_         120         15             140"));
+    QCOMPARE(given.size(), std::size_t(52));
+    QCOMPARE(report::rowLine(counting::separatorRow().cells(), w), std::string(49, ' '));
 }
 
 void TestReport::goldenReport_data()
@@ -286,16 +312,16 @@ void TestReport::goldenReport()
     report::ReportInput input;
     input.rows = smallTable();
     counting::RunTotals totals{128, 17, 145};
-    input.summary = counting::completedSummary(2, totals, eol);
+    input.summary = counting::completedSummary(2, totals, b(eol));
     input.projectFolder = std::filesystem::path("/home/ann/My Project");
-    input.generated = QStringLiteral("Friday, 1 March 2024 10:05:07 CET");
-    input.lineTerminator = eol;
+    input.generated = "Friday, 1 March 2024 10:05:07 CET";
+    input.lineTerminator = b(eol);
 
     const QStringList expectedLines{
         "Tallywick - Code Line Counter Results",
         "=============================================",
         "Generated: Friday, 1 March 2024 10:05:07 CET",
-        "Project Path: " + counting::nativePath(*input.projectFolder),
+        "Project Path: " + q(report::nativePath(*input.projectFolder)),
         "",
         "File Name             Code Lines  Comment Lines  Total Lines",
         "--------------------------------------------------------------",
@@ -316,8 +342,9 @@ void TestReport::goldenReport()
     for (const QString &l : expectedLines)
         expected += l.toUtf8() + eol.toUtf8();
 
-    const std::optional<QByteArray> bytes = report::reportBytes(input);
-    QVERIFY(bytes);
+    const std::optional<std::string> made = report::reportBytes(input);
+    QVERIFY(made);
+    const std::optional<QByteArray> bytes = QByteArray::fromStdString(*made);
     QCOMPARE(*bytes, expected);
     QVERIFY(!bytes->startsWith("\xEF\xBB\xBF"));
     // Every line break is the build's own terminator.
@@ -330,7 +357,7 @@ void TestReport::goldenReport()
     // The same bytes reach the disk.
     TempTree tree;
     const QString path = tree.rootPath() + QStringLiteral("/Lines of Code.txt");
-    const report::SaveOutcome outcome = report::saveReport(path, input);
+    const report::SaveOutcome outcome = report::saveReport(counting::pathFromDisplay(path), input);
     QCOMPARE(outcome.status, report::SaveOutcome::Status::Saved);
     QCOMPARE(readAll(path), expected);
 }
@@ -339,17 +366,18 @@ void TestReport::reportWithoutFolder()
 {
     report::ReportInput input;
     input.rows = smallTable();
-    input.summary = QStringLiteral("one\ntwo");
-    input.generated = QStringLiteral("now");
-    const std::optional<QStringList> lines = report::reportLines(input);
-    QVERIFY(lines);
-    QCOMPARE(lines->mid(0, 5), (QStringList{report::kReportTitle, QString(45, u'='), "Generated: now", "",
+    input.summary = "one\ntwo";
+    input.generated = "now";
+    const std::optional<report::Lines> made = report::reportLines(input);
+    QVERIFY(made);
+    const std::optional<QStringList> lines = qlines(*made);
+    QCOMPARE(lines->mid(0, 5), (QStringList{q(report::kReportTitle), QString(45, u'='), "Generated: now", "",
                                             "File Name             Code Lines  Comment Lines  Total Lines"}));
     for (const QString &l : *lines)
         QVERIFY(!l.startsWith(QLatin1String("Project Path")));
     // The summary is one line write, its own terminators kept.
     QCOMPARE(lines->constLast(), QStringLiteral("one\ntwo"));
-    QVERIFY(report::reportBytes(input)->endsWith("-------\none\ntwo\n"));
+    QVERIFY(report::reportBytes(input)->ends_with("-------\none\ntwo\n"));
 }
 
 void TestReport::loopsTickThePacer()
@@ -364,18 +392,32 @@ void TestReport::loopsTickThePacer()
     // Writing the file ticks once per line as well.
     TempTree tree;
     CountingPacer savePacer;
-    QCOMPARE(report::saveReport(tree.rootPath() + QStringLiteral("/r.txt"), input, &savePacer).status,
+    QCOMPARE(report::saveReport(counting::pathFromDisplay(tree.rootPath() + QStringLiteral("/r.txt")), input, &savePacer).status,
              report::SaveOutcome::Status::Saved);
     QVERIFY2(savePacer.ticks >= 3000, qPrintable(QString::number(savePacer.ticks)));
 }
 
 void TestReport::generatedShowsDateAndTime()
 {
+    // The window: the user's locale.
     const QDateTime when(QDate(2031, 7, 19), QTime(17, 42, 9));
     const QString text = report::generatedText(when);
     QVERIFY2(text.contains(QLatin1String("2031")), qPrintable(text));
     QVERIFY2(text.contains(QLatin1String("42")), qPrintable(text));
     QVERIFY(text != report::generatedText(when.addSecs(3600)));
+
+    // The command line: the same words in every locale, in local time.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "UTC");
+    ::tzset();
+    const std::time_t moment = 1965894129; // 2032-04-18 09:42:09 UTC, a Sunday
+    QCOMPARE(report::generatedText(moment), std::string("Sunday, 18 April 2032 09:42:09 UTC"));
+    QCOMPARE(report::generatedText(moment + 86400 * 200), std::string("Thursday, 4 November 2032 09:42:09 UTC"));
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    ::tzset();
 }
 
 
@@ -386,11 +428,11 @@ void TestReport::savesAndReplaces()
     writeFile(path, QByteArray(5000, 'x'));
     report::ReportInput input;
     input.rows = smallTable();
-    input.summary = QStringLiteral("s");
-    const report::SaveOutcome outcome = report::saveReport(path, input);
+    input.summary = "s";
+    const report::SaveOutcome outcome = report::saveReport(counting::pathFromDisplay(path), input);
     QCOMPARE(outcome.status, report::SaveOutcome::Status::Saved);
-    QCOMPARE(outcome.error, QString());
-    QCOMPARE(readAll(path), *report::reportBytes(input));
+    QCOMPARE(outcome.error, std::string());
+    QCOMPARE(readAll(path), bytes(*report::reportBytes(input)));
     QCOMPARE(entries(tree.rootPath()), QStringList{"Lines of Code.txt"});
 }
 
@@ -399,14 +441,16 @@ void TestReport::failedSaveKeepsEarlierFile_data()
     using Hooks = report::ReportFaultHooks;
     QTest::addColumn<bool>("earlierFile");
     QTest::addColumn<Hooks>("hooks");
-    const QString message = QStringLiteral("Injected failure");
+    const std::string message = "Injected failure";
 
     Hooks create; // no temporary file can be made
-    create.createFile = [message](const QString &) { return message; };
+    create.createFile = [message](const std::string &) { return message; };
     Hooks writeAtLine6;
-    writeAtLine6.writeLine = [message](const QString &, qint64 line) { return line == 6 ? message : QString(); };
+    writeAtLine6.writeLine = [message](const std::string &, std::int64_t line) {
+        return line == 6 ? message : std::string();
+    };
     Hooks commit;
-    commit.commitFile = [message](const QString &) { return message; };
+    commit.commitFile = [message](const std::string &) { return message; };
 
     for (const bool earlier : {true, false}) {
         const char *tag = earlier ? "earlier file" : "no earlier file";
@@ -430,15 +474,15 @@ void TestReport::failedSaveKeepsEarlierFile()
 
     report::ReportInput input;
     input.rows = smallTable();
-    input.summary = QStringLiteral("summary");
+    input.summary = "summary";
     report::SaveOutcome outcome;
     {
         report::ScopedReportFaults faults(hooks);
-        outcome = report::saveReport(path, input);
+        outcome = report::saveReport(counting::pathFromDisplay(path), input);
     }
     QCOMPARE(outcome.status, report::SaveOutcome::Status::Failed);
-    QCOMPARE(outcome.error, QStringLiteral("Injected failure"));
-    QCOMPARE(report::saveErrorMessage(outcome.error, QStringLiteral("/x/r.txt"), QStringLiteral("\r\n")),
+    QCOMPARE(outcome.error, std::string("Injected failure"));
+    QCOMPARE(report::saveErrorMessage(q(outcome.error), QStringLiteral("/x/r.txt"), QStringLiteral("\r\n")),
              QStringLiteral("Error saving file: Injected failure\r\n/x/r.txt"));
     if (earlierFile) {
         QCOMPARE(readAll(path), before);
@@ -454,9 +498,9 @@ void TestReport::systemErrorIsReported()
     const QString path = tree.rootPath() + QStringLiteral("/no such folder/Lines of Code.txt");
     report::ReportInput input;
     input.rows = smallTable();
-    const report::SaveOutcome outcome = report::saveReport(path, input);
+    const report::SaveOutcome outcome = report::saveReport(counting::pathFromDisplay(path), input);
     QCOMPARE(outcome.status, report::SaveOutcome::Status::Failed);
-    QVERIFY2(!outcome.error.isEmpty(), "the system's reason is passed on");
+    QVERIFY2(!outcome.error.empty(), "the system's reason is passed on");
     QCOMPARE(entries(tree.rootPath()), QStringList{});
 }
 
@@ -470,7 +514,7 @@ void TestReport::stoppedSaveWritesNothing()
     // Stops while measuring, while laying out rows, and while writing lines.
     for (const qint64 stopAfter : {1, 3, 6, 12, 20}) {
         CountingPacer pacer(stopAfter);
-        const report::SaveOutcome outcome = report::saveReport(path, input, &pacer);
+        const report::SaveOutcome outcome = report::saveReport(counting::pathFromDisplay(path), input, &pacer);
         QCOMPARE(outcome.status, report::SaveOutcome::Status::Cancelled);
         QCOMPARE(readAll(path), QByteArray("keep"));
     }
@@ -496,7 +540,7 @@ void TestReport::controlCharactersAreShownVisibly()
 {
     QFETCH(QString, text);
     QFETCH(QString, shown);
-    QCOMPARE(counting::visibleText(text), shown);
+    QCOMPARE(q(report::visibleText(b(text))), shown);
 }
 
 void TestReport::hostileNamesCannotRewriteTheReport()
@@ -508,9 +552,9 @@ void TestReport::hostileNamesCannotRewriteTheReport()
     input.rows = {row(fake, 1, 0), row(QStringLiteral("b.xojo_code"), 2, 0)};
     input.rows.push_back(counting::separatorRow());
     input.rows.push_back(counting::totalRow({3, 0, 3}));
-    input.summary = QStringLiteral("one\ntwo");
-    input.generated = QStringLiteral("now");
-    const QByteArray bytes = *report::reportBytes(input);
+    input.summary = "one\ntwo";
+    input.generated = "now";
+    const QByteArray bytes = QByteArray::fromStdString(*report::reportBytes(input));
     QVERIFY(!bytes.contains('\x1b'));
     QVERIFY(!bytes.contains('\r'));
     const QList<QByteArray> lines = bytes.split('\n');
@@ -551,13 +595,13 @@ QString noNewFileScenario(const QString &root)
 
     report::ReportInput input;
     input.rows = smallTable();
-    const report::SaveOutcome outcome = report::saveReport(path, input);
+    const report::SaveOutcome outcome = report::saveReport(counting::pathFromDisplay(path), input);
     QString problem;
     if (outcome.status != report::SaveOutcome::Status::Failed)
         problem = QStringLiteral("the save was not refused");
-    else if (!outcome.error.contains(QLatin1String("allows no new file"))
-             || !outcome.error.contains(QLatin1String("Permission denied")))
-        problem = QStringLiteral("unclear reason: ") + outcome.error;
+    else if (outcome.error.find("allows no new file") == std::string::npos
+             || outcome.error.find("Permission denied") == std::string::npos)
+        problem = QStringLiteral("unclear reason: ") + q(outcome.error);
     else if (readAll(path) != before)
         problem = QStringLiteral("the earlier file changed");
     else if (entries(folder) != QStringList{"Lines of Code.txt"})
@@ -572,7 +616,7 @@ report::ReportInput largeInput()
     report::ReportInput input;
     for (int i = 0; i < 2000; ++i)
         input.rows.push_back(row(QStringLiteral("File%1.xojo_code").arg(i), i, 1));
-    input.summary = QStringLiteral("summary");
+    input.summary = "summary";
     return input;
 }
 
@@ -624,16 +668,16 @@ void TestReport::fullDiskKeepsEarlierFile()
     writeFile(path, before);
     QVERIFY(disk.fill());
 
-    const report::SaveOutcome outcome = report::saveReport(path, largeInput());
+    const report::SaveOutcome outcome = report::saveReport(counting::pathFromDisplay(path), largeInput());
     QCOMPARE(outcome.status, report::SaveOutcome::Status::Failed);
-    QCOMPARE(outcome.error, QStringLiteral("No space left on device"));
+    QCOMPARE(outcome.error, std::string("No space left on device"));
     QCOMPARE(readAll(path), before);
     QCOMPARE(entries(disk.path()), (QStringList{"filler", "Lines of Code.txt"}));
 
     // With room again, the same save replaces the file.
     QVERIFY(QFile::remove(disk.path() + QStringLiteral("/filler")));
-    QCOMPARE(report::saveReport(path, largeInput()).status, report::SaveOutcome::Status::Saved);
-    QCOMPARE(readAll(path), *report::reportBytes(largeInput()));
+    QCOMPARE(report::saveReport(counting::pathFromDisplay(path), largeInput()).status, report::SaveOutcome::Status::Saved);
+    QCOMPARE(readAll(path), bytes(*report::reportBytes(largeInput())));
 }
 
 void TestReport::specialTargetsAreWrittenOrRefusedNeverReplaced_data()
@@ -706,13 +750,13 @@ void TestReport::specialTargetsAreWrittenOrRefusedNeverReplaced()
     QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
 
     const report::ReportInput input = largeInput();
-    const report::SaveOutcome outcome = report::saveReport(target, input);
+    const report::SaveOutcome outcome = report::saveReport(counting::pathFromDisplay(target), input);
     if (reader.joinable())
         reader.join();
     QCOMPARE(outcome.status, saved ? report::SaveOutcome::Status::Saved : report::SaveOutcome::Status::Failed);
-    QCOMPARE(outcome.error, reason);
+    QCOMPARE(q(outcome.error), reason);
     if (kind == QLatin1String("fifo+reader"))
-        QCOMPARE(received, *report::reportBytes(input));
+        QCOMPARE(received, bytes(*report::reportBytes(input)));
 
     // The node is still what it was: nothing replaced it.
     struct stat after {};

@@ -4,6 +4,7 @@
 // looks at what is left on the disk. Linux only.
 
 #include "output/ReportFile.h"
+#include "ui/QtText.h"
 #include "support/TempTree.h"
 
 #include <QDir>
@@ -81,10 +82,10 @@ int saveInChild(const QString &path, const std::vector<Fault> &faults, int signa
             if (!installFilter(f, signal))
                 ::_exit(77);
         }
-        QStringList lines;
+        report::Lines lines;
         for (int i = 0; i < 1000; ++i)
-            lines << QStringLiteral("new report line %1").arg(i);
-        const report::SaveOutcome out = report::writeReportLines(path, lines, QStringLiteral("\n"));
+            lines.push_back("new report line " + std::to_string(i));
+        const report::SaveOutcome out = report::writeReportLines(counting::pathFromDisplay(path), lines, "\n");
         ::_exit(out.status == report::SaveOutcome::Status::Saved ? 0 : 1);
     }
     int status = 0;

@@ -10,7 +10,7 @@
 // A line with none of these states no structure; only the sums are checked.
 
 #include "core/run/FileCounter.h"
-#include "output/QtText.h"
+#include "ui/QtText.h"
 #include "core/xojo/Structure.h"
 
 #include <QDir>

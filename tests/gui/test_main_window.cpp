@@ -1,7 +1,7 @@
 // The main window on the offscreen platform, driven as a user would: through
 // its buttons, the Return key and the fake dialogs.
 
-#include "output/QtText.h"
+#include "ui/QtText.h"
 #include "core/walk/FaultInjection.h"
 #include "support/FakeDialogs.h"
 #include "support/GuiTestMain.h"
@@ -342,10 +342,10 @@ void TestMainWindow::unreadableSubFolderRowAndVanishedFolderMessage()
     // the rest is counted and the run completes without a message box.
     QVERIFY(fake.messages.isEmpty());
     QCOMPARE(w->results()->rowCount(), 5);
-    QCOMPARE(w->results()->row(0).name, QStringLiteral("App.xojo_code"));
-    QCOMPARE(w->results()->row(1).cells(), (QStringList{"Sub (Error)", "0", "0", "0"}));
-    QCOMPARE(w->results()->row(2).name, QStringLiteral("Window1.xojo_window"));
-    QCOMPARE(w->results()->row(4).cells(), (QStringList{"TOTAL", "3", "1", "4"}));
+    QCOMPARE(w->results()->row(0).name, std::string("App.xojo_code"));
+    QCOMPARE(w->results()->row(1).cells(), (std::array<std::string, 4>{"Sub (Error)", "0", "0", "0"}));
+    QCOMPARE(w->results()->row(2).name, std::string("Window1.xojo_window"));
+    QCOMPARE(w->results()->row(4).cells(), (std::array<std::string, 4>{"TOTAL", "3", "1", "4"}));
     QVERIFY(w->lblSummary()->text().startsWith(QStringLiteral("Analysis Complete!")));
     QVERIFY(w->lblSummary()->text().contains(QStringLiteral("Files Processed: 3")));
 
@@ -379,7 +379,7 @@ void TestMainWindow::controlCharactersInNamesAreShownVisibly()
     QTest::mouseClick(w->btnAnalyze(), Qt::LeftButton);
     QCOMPARE(w->results()->rowCount(), 3);
     // The row keeps the real name; the list shows its control characters.
-    QCOMPARE(w->results()->row(0).name, QStringLiteral("a\nTOTAL\x1b[2J.xojo_code"));
+    QCOMPARE(w->results()->row(0).name, std::string("a\nTOTAL\x1b[2J.xojo_code"));
     const QModelIndex first = w->results()->index(0, 0);
     QCOMPARE(first.data(Qt::DisplayRole).toString(), QStringLiteral("a\\nTOTAL\\x1b[2J.xojo_code"));
     QCOMPARE(first.data(Qt::ToolTipRole).toString(),

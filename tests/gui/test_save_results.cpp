@@ -2,7 +2,7 @@
 // the save dialog and its filter, the report read back line by line on both
 // builds, and the messages for no rows, cancelling and failures.
 
-#include "output/QtText.h"
+#include "ui/QtText.h"
 #include "ui/Flavor.h"
 #include "core/walk/ProjectScanner.h"
 #include "ui/FileTypes.h"
@@ -266,10 +266,10 @@ void TestSaveResults::failureKeepsEarlierFile_data()
 {
     QTest::addColumn<report::ReportFaultHooks>("hooks");
     report::ReportFaultHooks create;
-    create.createFile = [](const QString &) { return QStringLiteral("Permission denied"); };
+    create.createFile = [](const std::string &) { return std::string("Permission denied"); };
     report::ReportFaultHooks write;
-    write.writeLine = [](const QString &, qint64 line) {
-        return line == 7 ? QStringLiteral("No space left on device") : QString();
+    write.writeLine = [](const std::string &, std::int64_t line) {
+        return line == 7 ? std::string("No space left on device") : std::string();
     };
     QTest::newRow("the file cannot be created") << create;
     QTest::newRow("a write fails part-way") << write;
@@ -290,7 +290,8 @@ void TestSaveResults::failureKeepsEarlierFile()
     QString reason;
     {
         report::ScopedReportFaults faults(hooks);
-        reason = hooks.createFile ? hooks.createFile(target) : hooks.writeLine(target, 7);
+        reason = QString::fromStdString(hooks.createFile ? hooks.createFile(counting::bytesOf(target))
+                                                         : hooks.writeLine(counting::bytesOf(target), 7));
         win->btnSaveResults()->click();
     }
     QCOMPARE(m_dialogs->messages, QStringList{QStringLiteral("Error saving file: ") + reason

@@ -2,7 +2,7 @@
 // Small helpers for tests that look at the result of a project walk.
 
 #include "core/walk/ProjectScanner.h"
-#include "output/QtText.h"
+#include "ui/QtText.h"
 
 #include <QStringList>
 

@@ -1,18 +1,17 @@
 #pragma once
-// Text from the core (UTF-8 in std::string, names and paths as the system's
-// bytes) as Qt's strings, for the parts of the output and the windows that
-// lay text out with Qt, and back.
+// Text from the core and the output (UTF-8 in std::string, names and paths
+// as the system's bytes) as Qt's strings, for the windows, and back: the
+// one place where the window converts.
+
+#include "output/Text.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
 
 #include <filesystem>
+#include <string>
 #include <string_view>
-
-namespace report {
-
-} // namespace report
 
 namespace counting {
 
@@ -34,6 +33,15 @@ inline QString nameFromBytes(std::string_view bytes)
 {
     return nameFromBytes(bytes.data(), bytes.size());
 }
+
+// The exact bytes of such a name, as the core keeps names.
+inline std::string bytesOf(QStringView name)
+{
+    return nativeBytes(name).toStdString();
+}
+
+// The text with its control characters made visible (report::visibleText).
+QString visibleText(const QString &text);
 
 // A path's full native form, for display.
 QString nativePath(const std::filesystem::path &path);

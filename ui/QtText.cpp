@@ -1,4 +1,4 @@
-#include "output/QtText.h"
+#include "ui/QtText.h"
 
 #include "core/text/Case.h"
 #include "core/text/Utf8.h"
@@ -73,6 +73,11 @@ bool holdsRawBytes(QStringView text)
             return true;
     }
     return false;
+}
+
+QString visibleText(const QString &text)
+{
+    return report::qtext(report::visibleText(bytesOf(text)));
 }
 
 QString nativePath(const fs::path &path)
