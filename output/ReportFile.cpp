@@ -129,6 +129,13 @@ std::string hookedCommit(const std::string &shownPath)
     return hook ? hook(shownPath) : std::string();
 }
 
+// The options of one write, passed down as one.
+struct Job {
+    std::string shownPath;
+    EncodedLines lines;
+    Pacer *pacer;
+};
+
 #if !defined(_WIN32)
 
 mode_t currentUmask()
@@ -216,13 +223,6 @@ private:
     sigset_t m_pipe;
     sigset_t m_old;
     bool m_wasPending = false;
-};
-
-// The options of one write, passed down as one.
-struct Job {
-    std::string shownPath;
-    EncodedLines lines;
-    Pacer *pacer;
 };
 
 std::string writeJob(const Job &job, bool &stopped, int fd)

@@ -22,11 +22,7 @@ public:
             / ("tallywick-plain-" + std::to_string(stamp) + "-" + std::to_string(serial++));
         std::filesystem::create_directories(m_root);
     }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(counting::systemPath(m_root), ec);
-    }
+    ~TempFolder() { removeTree(counting::systemPath(m_root)); }
     TempFolder(const TempFolder &) = delete;
     TempFolder &operator=(const TempFolder &) = delete;
 
@@ -44,5 +40,21 @@ public:
     }
 
 private:
+    // Removes what it can, one entry at a time, and gives up on an entry
+    // it cannot remove rather than retrying: the tree may lie past the
+    // classic path limit.
+    static void removeTree(const std::filesystem::path &folder)
+    {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code typeEc;
+            if (it->is_directory(typeEc) && !it->is_symlink(typeEc))
+                removeTree(it->path());
+            else
+                std::filesystem::remove(it->path(), typeEc);
+        }
+        std::filesystem::remove(folder, ec);
+    }
+
     std::filesystem::path m_root;
 };
