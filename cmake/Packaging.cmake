@@ -96,6 +96,10 @@ else()
           DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
   install(FILES "${CMAKE_BINARY_DIR}/packaging/changelog.gz" "${TALLYWICK_RESOURCES}/linux/debian/copyright"
           DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/tallywick")
+  if(TALLYWICK_STATIC_CLI)
+    install(FILES "${TALLYWICK_RESOURCES}/linux/debian/lintian-overrides"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides" RENAME tallywick)
+  endif()
 endif()
 
 # Installers.
