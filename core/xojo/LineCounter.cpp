@@ -266,6 +266,106 @@ constexpr std::array<Byte, 256> kLeadClasses = [] {
     return t;
 }();
 
+// How a line is classified from its first byte other than a space or a
+// tab (the lead), with one table look-up and no branch on the line's
+// bytes: lines of code, comments and structure follow each other in no
+// order a processor could foresee, so a branch on them would be
+// mispredicted every other line. A lead's prefix (at most eight bytes,
+// loaded from the lead or the byte after it) is compared a word at a time,
+// its letters in either case.
+struct LeadRule {
+    std::uint64_t word = 0;    // the prefix's bytes as a little-endian load gives them
+    std::uint64_t letters = 0; // 0x20 at the prefix's letters: ORed in, a loaded letter is lower case
+    std::uint64_t mask = 0;    // the prefix's bytes
+    Byte shift = 0;            // the prefix is compared from the lead plus this
+    Byte minLength = 0;        // the line (from its lead) must be at least this long to match
+    Byte follow = 0;           // when matched, this byte must be ASCII other than white space; 0: none
+    Byte onMatch = Byte(LineClass::Code);
+    Byte onMiss = Byte(LineClass::Code);
+    Byte flags = 0;
+};
+
+// The line needs the decoded path: its lead is outside ASCII or a CR, VT or
+// FF (more white space may follow).
+constexpr Byte kAlwaysUndecided = 1;
+// ... when the compared word holds a byte outside ASCII: U+017F folds to
+// the 's' of "inherits ".
+constexpr Byte kUndecidedOutsideAscii = 2;
+// ... when the next byte is 'm': "implements " is longer than a word.
+constexpr Byte kUndecidedOnM = 4;
+
+constexpr LeadRule rule(std::string_view prefix, Byte shift, Byte minLength, Byte follow, LineClass onMatch)
+{
+    LeadRule r;
+    for (std::size_t i = prefix.size(); i-- > 0;) {
+        r.word = (r.word << 8) | Byte(prefix[i]);
+        r.letters = (r.letters << 8) | ((prefix[i] >= 'a' && prefix[i] <= 'z') ? 0x20 : 0);
+        r.mask = (r.mask << 8) | 0xff;
+    }
+    r.shift = shift;
+    r.minLength = minLength;
+    r.follow = follow;
+    r.onMatch = Byte(onMatch);
+    return r;
+}
+
+constexpr std::array<LeadRule, 256> kLeadRules = [] {
+    std::array<LeadRule, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        LeadRule &r = t[std::size_t(c)];
+        switch (kLeads[std::size_t(c)]) {
+        case LeadComment: r.onMatch = Byte(LineClass::Comment); break; // the empty prefix always matches
+        case LeadSlash: r = rule("//", 0, 2, 0, LineClass::Comment); break;
+        case LeadSpace: r.flags = kAlwaysUndecided; break;
+        case LeadNonAscii: r.flags = kAlwaysUndecided; break;
+        default: break;
+        }
+        switch (c | 0x20) {
+        case '#': r = rule("#tag", 0, 4, 0, LineClass::Structural); break;
+        case 'e': r = rule("end", 0, 3, 0, LineClass::Structural); break;
+        case 'b': r = rule("begin ", 0, 7, 6, LineClass::Structural); break;
+        case 'i':
+            r = rule("nherits ", 1, 10, 9, LineClass::Structural);
+            r.flags = kUndecidedOutsideAscii | kUndecidedOnM;
+            break;
+        default: break;
+        }
+    }
+    t['\n'] = LeadRule{};
+    t['\n'].onMatch = Byte(LineClass::Blank); // a line of spaces and tabs, or none
+    return t;
+}();
+
+// Bytes after which a structural prefix has the text it needs at once:
+// anything in ASCII but white space (a byte outside ASCII may begin a
+// space of Unicode's).
+constexpr std::array<bool, 256> kAsciiNonSpace = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 0x80; ++c)
+        t[std::size_t(c)] = !asciiSpace(Byte(c));
+    return t;
+}();
+
+// The class of a line from its lead s (before or at its LF e), when at
+// least 16 bytes may be read from s; or kUndecided when classifyBytes or
+// classifyFrom must decide.
+inline Byte classifyByRule(const Byte *s, const Byte *e)
+{
+    const LeadRule &r = kLeadRules[*s];
+    std::uint64_t w;
+    std::memcpy(&w, s + r.shift, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        w = masks::byteSwap(w);
+    const bool match = (((w | r.letters) & r.mask) == r.word) & (e - s >= r.minLength);
+    const bool followed = kAsciiNonSpace[s[r.follow]] | (r.follow == 0);
+    const bool undecided = bool(r.flags & kAlwaysUndecided) | (match & !followed)
+        | (bool(r.flags & kUndecidedOutsideAscii) & ((w & 0x8080808080808080ULL) != 0))
+        | (bool(r.flags & kUndecidedOnM) & ((s[1] | 0x20) == 'm'));
+    // Chosen by arithmetic, so no branch is taken on the line's class.
+    const Byte cls = Byte(r.onMiss ^ ((r.onMatch ^ r.onMiss) & -Byte(match)));
+    return Byte(cls ^ ((cls ^ kUndecided) & -Byte(undecided)));
+}
+
 // Clears bits 0..bit of a mask.
 inline std::uint64_t clearThrough(std::uint64_t mask, unsigned bit)
 {
@@ -289,7 +389,9 @@ void countLines(const Byte *p, const Byte *const end, bool lastPart, LineCounts 
     const Byte *line = p;         // start of the line being read
     const Byte *first = nullptr;  // its first byte other than a space or tab, once found
     const auto endLine = [&](const Byte *e) {
-        Byte cls = first ? kLeadClasses[*first] : Byte(LineClass::Blank);
+        Byte cls = !first               ? Byte(LineClass::Blank)
+            : end - first >= 16 ? classifyByRule(first, e)
+                                : kLeadClasses[*first];
         if (cls == kUndecided) {
             // A CR, VT or FF may still be followed by the line's start.
             cls = Byte(kLeads[*first] == LeadSpace ? classifyBytes(line, e, end) : classifyFrom(line, first, e));

@@ -201,7 +201,8 @@ void TestLineCounter::everyCharacterAgreesWithTheDecodedRule()
 {
     const auto utf8 = [](char32_t cp) { return QString::fromUcs4(&cp, 1).toUtf8(); };
     const QByteArray shapes[] = {"@nd x", "#ta@ M", "Begi@ W", "Begin@W", "Inherit@ X", "Implement@ Y",
-                                 "@// c", "@' c", "@", "x@", "@End", "End@", "@Begin w@"};
+                                 "@// c", "@' c", "@", "x@", "@End", "End@", "@Begin w@", "inherits @",
+                                 "Begin @", "/@", "i@herits X"};
     int checked = 0;
     for (char32_t cp = 1; cp <= 0x10FFFF; cp += (cp < 0x10000 ? 1 : 61)) {
         if (cp >= 0xD800 && cp <= 0xDFFF)
@@ -218,7 +219,14 @@ void TestLineCounter::everyCharacterAgreesWithTheDecodedRule()
                 : want.comment                   ? LineClass::Comment
                 : want.blank                     ? LineClass::Blank
                                                  : LineClass::Structural;
-            if (got != expected)
+            // The counting loop decides a line with room to read ahead
+            // by words, and one near the end of the text byte by byte.
+            const QByteArray ahead = line + "\n" + QByteArray(20, ' ');
+            const LineCounts counted = counting::countLineRange(view(ahead), true);
+            const LineCounts counted1 = counting::countLineRange(view(line), true);
+            if (got != expected || !(counted.code == want.code && counted.comment == want.comment
+                                     && counted.structural == want.structural && counted.blank == want.blank + 1)
+                || !(counted1 == want))
                 QFAIL(qPrintable(QStringLiteral("U+%1 in \"%2\"").arg(quint32(cp), 4, 16, QLatin1Char('0')).arg(QString::fromLatin1(shape))));
             ++checked;
         }
@@ -425,7 +433,8 @@ void TestLineCounter::scannerAgreesWithReferenceInAnyPieces()
     static const char *const pieces[] = {
         " ", "\t", "\r", "\n", "\r\n", "//", "'", "#tag", "Begin ", "End", "Inherits ", "Implements ", "x",
         "\xC2\xA0", "\xC2\x85", "\xE2\x80\x80", "\xE3\x80\x80", "\xE1\x9A\x80", "\xE2\x81\x9F", "\xE2\x80\x8B",
-        "\xC5\xBF", "\xF0\x9F\x92\xAC", "\xFF", "\xC2", "\xE2\x80", "\x80",
+        "\xC5\xBF", "\xF0\x9F\x92\xAC", "\xFF", "\xC2", "\xE2\x80", "\x80", "inherit", "IMPLEMENT", "bEGIN",
+        "eNd", "#TA", "/", "Im", "In",
     };
     QRandomGenerator rng(7);
     for (int round = 0; round < 2000; ++round) {
