@@ -1,6 +1,6 @@
 #include "cli/Pipeline.h"
 
-#include "core/run/ParallelCount.h"
+#include "core/run/ProjectRun.h"
 #include "core/xojo/ProjectManifest.h"
 #include "core/walk/ProjectScanner.h"
 #include "output/InsightFormats.h"
@@ -80,16 +80,13 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
         return true;
     };
 
-    std::vector<counting::ProjectFile> files;
     std::vector<std::size_t> starts;
     std::vector<report::RunInput> runInputs;
     // Files are counted while the walks are still finding more; the
-    // outcomes come back in the order they were found.
-    std::optional<counting::OrderedCounter> counter;
-    // Manifests also say which module or class each file lies in, which
-    // names the owners of its members.
-    counter.emplace(0, counting::CountDetail{structure, m_options.by == report::GroupBy::Project || structure});
-    const auto count = [&counter](const counting::ProjectFile &file) { counter->add(file); };
+    // outcomes come back in the order they were found. Manifests also say
+    // which module or class each file lies in, which names the owners of
+    // its members.
+    counting::ProjectRun run(counting::CountDetail{structure, m_options.by == report::GroupBy::Project || structure});
     if (progress)
         progress("Finding project files...");
     for (const std::string &given : inputs) {
@@ -97,21 +94,17 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
         const fs::path absolute = meantPath(fs::path(given), ec);
         const std::string path = counting::nameOfPath(absolute);
         const std::string &shown = path;
-        starts.push_back(files.size());
+        starts.push_back(run.files().size());
         report::RunInput input{path, labelOf(given), false};
         if (fs::is_directory(absolute, ec)) {
             walkRoot = absolute;
             walkLabel = input.label;
             ++walks.walk;
-            counting::ScanResult scan = counting::findProjectFiles(absolute, nullptr, leaveOut, count, &walks);
+            const counting::ScanResult scan = run.addFolder(absolute, nullptr, leaveOut, &walks);
             if (scan.status == counting::ScanResult::Status::FolderError) {
                 error = "cannot list the folder '" + scan.failedFolder + "': " + scan.reason;
                 return false;
             }
-            if (files.empty())
-                files = std::move(scan.files);
-            else
-                std::move(scan.files.begin(), scan.files.end(), std::back_inserter(files));
         } else if (fs::exists(absolute, ec)) {
             const std::string name = counting::nameOfPath(absolute.filename());
             if (!counting::isProjectFileName(name)) {
@@ -128,8 +121,7 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
                        && walks.walked.contains(folderId)) {
                 m_warnings.push_back("'" + input.label + "' is counted once: an earlier input holds it already");
             } else {
-                files.push_back({absolute.native(), name, name, std::string(), false, {}});
-                count(files.back());
+                run.addFile({absolute.native(), name, name, std::string(), false, {}});
             }
         } else {
             error = "'" + shown + "' is not a folder that exists";
@@ -138,14 +130,14 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
         m_roots.push_back(absolute);
         runInputs.push_back(std::move(input));
     }
-    starts.push_back(files.size());
+    starts.push_back(run.files().size());
 
-    const std::size_t total = files.size();
-    std::vector<counting::FileOutcome> outcomes = counting::takeOutcomes(*counter, [&](std::size_t done) {
+    const std::size_t total = run.files().size();
+    std::vector<counting::FileOutcome> outcomes = run.takeOutcomes([&](std::size_t done) {
         if (progress)
             progress("Counting: " + std::to_string(done) + " of " + std::to_string(total) + " files");
     });
-    counter.reset(); // its copy of the list goes before the results are made
+    std::vector<counting::ProjectFile> files = run.takeFiles();
 
     // The results take the files' names over from the list.
     const std::span<counting::ProjectFile> allFiles(files);

@@ -4,7 +4,7 @@
 
 #include "ui/App.h"
 #include "core/run/FileCounter.h"
-#include "core/run/ParallelCount.h"
+#include "core/run/ProjectRun.h"
 #include "ui/FileTypes.h"
 #include "output/ReportFile.h"
 #include "ui/WindowTexts.h"
@@ -421,6 +421,9 @@ void WinMain::SaveResultsToFile()
 
 counting::ScanResult WinMain::GetXOJOFiles(const std::filesystem::path &folder)
 {
+    // During a run the files found are counted at once, while the walk goes on.
+    if (m_counter)
+        return m_counter->addFolder(folder, m_pacer);
     return counting::findProjectFiles(folder, m_pacer);
 }
 
@@ -531,9 +534,14 @@ void WinMain::AnalyzeProject()
     m_manifestsMet.clear();
     m_run->folder = counting::nameOfPath(std::filesystem::path(m_runFolder).make_preferred());
 
+    // Manifests name the module or class each file lies in, for Insights.
+    counting::ProjectRun projectRun(counting::CountDetail{counting::StructureDetail::Members, true});
+    m_counter = &projectRun;
     const ScanResult scan = GetXOJOFiles(m_runFolder);
     if (!self)
         return;
+    projectRun.close();
+    const std::vector<ProjectFile> &found = projectRun.files();
     if (scan.status == ScanResult::Status::Cancelled) {
         if (m_stopRequested)
             endRun(0, {}, true);
@@ -550,7 +558,7 @@ void WinMain::AnalyzeProject()
             counting::folderErrorMessage(scan.failedFolder, scan.reason, m_flavor.lineTerminator.toStdString())));
         return;
     }
-    if (scan.files.empty()) {
+    if (found.empty()) {
         m_lblSummary->setText(report::qtext(counting::kNoFilesSummary));
         ReadCommandLine::EnableAllControls(this);
         m_progressBar->hide();
@@ -558,14 +566,11 @@ void WinMain::AnalyzeProject()
         return;
     }
 
-    m_run->filesProcessed = static_cast<qint64>(scan.files.size());
-    // Manifests name the module or class each file lies in, for Insights.
-    counting::OrderedCounter counter(scan.files, 0, counting::CountDetail{counting::StructureDetail::Members, true});
-    m_counter = &counter;
+    m_run->filesProcessed = static_cast<qint64>(found.size());
     counting::RunTotals totals;
     qint64 processed = 0;
-    const auto fileCount = static_cast<double>(scan.files.size());
-    for (const ProjectFile &file : scan.files) {
+    const auto fileCount = static_cast<double>(found.size());
+    for (const ProjectFile &file : found) {
         if (pacer.stopped())
             break;
         const bool taken = AnalyzeFile(file, totals.code, totals.comment, totals.lines);
@@ -583,7 +588,7 @@ void WinMain::AnalyzeProject()
         finishRun();
         return;
     }
-    endRun(processed, totals, processed < static_cast<qint64>(scan.files.size()));
+    endRun(processed, totals, processed < static_cast<qint64>(found.size()));
 }
 
 void WinMain::endRun(qint64 processed, const counting::RunTotals &totals, bool stopped)

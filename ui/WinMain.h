@@ -2,13 +2,13 @@
 // Tallywick's main window.
 //
 // The window owns seven controls at fixed design positions and the folder the
-// user chose. It only wires them to the core: discovery (findProjectFiles) and
-// counting (countFile) come from counting/, the report's layout and file from
-// report/; neither knows anything of widgets.
+// user chose. It only wires them to the core: the run (ProjectRun: the walk,
+// and counting while it goes on) comes from core/run/, the report's layout
+// and file from output/; neither knows anything of widgets.
 // An analysis runs on the GUI thread; a UiPacer lets the event loop run every
 // few milliseconds, so the window repaints, the list grows and input is
 // handled while files are counted, and all controls stay disabled meanwhile.
-// Worker threads read and count the files ahead of the run (OrderedCounter);
+// Worker threads read and count the files ahead of the run (ProjectRun);
 // the run takes their outcomes in list order, so rows, totals and progress
 // are those of counting one file after the other.
 //
@@ -29,7 +29,7 @@
 
 class QAction;
 namespace counting {
-class OrderedCounter;
+class ProjectRun;
 }
 
 class QLabel;
@@ -174,7 +174,7 @@ private:
     bool m_running = false;
     bool m_stopRequested = false;
     UiPacer *m_pacer = nullptr;
-    counting::OrderedCounter *m_counter = nullptr;
+    counting::ProjectRun *m_counter = nullptr;
     // Every counted file of the current or last run, in row order.
     std::shared_ptr<report::RunResults> m_run;
     std::vector<report::ManifestMet> m_manifestsMet; // met by the run, until it ends

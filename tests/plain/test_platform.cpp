@@ -7,6 +7,7 @@
 
 #include "core/run/FileCounter.h"
 #include "core/run/ParallelCount.h"
+#include "core/run/ProjectRun.h"
 #include "core/walk/Exclusions.h"
 #include "core/walk/NativeFiles.h"
 #include "core/walk/ProjectScanner.h"
@@ -152,5 +153,48 @@ TEST(Platform, CountingOnAllCoresKeepsTheListOrder)
     for (std::size_t i = 0; i < r.files.size(); ++i) {
         const counting::FileOutcome alone = counting::countEntry(r.files[i]);
         EXPECT_EQ(outcomes[i].counts, alone.counts) << r.files[i].relativePath;
+    }
+}
+
+// A run over two folders and a single file between them: the outcomes come
+// back in the order the files were added, whether taken one by one (the
+// window) or all together (the command line), and what a filter leaves out
+// is neither listed nor counted.
+TEST(Platform, ProjectRunKeepsTheOrderOfItsInputs)
+{
+    TempFolder first;
+    TempFolder second;
+    first.write("B.xojo_code", "x = 1\n");
+    first.write("a/A.xojo_code", "x = 1\ny = 2\n");
+    first.write("Skip/S.xojo_code", "x = 1\n");
+    second.write("C.xojo_window", "#tag Window\n' c\nz = 3\n");
+    TempFolder elsewhere;
+    const auto single = elsewhere.write("Single.xojo_menu", "q = 1\nr = 2\ns = 3\n");
+    const auto leaveOut = [](const std::string &relative, bool folder) { return folder && relative == "Skip"; };
+
+    for (const bool oneByOne : {true, false}) {
+        counting::ProjectRun run(counting::CountDetail{}, 2);
+        ASSERT_EQ(run.addFolder(first.root(), nullptr, leaveOut).status, counting::ScanResult::Status::Completed);
+        run.addFile({single, "Single.xojo_menu", "Single.xojo_menu", std::string(), false, {}});
+        ASSERT_EQ(run.addFolder(second.root()).status, counting::ScanResult::Status::Completed);
+        run.close();
+        std::vector<std::string> names;
+        for (const counting::ProjectFile &f : run.files())
+            names.push_back(f.relativePath);
+        std::vector<counting::FileOutcome> outcomes;
+        if (oneByOne) {
+            for (std::size_t i = 0; i < run.files().size(); ++i)
+                outcomes.push_back(run.next());
+        } else {
+            outcomes = run.takeOutcomes();
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"a/A.xojo_code", "B.xojo_code", "Single.xojo_menu", "C.xojo_window"}));
+        ASSERT_EQ(outcomes.size(), 4u);
+        const std::vector<std::int64_t> code{2, 1, 3, 1};
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            EXPECT_EQ(outcomes[i].status, counting::FileOutcome::Status::Counted) << names[i];
+            EXPECT_EQ(outcomes[i].counts.code, code[i]) << names[i];
+        }
+        EXPECT_EQ(outcomes[3].counts.comment, 1);
     }
 }
