@@ -60,7 +60,13 @@ ctest_note() {
   echo "$p of $((p + f)) suites passed"
 }
 gtest_note() {
-  sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\./\1 core tests passed under Wine/p' "$1" | tail -n 1
+  local passed
+  passed=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\./\1/p' "$1" | tail -n 1)
+  if grep -q '^tallywick-cli.exe under Wine: the same rows' "$1"; then
+    echo "$passed plain tests passed under Wine; tallywick-cli.exe gives the Linux rows"
+  else
+    echo "$passed plain tests passed under Wine"
+  fi
 }
 fuzz_note() {
   local runs
