@@ -64,20 +64,23 @@ elseif(APPLE)
     XCODE_ATTRIBUTE_PRODUCT_BUNDLE_IDENTIFIER "${TALLYWICK_APP_ID}")
   install(TARGETS tallywick BUNDLE DESTINATION .)
 else()
-  install(TARGETS tallywick tallywick-cli RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+  # Two packages: the window (tallywick) and the command line
+  # (tallywick-cli), which needs no Qt.
+  install(TARGETS tallywick RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT window)
+  install(TARGETS tallywick-cli RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT cli)
   install(FILES "${TALLYWICK_RESOURCES}/linux/${TALLYWICK_APP_ID}.desktop"
-          DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/applications" COMPONENT window)
   install(FILES "${TALLYWICK_RESOURCES}/linux/${TALLYWICK_APP_ID}.metainfo.xml"
-          DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo" COMPONENT window)
   foreach(size IN LISTS TALLYWICK_ICON_SIZES)
     install(FILES "${TALLYWICK_RESOURCES}/icons/tallywick-${size}.png"
             DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"
-            RENAME "${TALLYWICK_APP_ID}.png")
+            RENAME "${TALLYWICK_APP_ID}.png" COMPONENT window)
   endforeach()
   install(FILES "${TALLYWICK_RESOURCES}/tallywick.svg"
           DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps"
-          RENAME "${TALLYWICK_APP_ID}.svg")
-  # Manual pages, and the package's changelog and copyright, where Debian
+          RENAME "${TALLYWICK_APP_ID}.svg" COMPONENT window)
+  # Manual pages, and each package's changelog and copyright, where Debian
   # looks for them; pages and changelog compressed as Debian wants (gzip -9n:
   # best compression, no name or time stamp, so the bytes never vary).
   set(_compressed "")
@@ -92,13 +95,17 @@ else()
     list(APPEND _compressed "${_out}.gz")
   endforeach()
   add_custom_target(tallywick_compressed_docs ALL DEPENDS ${_compressed})
-  install(FILES "${CMAKE_BINARY_DIR}/packaging/tallywick.1.gz" "${CMAKE_BINARY_DIR}/packaging/tallywick-cli.1.gz"
-          DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  install(FILES "${CMAKE_BINARY_DIR}/packaging/tallywick.1.gz"
+          DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT window)
+  install(FILES "${CMAKE_BINARY_DIR}/packaging/tallywick-cli.1.gz"
+          DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT cli)
   install(FILES "${CMAKE_BINARY_DIR}/packaging/changelog.gz" "${TALLYWICK_RESOURCES}/linux/debian/copyright"
-          DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/tallywick")
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/tallywick" COMPONENT window)
+  install(FILES "${CMAKE_BINARY_DIR}/packaging/changelog.gz" "${TALLYWICK_RESOURCES}/linux/debian/copyright"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/tallywick-cli" COMPONENT cli)
   if(TALLYWICK_STATIC_CLI)
     install(FILES "${TALLYWICK_RESOURCES}/linux/debian/lintian-overrides"
-            DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides" RENAME tallywick)
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides" RENAME tallywick-cli COMPONENT cli)
   endif()
 endif()
 
@@ -108,7 +115,11 @@ set(CPACK_PACKAGE_VENDOR "Brennock Software")
 # Installers carry the three-part version (1.0.0); the Windows version
 # resource keeps its four-part form.
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Counts the lines of code of Xojo projects")
+if(WIN32 OR APPLE)
+  # The Debian packages give each its own synopsis, as the first line of
+  # their descriptions below.
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Counts the lines of code of Xojo projects")
+endif()
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "Tallywick")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/" "/build-.*/")
@@ -119,23 +130,42 @@ elseif(APPLE)
 else()
   set(CPACK_GENERATOR "DEB;TGZ")
   set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
-  set(CPACK_DEBIAN_PACKAGE_NAME "tallywick")
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL window cli)
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME "tallywick")
+  set(CPACK_DEBIAN_CLI_PACKAGE_NAME "tallywick-cli")
   set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Brennock Software <support@tallywick.example.com>")
   set(CPACK_DEBIAN_PACKAGE_SECTION "devel")
   set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tallywick.example.com")
-  # The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the long text.
-  string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  # Each package's synopsis (its first line), then its long text.
+  string(CONCAT CPACK_DEBIAN_WINDOW_DESCRIPTION
+    "Counts the lines of code of Xojo projects\n"
     "Tallywick counts the lines of source code of a Xojo project kept in text\n"
     "project format. It walks the chosen project folder, sorts every line of\n"
     "every project file into blank, comment, structural or code, and lists\n"
     "code, comment and total lines per file with a total and a summary. The\n"
     "results can be saved as a column-aligned plain-text report.\n"
     "\n"
-    "The package holds the window (tallywick) and the command line\n"
-    "(tallywick-cli), which prints the same counts as text, CSV or JSON.")
-  # Depends on the Qt 6 run-time libraries, worked out by dpkg-shlibdeps.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    "Insights shows where a project's code really is: method code against\n"
+    "layout and metadata, and every member with its lines and complexity.\n"
+    "The command line is in the package tallywick-cli.")
+  string(CONCAT CPACK_DEBIAN_CLI_DESCRIPTION
+    "Counts the lines of code of Xojo projects, for scripts and CI\n"
+    "tallywick-cli counts the lines of source code of Xojo projects kept in\n"
+    "text project format exactly as the Tallywick window does, and prints the\n"
+    "report as text, CSV, JSON or Markdown: with exclusions, subtotals by\n"
+    "folder, project or extension, a comparison with an earlier run, lines\n"
+    "by category and the members of every file.\n"
+    "\n"
+    "It is one program that needs no Qt; the window is in the package\n"
+    "tallywick.")
+  # The window depends on the Qt 6 run-time libraries, worked out by
+  # dpkg-shlibdeps; the command line is one static program.
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_SHLIBDEPS ON)
+  if(NOT TALLYWICK_STATIC_CLI)
+    set(CPACK_DEBIAN_CLI_PACKAGE_SHLIBDEPS ON)
+  endif()
 endif()
 include(CPack)

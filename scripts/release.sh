@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
 # Builds a release (Release build type) into build-release/ and, on Linux,
-# the Debian package build-release/tallywick_<version>_<arch>.deb.
+# the two Debian packages (tallywick, the window; tallywick-cli, the command
+# line without Qt), the command line's archive for any Linux runner
+# (statically linked) and its Windows .exe (the MinGW cross-build that the
+# tests run under Wine), each with a .sha256 beside it, in
+# build-release/dist/.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$TALLYWICK_ROOT"
-bash scripts/setup.sh scripts/packages-build.txt scripts/packages-packaging.txt
-configure build-release -DCMAKE_BUILD_TYPE=Release -DTALLYWICK_BUILD_TESTS=OFF -DTALLYWICK_BUILD_BENCH=OFF
+bash scripts/setup.sh scripts/packages-build.txt scripts/packages-packaging.txt scripts/packages-windows.txt
+configure build-release -DCMAKE_BUILD_TYPE=Release -DTALLYWICK_BUILD_TESTS=OFF -DTALLYWICK_BUILD_BENCH=OFF \
+  -DTALLYWICK_STATIC_CLI=ON
 cmake --build build-release --parallel "$jobs"
-(cd build-release && cpack -G DEB)
-ls build-release/tallywick_*.deb
+dist=build-release/dist
+rm -rf "$dist"
+mkdir -p "$dist"
+cpack -G DEB --config build-release/CPackConfig.cmake -B build-release/packages >/dev/null
+cp build-release/packages/tallywick_*.deb build-release/packages/tallywick-cli_*.deb "$dist/"
+(cd "$dist" && for deb in *.deb; do sha256sum "$deb" >"$deb.sha256"; done)
+bash scripts/cli-archive.sh build-release "$dist" >/dev/null
+bash scripts/windows.sh build >/dev/null
+bash scripts/cli-archive.sh build-windows "$dist" >/dev/null
+ls -1 "$dist"
