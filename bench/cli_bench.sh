@@ -26,6 +26,7 @@ python3 bench/interleaved.py --warmup 3 --runs 30 --json "$json" \
   "tallywick-cli=build/bin/tallywick-cli --quiet $project" \
   "structure=build/bin/tallywick-cli --quiet --breakdown $project" \
   "members=build/bin/tallywick-cli --quiet --members --top 20 $project" \
+  "duplicates=build/bin/tallywick-cli --quiet --duplicates $project" \
   "io-floor=$floor $project" \
   "version=build/bin/tallywick-cli --version" \
   "empty-program=$empty"
@@ -43,7 +44,7 @@ import json, sys
 runs = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
 runs.update({r["command"]: r["median"] for r in json.load(open(sys.argv[1] + ".cloc"))["results"]})
 cli, floor, cloc = runs["tallywick-cli"], runs["io-floor"], runs["cloc"]
-structure, members = runs["structure"], runs["members"]
+structure, members, duplicates = runs["structure"], runs["members"], runs["duplicates"]
 window = float(sys.argv[2]) / 1000
 peak = int(sys.argv[3]) / 1024
 largest = int(sys.argv[4]) / 2**20
@@ -53,6 +54,7 @@ print("                       wall        CPU (medians)")
 print("tallywick-cli          %8.1f ms %8.1f ms" % (cli * 1e3, cpu["tallywick-cli"] * 1e3))
 print("  --breakdown          %8.1f ms %8.1f ms" % (structure * 1e3, cpu["structure"] * 1e3))
 print("  --members --top 20   %8.1f ms %8.1f ms" % (members * 1e3, cpu["members"] * 1e3))
+print("  --duplicates         %8.1f ms %8.1f ms" % (duplicates * 1e3, cpu["duplicates"] * 1e3))
 print("I/O floor (floor.c)    %8.1f ms %8.1f ms" % (floor * 1e3, cpu["io-floor"] * 1e3))
 print("cloc                   %8.1f ms" % (cloc * 1e3))
 print("window run (offscreen) %8.1f ms" % (window * 1e3))
@@ -62,6 +64,7 @@ print("cli / floor            %8.2f   (target <= 1.25)" % (cli / floor))
 print("--version / empty      %8.2f   (target <= 2)" % (runs["version"] / runs["empty-program"]))
 print("breakdown / cli        %8.2f   (target <= 1.3)" % (structure / cli))
 print("members / cli          %8.2f" % (members / cli))
+print("duplicates / cli       %8.2f   (target <= 1.4)" % (duplicates / cli))
 print("cloc / cli             %8.1f   (target >= 25)" % (cloc / cli))
 print("window / cli           %8.2f   (target <= 1.5; the window also finds every member)" % (window / cli))
 print("window / members       %8.2f" % (window / members))

@@ -2,6 +2,7 @@
 
 #include "core/analysis/Comparison.h"
 #include "output/ComparisonFormats.h"
+#include "output/DuplicateFormats.h"
 
 #include <cstdlib>
 
@@ -35,6 +36,20 @@ OptionResult applyInsightOption(const GivenOption &given, InsightOptions &opt, s
         opt.top = std::size_t(n);
         return OptionResult::Taken;
     }
+    case OptionId::Duplicates:
+        opt.duplicates = true;
+        return OptionResult::Taken;
+    case OptionId::MinLines: {
+        char *end = nullptr;
+        const long long n = given.value ? std::strtoll(v.c_str(), &end, 10) : 0;
+        if (!given.value || v.empty() || v[0] == '-' || v[0] == '+' || *end != '\0' || n < 1 || n > 1000000) {
+            error = "--min-lines needs a whole number of code lines from 1 up";
+            return OptionResult::Error;
+        }
+        opt.minLines = n;
+        opt.minLinesGiven = true;
+        return OptionResult::Taken;
+    }
     default:
         return OptionResult::NotOurs;
     }
@@ -44,8 +59,10 @@ std::string checkInsightOptions(const InsightOptions &opt, bool csv)
 {
     if ((opt.orderGiven || opt.top != 0) && !opt.members)
         return "--sort and --top go with --members";
-    if (csv && opt.breakdown && opt.members)
-        return "CSV holds one table: use --breakdown or --members, not both";
+    if (opt.minLinesGiven && !opt.duplicates)
+        return "--min-lines goes with --duplicates";
+    if (csv && int(opt.breakdown) + int(opt.members) + int(opt.duplicates) > 1)
+        return "CSV holds one table: use one of --breakdown, --members and --duplicates";
     return {};
 }
 
@@ -74,13 +91,16 @@ report::Lines insightOutput(OutputFormat format, const report::RunResults &resul
     std::vector<report::MemberEntry> members;
     if (opt.members)
         members = report::rankedMembers(results, opt.order, opt.top);
+    std::optional<report::Duplicates> duplicates;
+    if (opt.duplicates)
+        duplicates = report::findDuplicates(results, opt.minLines);
     switch (format) {
     case OutputFormat::Text:
     case OutputFormat::Markdown: {
         // The same tables in either shape, after the plain output.
         const bool markdown = format == OutputFormat::Markdown;
         report::Lines lines;
-        if (!opt.members || opt.breakdown)
+        if ((!opt.members && !opt.duplicates) || opt.breakdown)
             lines = std::move(classicLines);
         if (opt.breakdown) {
             report::append(lines, (markdown ? report::breakdownMarkdownLines : report::breakdownTextLines)(results));
@@ -94,11 +114,19 @@ report::Lines insightOutput(OutputFormat format, const report::RunResults &resul
             report::append(lines, (markdown ? report::memberMarkdownLines : report::memberTextLines)(results, members,
                                                                                                      opt.top));
         }
+        if (duplicates) {
+            if (!lines.empty())
+                lines.emplace_back();
+            report::append(lines, (markdown ? report::duplicateMarkdownLines : report::duplicateTextLines)(results,
+                                                                                                           *duplicates));
+        }
         return lines;
     }
     case OutputFormat::Csv:
         if (opt.members)
             return report::memberCsvLines(results, members, opt.top);
+        if (duplicates)
+            return report::duplicateCsvLines(results, *duplicates);
         if (!opt.breakdown)
             return classicLines;
         // With subtotals the CSV is their table.
@@ -130,6 +158,8 @@ json::Object insightJson(const report::RunResults &results, const InsightOptions
     }
     if (opt.members)
         report::addMembersJson(results, report::rankedMembers(results, opt.order, opt.top), opt.top, root);
+    if (opt.duplicates)
+        report::addDuplicatesJson(results, report::findDuplicates(results, opt.minLines), root);
     return root;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// The command line's structure options: --breakdown, --members, --sort and
-// --top, and what they add to each output format.
+// The command line's structure options: --breakdown, --members, --sort,
+// --top, --duplicates and --min-lines, and what they add to each output
+// format.
 
 #include "cli/Options.h"
+#include "core/analysis/Duplicates.h"
 #include "core/analysis/Insights.h"
 #include "output/InsightFormats.h"
 
@@ -21,12 +23,17 @@ struct InsightOptions {
     report::MemberOrder order = report::MemberOrder::Code;
     bool orderGiven = false;
     std::size_t top = 0; // 0: every member
+    bool duplicates = false;
+    std::int64_t minLines = report::kDefaultDuplicateMinLines;
+    bool minLinesGiven = false;
 
     // True when the run needs the structure pass.
-    bool wanted() const { return breakdown || members; }
+    bool wanted() const { return breakdown || members || duplicates; }
     // The detail the pass needs: members only when they are listed.
     std::optional<counting::StructureDetail> detail() const
     {
+        if (duplicates)
+            return counting::StructureDetail::Copies;
         if (members)
             return counting::StructureDetail::Members;
         if (breakdown)

@@ -6,7 +6,7 @@ namespace cli {
 
 namespace {
 
-constexpr std::array<OptionSpec, 14> kOptions{{
+constexpr std::array<OptionSpec, 16> kOptions{{
     {OptionId::Output, "output", 'o', "FILE",
      "write to FILE instead of standard output ('-':\nstandard output; a regular file is replaced\natomically, a "
      "device or FIFO is written to)"},
@@ -28,6 +28,10 @@ constexpr std::array<OptionSpec, 14> kOptions{{
      "list the methods, events, computed properties and\nmenu handlers instead of the files, largest first"},
     {OptionId::Sort, "sort", 0, "ORDER", "order of --members: code (default) or complexity"},
     {OptionId::Top, "top", 0, "N", "list only the first N members"},
+    {OptionId::Duplicates, "duplicates", 0, "",
+     "list copied code instead of the files: groups of\nmembers alike but for names and literals,\nlargest "
+     "redundancy first"},
+    {OptionId::MinLines, "min-lines", 0, "N", "members of --duplicates: N code lines or more\n(default 10)"},
 }};
 
 const OptionSpec *byLongName(std::string_view name)

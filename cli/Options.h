@@ -28,6 +28,8 @@ enum class OptionId {
     Members,
     Sort,
     Top,
+    Duplicates,
+    MinLines,
 };
 
 struct OptionSpec {

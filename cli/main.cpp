@@ -164,6 +164,10 @@ std::optional<int> parse(const std::vector<std::string> &arguments, Options &opt
         return usageError("CSV holds one table: with --compare, --breakdown goes with text, json or markdown");
     if (opt.insight.members && opt.pipeline.by)
         return usageError("--members lists members, not files: it does not go with --by");
+    if (opt.pipeline.compare && opt.insight.duplicates)
+        return usageError("--duplicates lists copied code, not changes: it does not go with --compare");
+    if (opt.insight.duplicates && opt.pipeline.by)
+        return usageError("--duplicates lists copied code, not files: it does not go with --by");
     if (const std::string err = cli::checkInsightOptions(opt.insight, opt.format == Format::Csv); !err.empty())
         return usageError(err);
     return std::nullopt;

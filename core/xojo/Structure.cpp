@@ -1,5 +1,7 @@
 #include "core/xojo/Structure.h"
 
+#include "core/xojo/Fingerprint.h"
+
 #include "core/text/Case.h"
 #include "core/text/Utf8.h"
 
@@ -568,7 +570,8 @@ Category StructureScanner::categoryIn(const Block &b)
 }
 
 StructureScanner::StructureScanner(std::string fallbackOwner, StructureDetail detail)
-    : m_fallbackOwner(std::move(fallbackOwner)), m_keepMembers(detail == StructureDetail::Members)
+    : m_fallbackOwner(std::move(fallbackOwner)), m_keepMembers(detail != StructureDetail::Categories),
+      m_keepFingerprints(detail == StructureDetail::Copies)
 {
     m_stack.reserve(16);
     m_stack.push_back(Block{});
@@ -834,6 +837,8 @@ void StructureScanner::counted(std::string_view line, bool code)
             nameMember(memberName(trimmedBytes(line)));
             m_memberNamed = true;
         }
+        if (m_keepFingerprints)
+            m_member.fingerprint = addLineFingerprint(m_member.fingerprint, codeLineFingerprint(line));
         // Saturates: a member of billions of decisions is not worth an overflow.
         const std::int64_t complexity = std::int64_t(m_member.complexity) + complexityOfLine(line, m_continuedCondition);
         m_member.complexity = int(std::min<std::int64_t>(complexity, std::numeric_limits<int>::max()));

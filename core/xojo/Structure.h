@@ -67,6 +67,10 @@ struct Member {
     std::uint16_t nameLength = 0;
     MemberKind kind = MemberKind::Method;
     int complexity = 1;
+    // Its code lines with names and literals taken out (see Fingerprint.h),
+    // gathered in StructureDetail::Copies: members with equal fingerprints
+    // are copies of one another.
+    std::uint64_t fingerprint = 0;
 };
 
 // A file lists at most this many members; any more are counted in the
@@ -98,10 +102,11 @@ struct FileStructure {
     const std::string &owner(const Member &m) const { return owners[m.owner]; }
 };
 
-// How much of the structure a pass gathers: the lines by category only, or
-// the members as well (their names, owners, lines and complexity). The
+// How much of the structure a pass gathers: the lines by category only, the
+// members as well (their names, owners, lines and complexity), or the
+// members with the fingerprints of their code, for finding copies. The
 // categories are the same either way.
-enum class StructureDetail : std::uint8_t { Categories, Members };
+enum class StructureDetail : std::uint8_t { Categories, Members, Copies };
 
 class StructureScanner final : public LineSink {
 public:
@@ -159,6 +164,7 @@ private:
     std::int64_t m_fallbackIndex = -1;
     std::int64_t m_line = 0;
     bool m_keepMembers = true;
+    bool m_keepFingerprints = false;
     bool m_memberListed = false; // the open member gets a record
     std::uint64_t m_stackChanges = 0;  // counts every change to the blocks and their design depths
     std::uint64_t m_strayEndAt = ~std::uint64_t(0); // m_stackChanges when an End last found nothing to close

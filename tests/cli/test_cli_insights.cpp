@@ -80,6 +80,20 @@ qint64 sumOf(const QJsonObject &breakdown, const QString &field)
     return sum;
 }
 
+
+// A method of a signature line and bodyLines statements, in a module.
+QByteArray copiedModule(const QByteArray &name, const QList<QPair<QByteArray, QByteArray>> &methods, int bodyLines)
+{
+    QByteArray text = "#tag Module\nProtected Module " + name + "\n";
+    for (const auto &[method, statement] : methods) {
+        text += "#tag Method, Flags = &h0\nSub " + method + "(value As Integer)\n";
+        for (int i = 0; i < bodyLines; ++i)
+            text += "  " + statement + " // " + QByteArray::number(i) + "\n";
+        text += "End Sub\n#tag EndMethod\n";
+    }
+    return text + "End Module\n#tag EndModule\n";
+}
+
 } // namespace
 
 class TestCliInsights : public QObject {
@@ -96,6 +110,7 @@ private Q_SLOTS:
     void comparisonByCategory();
     void subtotalsByCategory_data();
     void subtotalsByCategory();
+    void copiedCodeInEveryFormat();
     void badOptions_data();
     void badOptions();
 };
@@ -505,6 +520,56 @@ void TestCliInsights::subtotalsByCategory()
     QCOMPARE(rows, groups.size() + 1); // the groups and TOTAL
 }
 
+// Copied code in every format, over two folders, with what an exclusion
+// leaves out left out and --min-lines taking shorter members in.
+void TestCliInsights::copiedCodeInEveryFormat()
+{
+    TempTree tree;
+    tree.write(QStringLiteral("one/A.xojo_code"),
+               copiedModule("A", {{"Sum", "total = total + value"}, {"Short", "x = x * 2"}}, 11));
+    tree.write(QStringLiteral("one/B.xojo_code"), copiedModule("B", {{"Add", "count = count + amount"}}, 11));
+    tree.write(QStringLiteral("one/Vendor/V.xojo_code"), copiedModule("V", {{"Copy", "n = n + m"}}, 11));
+    tree.write(QStringLiteral("two/C.xojo_code"),
+               copiedModule("C", {{"Plus", "n = n + value"}, {"Other", "n = n - value"}}, 11));
+    tree.write(QStringLiteral("two/D.xojo_code"), copiedModule("D", {{"Tiny", "y = y * 3"}}, 11));
+    const QString one = tree.rootPath() + QStringLiteral("/one");
+    const QString two = tree.rootPath() + QStringLiteral("/two");
+    const QStringList base{QStringLiteral("--duplicates"), QStringLiteral("--exclude"), QStringLiteral("Vendor/"), one, two};
+
+    // Twelve code lines each: Sum, Add and Plus are one group; Short and
+    // Tiny ("x * 2", "y * 3") another; Other subtracts.
+    const QStringList text = lines(runCli(base).out);
+    QVERIFY2(text.value(0).startsWith(QStringLiteral("COPIED CODE: MEMBERS OF 10 OR MORE CODE LINES")), qPrintable(text.value(0)));
+    QVERIFY(text.value(2).startsWith(QStringLiteral("Group  Owner  Member")));
+    QVERIFY2(text.constLast().startsWith(QStringLiteral("2 groups, 5 members, 36 redundant lines (")), qPrintable(text.constLast()));
+    QVERIFY(!text.join(u'\n').contains(QStringLiteral("Copy")));
+    QVERIFY(!text.join(u'\n').contains(QStringLiteral("Other")));
+
+    const QStringList csv = lines(runCli(QStringList{QStringLiteral("-f"), QStringLiteral("csv")} + base).out);
+    QCOMPARE(csv.value(0), QStringLiteral("Group,Redundant Lines,Owner,Member,Kind,Code Lines,Line,File,Folder"));
+    QCOMPARE(csv.size(), 6);
+    QVERIFY2(csv.value(1).startsWith(QStringLiteral("1,24,A,Sum,method,12,3,A.xojo_code,")), qPrintable(csv.value(1)));
+    QVERIFY2(csv.value(3).startsWith(QStringLiteral("1,24,C,Plus,method,12,3,C.xojo_code,")), qPrintable(csv.value(3)));
+
+    const QJsonObject root = json(runCli(QStringList{QStringLiteral("-f"), QStringLiteral("json")} + base).out);
+    const QJsonObject d = root.value(QStringLiteral("duplicates")).toObject();
+    QCOMPARE(d.value(QStringLiteral("groupCount")).toInteger(), 2);
+    QCOMPARE(d.value(QStringLiteral("members")).toInteger(), 5);
+    QCOMPARE(d.value(QStringLiteral("redundantLines")).toInteger(), 36);
+    QCOMPARE(d.value(QStringLiteral("minLines")).toInteger(), 10);
+    const QJsonArray groups = d.value(QStringLiteral("groups")).toArray();
+    QCOMPARE(groups.at(0).toObject().value(QStringLiteral("members")).toArray().size(), 3);
+    QCOMPARE(root.value(QStringLiteral("filesProcessed")).toInteger(), 4); // the files are still there
+
+    const QStringList md = lines(runCli(QStringList{QStringLiteral("-f"), QStringLiteral("markdown")} + base).out);
+    QVERIFY(md.contains(QStringLiteral("| Group | Owner | Member | Kind | Code Lines | Line | File |")));
+    QVERIFY2(md.constLast().startsWith(QStringLiteral("2 groups, 5 members, 36 redundant lines")), qPrintable(md.constLast()));
+
+    // Longer than any member: nothing is copied, and the output says so.
+    const QStringList none = lines(runCli(QStringList{QStringLiteral("--min-lines"), QStringLiteral("13")} + base).out);
+    QVERIFY2(none.constLast().startsWith(QStringLiteral("No copied code")), qPrintable(none.constLast()));
+}
+
 void TestCliInsights::badOptions_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -524,6 +589,18 @@ void TestCliInsights::badOptions_data()
     QTest::newRow("top negative") << QStringList{QStringLiteral("--members"), QStringLiteral("--top=-3")} << QStringLiteral("--top");
     QTest::newRow("unknown sort") << QStringList{QStringLiteral("--members"), QStringLiteral("--sort=size")} << QStringLiteral("--sort");
     QTest::newRow("top without members") << QStringList{QStringLiteral("--top=3")} << QStringLiteral("--members");
+    QTest::newRow("min-lines without duplicates") << QStringList{QStringLiteral("--min-lines=5")}
+                                                  << QStringLiteral("--duplicates");
+    QTest::newRow("min-lines zero") << QStringList{QStringLiteral("--duplicates"), QStringLiteral("--min-lines=0")}
+                                    << QStringLiteral("--min-lines");
+    QTest::newRow("duplicates with subtotals") << QStringList{QStringLiteral("--duplicates"), QStringLiteral("--by=project")}
+                                               << QStringLiteral("--by");
+    QTest::newRow("duplicates with a comparison") << QStringList{QStringLiteral("--duplicates"), QStringLiteral("--compare"),
+                                                                 QStringLiteral("old.json")}
+                                                  << QStringLiteral("--compare");
+    QTest::newRow("csv with duplicates and members")
+        << QStringList{QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--duplicates"), QStringLiteral("--members")}
+        << QStringLiteral("one table");
     QTest::newRow("csv with both tables") << QStringList{QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--members"),
                                                          QStringLiteral("--breakdown")}
                                           << QStringLiteral("one table");

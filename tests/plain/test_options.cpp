@@ -81,8 +81,9 @@ TEST(Options, HelpListsEveryOption)
         if (!o.valueName.empty())
             head += " " + std::string(o.valueName);
         EXPECT_NE(help.find(head), std::string::npos) << head;
-        if (o.shortName)
+        if (o.shortName) {
             EXPECT_NE(help.find(std::string("-") + o.shortName + ", --" + std::string(o.longName)), std::string::npos);
+        }
         std::istringstream lines{std::string(o.help)};
         for (std::string line; std::getline(lines, line);)
             EXPECT_NE(help.find(line), std::string::npos) << line;

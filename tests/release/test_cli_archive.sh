@@ -23,7 +23,9 @@ bash "$pack" "$build" "$work/dist" >/dev/null
 archive=$(ls "$work"/dist/tallywick-cli-*-linux-*.tar.gz)
 (cd "$work/dist" && sha256sum --quiet -c "$(basename "$archive").sha256") || fail "the checksum file does not verify the archive"
 cp "$archive" "$work/changed.tar.gz"
-printf '\x01' | dd of="$work/changed.tar.gz" bs=1 seek=100 conv=notrunc status=none
+# One bit of one byte flipped.
+python3 -c 'import sys; p = sys.argv[1]; b = bytearray(open(p, "rb").read()); b[100] ^= 1; open(p, "wb").write(b)' \
+  "$work/changed.tar.gz"
 sed "s|  .*|  $work/changed.tar.gz|" "$archive.sha256" >"$work/changed.sha256"
 if sha256sum --quiet -c "$work/changed.sha256" >/dev/null 2>&1; then
   fail "the checksum file verifies an archive with a changed byte"

@@ -1,0 +1,136 @@
+#include "output/DuplicateFormats.h"
+
+#include "output/InsightFormats.h"
+#include "output/ResultFormats.h"
+#include "output/Tables.h"
+
+namespace report {
+
+namespace {
+
+const Row kHeadings{"Group", "Owner", "Member", "Kind", "Code Lines", "Line", "File"};
+
+std::string heading(const Duplicates &d)
+{
+    return "COPIED CODE: MEMBERS OF " + number(d.minLines) + " OR MORE CODE LINES, ALIKE BUT FOR NAMES AND LITERALS";
+}
+
+std::string noneText(const Duplicates &d)
+{
+    return "No copied code: no two members of " + number(d.minLines)
+        + " or more code lines are alike but for names and literals.";
+}
+
+} // namespace
+
+std::string duplicateSummaryText(const Duplicates &d)
+{
+    const auto plural = [](std::size_t n, std::string_view one, std::string_view many) {
+        return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+    };
+    return plural(d.groups.size(), "group", "groups") + ", " + plural(std::size_t(d.members), "member", "members") + ", "
+        + plural(std::size_t(d.redundantLines), "redundant line", "redundant lines") + " ("
+        + percentText(d.redundantLines, d.methodCode) + " of method code)";
+}
+
+Lines duplicateTextLines(const RunResults &results, const Duplicates &d)
+{
+    const std::string title = heading(d);
+    Lines lines{title, std::string(characterCount(title), '-')};
+    if (d.groups.empty()) {
+        lines.push_back(noneText(d));
+        return lines;
+    }
+    std::vector<Row> rows;
+    for (std::size_t g = 0; g < d.groups.size(); ++g) {
+        for (const MemberEntry &e : d.groups[g].members) {
+            rows.push_back({number(std::int64_t(g + 1)), visibleText(e.owner()), visibleText(e.name()),
+                            std::string(counting::memberKindName(e.member->kind)), number(e.member->code),
+                            number(e.member->firstLine), visibleText(displayPath(results, *e.file))});
+        }
+    }
+    append(lines, alignedTable(kHeadings, rows));
+    lines.emplace_back();
+    lines.push_back(duplicateSummaryText(d));
+    return lines;
+}
+
+Lines duplicateMarkdownLines(const RunResults &results, const Duplicates &d)
+{
+    Lines lines{"Copied code (members of " + number(d.minLines)
+                    + " or more code lines, alike but for names and literals):",
+                ""};
+    if (d.groups.empty()) {
+        lines.push_back(noneText(d));
+        return lines;
+    }
+    std::vector<Row> rows;
+    for (std::size_t g = 0; g < d.groups.size(); ++g) {
+        for (const MemberEntry &e : d.groups[g].members) {
+            rows.push_back({number(std::int64_t(g + 1)), markdownText(e.owner()), markdownText(e.name()),
+                            std::string(counting::memberKindName(e.member->kind)), number(e.member->code),
+                            number(e.member->firstLine), markdownText(displayPath(results, *e.file))});
+        }
+    }
+    append(lines, markdownTable(kHeadings, {true, false, false, false, true, true, false}, rows));
+    lines.emplace_back();
+    lines.push_back(duplicateSummaryText(d) + ".");
+    return lines;
+}
+
+Lines duplicateCsvLines(const RunResults &results, const Duplicates &d)
+{
+    const bool several = results.inputs.size() > 1;
+    Lines lines{std::string("Group,Redundant Lines,Owner,Member,Kind,Code Lines,Line,File") + (several ? ",Folder" : "")};
+    for (std::size_t g = 0; g < d.groups.size(); ++g) {
+        for (const MemberEntry &e : d.groups[g].members) {
+            Row fields{number(std::int64_t(g + 1)),
+                       number(d.groups[g].redundantLines()),
+                       csvField(e.owner()),
+                       csvField(e.name()),
+                       csvField(counting::memberKindName(e.member->kind)),
+                       number(e.member->code),
+                       number(e.member->firstLine),
+                       csvField(e.file->relativePath)};
+            if (several)
+                fields.push_back(csvField(results.inputs.at(std::size_t(e.file->input)).path));
+            lines.push_back(join(fields, ","));
+        }
+    }
+    return lines;
+}
+
+void addDuplicatesJson(const RunResults &results, const Duplicates &d, json::Object &root)
+{
+    json::Array groups;
+    groups.reserve(d.groups.size());
+    for (const DuplicateGroup &g : d.groups) {
+        json::Array members;
+        for (const MemberEntry &e : g.members) {
+            members.emplace_back(json::Object{
+                {"owner", e.owner()},
+                {"name", e.name()},
+                {"kind", counting::memberKindName(e.member->kind)},
+                {"code", std::int64_t(e.member->code)},
+                {"line", std::int64_t(e.member->firstLine)},
+                {"relativePath", e.file->relativePath},
+                {"folder", results.inputs.at(std::size_t(e.file->input)).path},
+            });
+        }
+        groups.emplace_back(json::Object{
+            {"codeLines", g.codeLines},
+            {"redundantLines", g.redundantLines()},
+            {"members", std::move(members)},
+        });
+    }
+    root.insert_or_assign("duplicates", json::Object{
+                                            {"minLines", d.minLines},
+                                            {"groups", std::move(groups)},
+                                            {"groupCount", std::int64_t(d.groups.size())},
+                                            {"members", d.members},
+                                            {"redundantLines", d.redundantLines},
+                                            {"methodCode", d.methodCode},
+                                        });
+}
+
+} // namespace report
