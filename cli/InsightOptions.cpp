@@ -3,6 +3,7 @@
 #include "core/analysis/Comparison.h"
 #include "output/ComparisonFormats.h"
 #include "output/DuplicateFormats.h"
+#include "output/OwnerFormats.h"
 
 #include <cstdlib>
 
@@ -39,6 +40,9 @@ OptionResult applyInsightOption(const GivenOption &given, InsightOptions &opt, s
     case OptionId::Duplicates:
         opt.duplicates = true;
         return OptionResult::Taken;
+    case OptionId::Owners:
+        opt.owners = true;
+        return OptionResult::Taken;
     case OptionId::MinLines: {
         char *end = nullptr;
         const long long n = given.value ? std::strtoll(v.c_str(), &end, 10) : 0;
@@ -59,10 +63,10 @@ std::string checkInsightOptions(const InsightOptions &opt, bool csv)
 {
     if ((opt.orderGiven || opt.top != 0) && !opt.members)
         return "--sort and --top go with --members";
-    if (opt.minLinesGiven && !opt.duplicates)
-        return "--min-lines goes with --duplicates";
-    if (csv && int(opt.breakdown) + int(opt.members) + int(opt.duplicates) > 1)
-        return "CSV holds one table: use one of --breakdown, --members and --duplicates";
+    if (opt.minLinesGiven && !opt.duplicates && !opt.owners)
+        return "--min-lines goes with --duplicates or --owners";
+    if (csv && int(opt.breakdown) + int(opt.members) + int(opt.duplicates) + int(opt.owners) > 1)
+        return "CSV holds one table: use one of --breakdown, --members, --duplicates and --owners";
     return {};
 }
 
@@ -92,15 +96,18 @@ report::Lines insightOutput(OutputFormat format, const report::RunResults &resul
     if (opt.members)
         members = report::rankedMembers(results, opt.order, opt.top);
     std::optional<report::Duplicates> duplicates;
-    if (opt.duplicates)
+    if (opt.duplicates || opt.owners)
         duplicates = report::findDuplicates(results, opt.minLines);
+    std::vector<report::OwnerEntry> owners;
+    if (opt.owners)
+        owners = report::ownerTable(results, &*duplicates);
     switch (format) {
     case OutputFormat::Text:
     case OutputFormat::Markdown: {
         // The same tables in either shape, after the plain output.
         const bool markdown = format == OutputFormat::Markdown;
         report::Lines lines;
-        if ((!opt.members && !opt.duplicates) || opt.breakdown)
+        if ((!opt.members && !opt.duplicates && !opt.owners) || opt.breakdown)
             lines = std::move(classicLines);
         if (opt.breakdown) {
             report::append(lines, (markdown ? report::breakdownMarkdownLines : report::breakdownTextLines)(results));
@@ -114,7 +121,12 @@ report::Lines insightOutput(OutputFormat format, const report::RunResults &resul
             report::append(lines, (markdown ? report::memberMarkdownLines : report::memberTextLines)(results, members,
                                                                                                      opt.top));
         }
-        if (duplicates) {
+        if (opt.owners) {
+            if (!lines.empty())
+                lines.emplace_back();
+            report::append(lines, (markdown ? report::ownerMarkdownLines : report::ownerTextLines)(results, owners));
+        }
+        if (opt.duplicates) {
             if (!lines.empty())
                 lines.emplace_back();
             report::append(lines, (markdown ? report::duplicateMarkdownLines : report::duplicateTextLines)(results,
@@ -125,7 +137,9 @@ report::Lines insightOutput(OutputFormat format, const report::RunResults &resul
     case OutputFormat::Csv:
         if (opt.members)
             return report::memberCsvLines(results, members, opt.top);
-        if (duplicates)
+        if (opt.owners)
+            return report::ownerCsvLines(results, owners);
+        if (opt.duplicates)
             return report::duplicateCsvLines(results, *duplicates);
         if (!opt.breakdown)
             return classicLines;
@@ -158,8 +172,13 @@ json::Object insightJson(const report::RunResults &results, const InsightOptions
     }
     if (opt.members)
         report::addMembersJson(results, report::rankedMembers(results, opt.order, opt.top), opt.top, root);
-    if (opt.duplicates)
-        report::addDuplicatesJson(results, report::findDuplicates(results, opt.minLines), root);
+    if (opt.duplicates || opt.owners) {
+        const report::Duplicates copies = report::findDuplicates(results, opt.minLines);
+        if (opt.owners)
+            report::addOwnersJson(results, report::ownerTable(results, &copies), root);
+        if (opt.duplicates)
+            report::addDuplicatesJson(results, copies, root);
+    }
     return root;
 }
 

@@ -26,13 +26,14 @@ struct InsightOptions {
     bool duplicates = false;
     std::int64_t minLines = report::kDefaultDuplicateMinLines;
     bool minLinesGiven = false;
+    bool owners = false;
 
     // True when the run needs the structure pass.
-    bool wanted() const { return breakdown || members || duplicates; }
+    bool wanted() const { return breakdown || members || duplicates || owners; }
     // The detail the pass needs: members only when they are listed.
     std::optional<counting::StructureDetail> detail() const
     {
-        if (duplicates)
+        if (duplicates || owners)
             return counting::StructureDetail::Copies;
         if (members)
             return counting::StructureDetail::Members;

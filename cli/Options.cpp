@@ -6,7 +6,7 @@ namespace cli {
 
 namespace {
 
-constexpr std::array<OptionSpec, 16> kOptions{{
+constexpr std::array<OptionSpec, 17> kOptions{{
     {OptionId::Output, "output", 'o', "FILE",
      "write to FILE instead of standard output ('-':\nstandard output; a regular file is replaced\natomically, a "
      "device or FIFO is written to)"},
@@ -32,6 +32,9 @@ constexpr std::array<OptionSpec, 16> kOptions{{
      "list copied code instead of the files: groups of\nmembers alike but for names and literals,\nlargest "
      "redundancy first"},
     {OptionId::MinLines, "min-lines", 0, "N", "members of --duplicates: N code lines or more\n(default 10)"},
+    {OptionId::Owners, "owners", 0, "",
+     "list the classes, modules and windows instead of\nthe files: members, method code, complexity and\ncopied "
+     "lines, most method code first"},
 }};
 
 const OptionSpec *byLongName(std::string_view name)

@@ -30,6 +30,7 @@ enum class OptionId {
     Top,
     Duplicates,
     MinLines,
+    Owners,
 };
 
 struct OptionSpec {

@@ -168,6 +168,10 @@ std::optional<int> parse(const std::vector<std::string> &arguments, Options &opt
         return usageError("--duplicates lists copied code, not changes: it does not go with --compare");
     if (opt.insight.duplicates && opt.pipeline.by)
         return usageError("--duplicates lists copied code, not files: it does not go with --by");
+    if (opt.pipeline.compare && opt.insight.owners)
+        return usageError("--owners lists owners, not changes: it does not go with --compare");
+    if (opt.insight.owners && opt.pipeline.by)
+        return usageError("--owners lists owners, not files: it does not go with --by");
     if (const std::string err = cli::checkInsightOptions(opt.insight, opt.format == Format::Csv); !err.empty())
         return usageError(err);
     return std::nullopt;

@@ -8,7 +8,7 @@ namespace report {
 
 namespace {
 
-const Row kHeadings{"Group", "Owner", "Member", "Kind", "Code Lines", "Line", "File"};
+const Row kDuplicateHeadings{"Group", "Owner", "Member", "Kind", "Code Lines", "Line", "File"};
 
 std::string heading(const Duplicates &d)
 {
@@ -49,7 +49,7 @@ Lines duplicateTextLines(const RunResults &results, const Duplicates &d)
                             number(e.member->firstLine), visibleText(displayPath(results, *e.file))});
         }
     }
-    append(lines, alignedTable(kHeadings, rows));
+    append(lines, alignedTable(kDuplicateHeadings, rows));
     lines.emplace_back();
     lines.push_back(duplicateSummaryText(d));
     return lines;
@@ -72,7 +72,7 @@ Lines duplicateMarkdownLines(const RunResults &results, const Duplicates &d)
                             number(e.member->firstLine), markdownText(displayPath(results, *e.file))});
         }
     }
-    append(lines, markdownTable(kHeadings, {true, false, false, false, true, true, false}, rows));
+    append(lines, markdownTable(kDuplicateHeadings, {true, false, false, false, true, true, false}, rows));
     lines.emplace_back();
     lines.push_back(duplicateSummaryText(d) + ".");
     return lines;

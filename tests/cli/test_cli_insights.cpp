@@ -111,6 +111,7 @@ private Q_SLOTS:
     void subtotalsByCategory_data();
     void subtotalsByCategory();
     void copiedCodeInEveryFormat();
+    void ownersByMethodCode();
     void badOptions_data();
     void badOptions();
 };
@@ -570,6 +571,45 @@ void TestCliInsights::copiedCodeInEveryFormat()
     QVERIFY2(none.constLast().startsWith(QStringLiteral("No copied code")), qPrintable(none.constLast()));
 }
 
+// Owners, most method code first, with the lines of their members that copy
+// a member found before them.
+void TestCliInsights::ownersByMethodCode()
+{
+    TempTree tree;
+    tree.write(QStringLiteral("one/A.xojo_code"),
+               copiedModule("A", {{"Sum", "total = total + value"}, {"Short", "x = x * 2"}}, 11));
+    tree.write(QStringLiteral("one/B.xojo_code"), copiedModule("B", {{"Add", "If count > amount Then Return"}}, 11));
+    tree.write(QStringLiteral("two/C.xojo_code"),
+               copiedModule("C", {{"Plus", "n = n + value"}, {"Other", "n = n - value"}}, 11));
+    tree.write(QStringLiteral("two/D.xojo_code"), copiedModule("D", {{"Tiny", "y = y * 3"}}, 11));
+    const QStringList base{QStringLiteral("--owners"), tree.rootPath() + QStringLiteral("/one"),
+                           tree.rootPath() + QStringLiteral("/two")};
+
+    const QStringList csv = lines(runCli(QStringList{QStringLiteral("-f"), QStringLiteral("csv")} + base).out);
+    QCOMPARE(csv.value(0), QStringLiteral("Owner,Members,Method Code,Complexity,Largest Complexity,Redundant Lines,File,Folder"));
+    QCOMPARE(csv.size(), 5);
+    // A and C have 24 lines each, in the order found; B's "If" makes it
+    // no copy, and its complexity 12; C's Plus copies A's Sum, D's Tiny
+    // A's Short.
+    QVERIFY2(csv.value(1).startsWith(QStringLiteral("A,2,24,2,1,0,A.xojo_code,")), qPrintable(csv.value(1)));
+    QVERIFY2(csv.value(2).startsWith(QStringLiteral("C,2,24,2,1,12,C.xojo_code,")), qPrintable(csv.value(2)));
+    QVERIFY2(csv.value(3).startsWith(QStringLiteral("B,1,12,12,12,0,B.xojo_code,")), qPrintable(csv.value(3)));
+    QVERIFY2(csv.value(4).startsWith(QStringLiteral("D,1,12,1,1,12,D.xojo_code,")), qPrintable(csv.value(4)));
+
+    const QJsonArray owners = json(runCli(QStringList{QStringLiteral("-f"), QStringLiteral("json")} + base).out)
+                                  .value(QStringLiteral("owners"))
+                                  .toArray();
+    QCOMPARE(owners.size(), 4);
+    QCOMPARE(owners.at(1).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("C"));
+    QCOMPARE(owners.at(1).toObject().value(QStringLiteral("redundantLines")).toInteger(), 12);
+
+    const QStringList text = lines(runCli(base).out);
+    QCOMPARE(text.value(0), QStringLiteral("OWNERS BY METHOD CODE"));
+    QCOMPARE(text.constLast(), QStringLiteral("4 owners"));
+    const QStringList md = lines(runCli(QStringList{QStringLiteral("-f"), QStringLiteral("markdown")} + base).out);
+    QVERIFY(md.value(2).startsWith(QStringLiteral("| Owner | Members | Method Code |")));
+}
+
 void TestCliInsights::badOptions_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -600,6 +640,11 @@ void TestCliInsights::badOptions_data()
                                                   << QStringLiteral("--compare");
     QTest::newRow("csv with duplicates and members")
         << QStringList{QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--duplicates"), QStringLiteral("--members")}
+        << QStringLiteral("one table");
+    QTest::newRow("owners with subtotals") << QStringList{QStringLiteral("--owners"), QStringLiteral("--by=folder")}
+                                           << QStringLiteral("--by");
+    QTest::newRow("csv with owners and duplicates")
+        << QStringList{QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--owners"), QStringLiteral("--duplicates")}
         << QStringLiteral("one table");
     QTest::newRow("csv with both tables") << QStringList{QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--members"),
                                                          QStringLiteral("--breakdown")}

@@ -1,0 +1,85 @@
+#include "output/OwnerFormats.h"
+
+#include "output/ResultFormats.h"
+#include "output/Tables.h"
+
+namespace report {
+
+namespace {
+
+const Row kOwnerHeadings{"Owner",      "Members",          "Method Code", "Complexity", "Largest Complexity",
+                    "Redundant Lines", "File"};
+
+Row ownerCells(const RunResults &results, const OwnerEntry &o, std::string name, std::string file)
+{
+    (void)results;
+    return {std::move(name),      number(o.members),        number(o.methodCode),  number(o.complexity),
+            number(o.largestComplexity), number(o.redundantLines), std::move(file)};
+}
+
+std::string ownerCountLine(std::size_t owners)
+{
+    return std::to_string(owners) + (owners == 1 ? " owner" : " owners");
+}
+
+} // namespace
+
+Lines ownerTextLines(const RunResults &results, const std::vector<OwnerEntry> &owners)
+{
+    std::vector<Row> rows;
+    rows.reserve(owners.size());
+    for (const OwnerEntry &o : owners)
+        rows.push_back(ownerCells(results, o, visibleText(o.name), visibleText(displayPath(results, *o.file))));
+    Lines lines{"OWNERS BY METHOD CODE", "---------------------"};
+    append(lines, alignedTable(kOwnerHeadings, rows));
+    lines.emplace_back();
+    lines.push_back(ownerCountLine(owners.size()));
+    return lines;
+}
+
+Lines ownerMarkdownLines(const RunResults &results, const std::vector<OwnerEntry> &owners)
+{
+    std::vector<Row> rows;
+    rows.reserve(owners.size());
+    for (const OwnerEntry &o : owners)
+        rows.push_back(ownerCells(results, o, markdownText(o.name), markdownText(displayPath(results, *o.file))));
+    Lines lines{"Owners by method code:", ""};
+    append(lines, markdownTable(kOwnerHeadings, {false, true, true, true, true, true, false}, rows));
+    lines.emplace_back();
+    lines.push_back(ownerCountLine(owners.size()) + ".");
+    return lines;
+}
+
+Lines ownerCsvLines(const RunResults &results, const std::vector<OwnerEntry> &owners)
+{
+    const bool several = results.inputs.size() > 1;
+    Lines lines{join(kOwnerHeadings, ",") + (several ? ",Folder" : "")};
+    for (const OwnerEntry &o : owners) {
+        Row row = ownerCells(results, o, csvField(o.name), csvField(o.file->relativePath));
+        if (several)
+            row.push_back(csvField(results.inputs.at(std::size_t(o.file->input)).path));
+        lines.push_back(join(row, ","));
+    }
+    return lines;
+}
+
+void addOwnersJson(const RunResults &results, const std::vector<OwnerEntry> &owners, json::Object &root)
+{
+    json::Array list;
+    list.reserve(owners.size());
+    for (const OwnerEntry &o : owners) {
+        list.emplace_back(json::Object{
+            {"name", o.name},
+            {"members", o.members},
+            {"methodCode", o.methodCode},
+            {"complexity", o.complexity},
+            {"largestComplexity", o.largestComplexity},
+            {"redundantLines", o.redundantLines},
+            {"relativePath", o.file->relativePath},
+            {"folder", results.inputs.at(std::size_t(o.file->input)).path},
+        });
+    }
+    root.insert_or_assign("owners", std::move(list));
+}
+
+} // namespace report
