@@ -59,6 +59,12 @@ public:
     // The members as gathered once, with what sorting and filtering read.
     struct Gathered;
 
+    // The member on a shown row, or none past the rows.
+    const report::MemberEntry *memberAt(int row) const
+    {
+        return row >= 0 && row < rowCount() ? &entry(row) : nullptr;
+    }
+
 Q_SIGNALS:
     // The rows are those of the latest sort and filter.
     void rowsReady();

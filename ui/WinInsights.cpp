@@ -3,6 +3,7 @@
 
 #include "output/Summary.h"
 #include "core/analysis/Insights.h"
+#include "output/DuplicateFormats.h"
 #include "output/InsightFormats.h"
 #include "ui/CategoryBar.h"
 #include "ui/MemberTableModel.h"
@@ -118,6 +119,46 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
     legend->setColumnStretch(4, 1);
     layout->addLayout(legend);
 
+    // Copied code: members alike but for names and literals.
+    m_copies = report::findDuplicates(*m_results);
+    for (std::size_t g = 0; g < m_copies.groups.size(); ++g) {
+        for (const report::MemberEntry &e : m_copies.groups[g].members)
+            m_groupOf.emplace(e.member, g);
+    }
+    m_copied = new QLabel(this);
+    m_copied->setAccessibleName(QStringLiteral("Copied code"));
+    m_copied->setWordWrap(true);
+    if (!fileIndex) {
+        m_copied->setText(m_copies.groups.empty()
+                              ? QStringLiteral("Copied code: none (no two members of %1 or more code lines are alike "
+                                               "but for names and literals)")
+                                    .arg(m_copies.minLines)
+                              : QStringLiteral("Copied code: %1 (members of %2 or more code lines alike but for names "
+                                               "and literals)")
+                                    .arg(report::qtext(report::duplicateSummaryText(m_copies)))
+                                    .arg(m_copies.minLines));
+    } else {
+        const report::FileEntry *shown = &m_results->files[*fileIndex];
+        qint64 copied = 0;
+        qint64 lines = 0;
+        if (shown->structure) {
+            for (const counting::Member &m : shown->structure->members) {
+                if (m_groupOf.contains(&m)) {
+                    ++copied;
+                    lines += m.code;
+                }
+            }
+        }
+        m_copied->setText(copied == 0 ? QStringLiteral("Copied code: no member of this file has a copy of %1 or more "
+                                                       "code lines")
+                                            .arg(m_copies.minLines)
+                                      : QStringLiteral("Copied code: %1 of this file's members (%2 code lines) have "
+                                                       "copies alike but for names and literals")
+                                            .arg(copied)
+                                            .arg(lines));
+    }
+    layout->addWidget(m_copied);
+
     m_filter = new QLineEdit(this);
     m_filter->setPlaceholderText(QStringLiteral("Filter members by name, owner or file"));
     m_filter->setAccessibleName(QStringLiteral("Filter members"));
@@ -161,6 +202,12 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
     }
     layout->addWidget(m_table, 1);
 
+    m_twins = new QLabel(this);
+    m_twins->setAccessibleName(QStringLiteral("Copies of the selected member"));
+    m_twins->setWordWrap(true);
+    m_twins->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_twins);
+
     auto *bottom = new QHBoxLayout;
     m_count = new QLabel(this);
     m_count->setAccessibleName(QStringLiteral("Members shown"));
@@ -178,7 +225,10 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
         if (!m_shownOnce && m_model->rowCount() > 0)
             m_table->selectRow(0);
         m_shownOnce = true;
+        showCopiesOf(m_table->currentIndex().row());
     });
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { showCopiesOf(current.row()); });
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc, &QShortcut::activated, this, &QWidget::close);
     auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
@@ -192,6 +242,31 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
     updateCount();
     resize(900, 620);
     m_table->setFocus();
+}
+
+void WinInsights::showCopiesOf(int row)
+{
+    const report::MemberEntry *e = m_model->memberAt(row);
+    const auto group = e ? m_groupOf.find(e->member) : m_groupOf.end();
+    if (!e || group == m_groupOf.end()) {
+        m_twins->setText(e ? QStringLiteral("No copies of %1.%2")
+                                 .arg(counting::visibleText(report::qtext(e->owner())),
+                                      counting::visibleText(report::qtext(e->name())))
+                           : QString());
+        return;
+    }
+    QStringList twins;
+    for (const report::MemberEntry &t : m_copies.groups[group->second].members) {
+        if (t.member == e->member)
+            continue;
+        twins << QStringLiteral("%1.%2 (%3, line %4)")
+                     .arg(counting::visibleText(report::qtext(t.owner())), counting::visibleText(report::qtext(t.name())),
+                          counting::visibleText(report::qtext(report::displayPath(*m_results, *t.file))))
+                     .arg(t.member->firstLine);
+    }
+    m_twins->setText(QStringLiteral("Copies of %1.%2: %3")
+                         .arg(counting::visibleText(report::qtext(e->owner())),
+                              counting::visibleText(report::qtext(e->name())), twins.join(QStringLiteral("; "))));
 }
 
 bool WinInsights::membersPending() const

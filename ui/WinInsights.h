@@ -4,6 +4,7 @@
 // filterable table of the members, largest first. It shows the results of
 // a finished run as they are; it never counts anything itself.
 
+#include "core/analysis/Duplicates.h"
 #include "output/ResultFormats.h"
 #include "ui/MemberTableModel.h"
 
@@ -11,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 class CategoryBar;
 class MemberTableModel;
@@ -32,12 +34,17 @@ public:
     QLineEdit *filter() const { return m_filter; }
     QTableView *members() const { return m_table; }
     QLabel *memberCount() const { return m_count; }
+    // How much of the code shown is copied, and the copies of the member
+    // selected in the table.
+    QLabel *copiedCode() const { return m_copied; }
+    QLabel *copiesOfSelected() const { return m_twins; }
     QPushButton *closeButton() const { return m_close; }
     // True while the member table is being filled, sorted or filtered.
     bool membersPending() const;
 
 private:
     void updateCount();
+    void showCopiesOf(int row);
 
     std::shared_ptr<const report::RunResults> m_results;
     CategoryBar *m_bar = nullptr;
@@ -49,5 +56,10 @@ private:
     bool m_shownOnce = false; // the first rows have been shown
     int m_sortSection = MemberTableModel::Code; // the column the table was last sorted by
     QLabel *m_count = nullptr;
+    QLabel *m_copied = nullptr;
+    QLabel *m_twins = nullptr;
+    // Copied code in the run, and each member's group of copies.
+    report::Duplicates m_copies;
+    std::unordered_map<const counting::Member *, std::size_t> m_groupOf;
     QPushButton *m_close = nullptr;
 };

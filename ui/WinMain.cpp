@@ -535,7 +535,8 @@ void WinMain::AnalyzeProject()
     m_run->folder = counting::nameOfPath(std::filesystem::path(m_runFolder).make_preferred());
 
     // Manifests name the module or class each file lies in, for Insights.
-    counting::ProjectRun projectRun(counting::CountDetail{counting::StructureDetail::Members, true});
+    // Members with the fingerprints of their code, for Insights' copies.
+    counting::ProjectRun projectRun(counting::CountDetail{counting::StructureDetail::Copies, true});
     m_counter = &projectRun;
     const ScanResult scan = GetXOJOFiles(m_runFolder);
     if (!self)

@@ -79,6 +79,7 @@ private Q_SLOTS:
     void largeTablesAreBuiltAndSortedOffTheWindowThread();
     void rowMenuOffersInsightsAndThePath();
     void ownersAreNamedAsTheProjectPlacesThem();
+    void copiedCodeAndTheCopiesOfTheSelectedMember();
 };
 
 void TestInsightsWindow::doubleClickOnFileRowShowsItsSplitAndMembers()
@@ -407,6 +408,49 @@ void TestInsightsWindow::ownersAreNamedAsTheProjectPlacesThem()
     QCOMPARE(w->members()->model()->rowCount(), 1);
     QCOMPARE(cellText(w->members(), 0, MemberTableModel::Owner), QStringLiteral("Tools.Helper"));
     QCOMPARE(cellText(w->members(), 0, MemberTableModel::Name), QStringLiteral("Run"));
+}
+
+// Two methods alike but for names and literals, and a third that is not:
+// the whole run tells how much is copied, and the selected member names
+// its copies.
+void TestInsightsWindow::copiedCodeAndTheCopiesOfTheSelectedMember()
+{
+    const auto module = [](const QByteArray &name, const QByteArray &method, const QByteArray &statement) {
+        QByteArray text = "#tag Module\nProtected Module " + name + "\n#tag Method, Flags = &h0\nSub " + method + "()\n";
+        for (int i = 0; i < 11; ++i)
+            text += "  " + statement + "\n";
+        return text + "End Sub\n#tag EndMethod\nEnd Module\n#tag EndModule\n";
+    };
+    TempTree tree;
+    tree.write(QStringLiteral("A.xojo_code"), module("A", "Sum", "total = total + value"));
+    tree.write(QStringLiteral("B.xojo_code"), module("B", "Add", "count = count + amount"));
+    tree.write(QStringLiteral("C.xojo_code"), module("C", "Other", "If a Then Return"));
+    Analyzed a(tree.rootPath());
+    WinInsights *w = a.win->openInsights(a.win->results()->lastRowIndex());
+    QVERIFY(w);
+    QTRY_VERIFY(!w->membersPending());
+    QVERIFY2(w->copiedCode()->text().contains(QStringLiteral("1 group, 2 members, 12 redundant lines")),
+             qPrintable(w->copiedCode()->text()));
+    int sum = -1;
+    int other = -1;
+    for (int r = 0; r < w->members()->model()->rowCount(); ++r) {
+        const QString name = cellText(w->members(), r, MemberTableModel::Name);
+        if (name == QStringLiteral("Sum"))
+            sum = r;
+        else if (name == QStringLiteral("Other"))
+            other = r;
+    }
+    QVERIFY(sum >= 0 && other >= 0);
+    w->members()->selectRow(sum);
+    QCOMPARE(w->copiesOfSelected()->text(), QStringLiteral("Copies of A.Sum: B.Add (B.xojo_code, line 3)"));
+    w->members()->selectRow(other);
+    QCOMPARE(w->copiesOfSelected()->text(), QStringLiteral("No copies of C.Other"));
+
+    // One file: how many of its members have copies.
+    WinInsights *file = a.win->openInsights(a.rowOf(QStringLiteral("B.xojo_code")));
+    QVERIFY(file);
+    QVERIFY2(file->copiedCode()->text().contains(QStringLiteral("1 of this file's members (12 code lines)")),
+             qPrintable(file->copiedCode()->text()));
 }
 
 TALLYWICK_GUI_TEST_MAIN(TestInsightsWindow)
