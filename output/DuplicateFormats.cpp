@@ -15,6 +15,21 @@ std::string heading(const Duplicates &d)
     return "COPIED CODE: MEMBERS OF " + number(d.minLines) + " OR MORE CODE LINES, ALIKE BUT FOR NAMES AND LITERALS";
 }
 
+// One row per member of every group, its group's number first; names and
+// paths shown through shown (made visible, or escaped for Markdown).
+std::vector<Row> duplicateRows(const RunResults &results, const Duplicates &d, std::string (*shown)(std::string_view))
+{
+    std::vector<Row> rows;
+    for (std::size_t g = 0; g < d.groups.size(); ++g) {
+        for (const MemberEntry &e : d.groups[g].members) {
+            rows.push_back({number(std::int64_t(g + 1)), shown(e.owner()), shown(e.name()),
+                            std::string(counting::memberKindName(e.member->kind)), number(e.member->code),
+                            number(e.member->firstLine), shown(displayPath(results, *e.file))});
+        }
+    }
+    return rows;
+}
+
 std::string noneText(const Duplicates &d)
 {
     return "No copied code: no two members of " + number(d.minLines)
@@ -41,15 +56,7 @@ Lines duplicateTextLines(const RunResults &results, const Duplicates &d)
         lines.push_back(noneText(d));
         return lines;
     }
-    std::vector<Row> rows;
-    for (std::size_t g = 0; g < d.groups.size(); ++g) {
-        for (const MemberEntry &e : d.groups[g].members) {
-            rows.push_back({number(std::int64_t(g + 1)), visibleText(e.owner()), visibleText(e.name()),
-                            std::string(counting::memberKindName(e.member->kind)), number(e.member->code),
-                            number(e.member->firstLine), visibleText(displayPath(results, *e.file))});
-        }
-    }
-    append(lines, alignedTable(kDuplicateHeadings, rows));
+    append(lines, alignedTable(kDuplicateHeadings, duplicateRows(results, d, visibleText)));
     lines.emplace_back();
     lines.push_back(duplicateSummaryText(d));
     return lines;
@@ -64,15 +71,8 @@ Lines duplicateMarkdownLines(const RunResults &results, const Duplicates &d)
         lines.push_back(noneText(d));
         return lines;
     }
-    std::vector<Row> rows;
-    for (std::size_t g = 0; g < d.groups.size(); ++g) {
-        for (const MemberEntry &e : d.groups[g].members) {
-            rows.push_back({number(std::int64_t(g + 1)), markdownText(e.owner()), markdownText(e.name()),
-                            std::string(counting::memberKindName(e.member->kind)), number(e.member->code),
-                            number(e.member->firstLine), markdownText(displayPath(results, *e.file))});
-        }
-    }
-    append(lines, markdownTable(kDuplicateHeadings, {true, false, false, false, true, true, false}, rows));
+    append(lines, markdownTable(kDuplicateHeadings, {true, false, false, false, true, true, false},
+                                duplicateRows(results, d, markdownText)));
     lines.emplace_back();
     lines.push_back(duplicateSummaryText(d) + ".");
     return lines;
