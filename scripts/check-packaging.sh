@@ -31,7 +31,7 @@ windres=(x86_64-w64-mingw32-windres --preprocessor=cpp)
   || fail "windres could not compile $res/windows/tallywick.rc to a .res"
 "${windres[@]}" -O coff -i "$res/windows/tallywick.rc" -o "$tmp/tallywick-rc.o" \
   || fail "windres could not compile $res/windows/tallywick.rc to an object file"
-x86_64-w64-mingw32-objdump -h "$tmp/tallywick-rc.o" | grep -q '\.rsrc' \
+[[ "$(x86_64-w64-mingw32-objdump -h "$tmp/tallywick-rc.o")" == *.rsrc* ]] \
   || fail "the compiled resource object has no .rsrc section"
 python3 scripts/packaging_checks.py res "$tmp/tallywick.res" || fail "Windows resources are wrong (see above)"
 
@@ -69,8 +69,10 @@ echo "  desktop file name, metainfo launchable and icon name agree: $app_id"
 step "Debian packages"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/deb" >"$tmp/cpack.log" 2>&1 \
   || { cat "$tmp/cpack.log" >&2; fail "cpack -G DEB failed"; }
-deb=$(ls "$tmp"/deb/tallywick_*.deb 2>/dev/null | head -n 1)
-cli_deb=$(ls "$tmp"/deb/tallywick-cli_*.deb 2>/dev/null | head -n 1)
+debs=("$tmp"/deb/tallywick_*.deb)
+cli_debs=("$tmp"/deb/tallywick-cli_*.deb)
+deb=${debs[0]}
+cli_deb=${cli_debs[0]}
 [[ -f "$deb" ]] || fail "cpack made no tallywick_*.deb"
 [[ -f "$cli_deb" ]] || fail "cpack made no tallywick-cli_*.deb"
 # Each package holds what it should, and only that.
@@ -101,19 +103,20 @@ done
 cli_depends=$(dpkg-deb -f "$cli_deb" Depends)
 [[ "$cli_depends" != *qt* && "$cli_depends" != *icu* ]] || fail "tallywick-cli depends on Qt or ICU: $cli_depends"
 for d in "$deb" "$cli_deb"; do
-  synopsis=$(dpkg-deb -f "$d" Description | head -n 1)
+  # sed reads to the end: head would leave dpkg-deb writing to a closed pipe.
+  synopsis=$(dpkg-deb -f "$d" Description | sed -n 1p)
   [[ -n "$synopsis" && "$(dpkg-deb -f "$d" Description | sed -n 2p)" != " $synopsis" ]] \
     || fail "$(basename "$d") has no synopsis of its own"
 done
-dpkg-deb -f "$cli_deb" Description | grep -q Markdown || fail "tallywick-cli's description does not name Markdown"
-dpkg-deb -f "$deb" Description | grep -q Insights || fail "tallywick's description does not name Insights"
+[[ "$(dpkg-deb -f "$cli_deb" Description)" == *Markdown* ]] || fail "tallywick-cli's description does not name Markdown"
+[[ "$(dpkg-deb -f "$deb" Description)" == *Insights* ]] || fail "tallywick's description does not name Insights"
 dpkg-deb -x "$deb" "$tmp/root"
 dpkg-deb -x "$cli_deb" "$tmp/root"
 # One version everywhere: the packages, the command line, the metainfo's
 # latest release and the package changelog.
 version=$(dpkg-deb -f "$deb" Version)
 cli_version=$("$build/bin/tallywick-cli" --version | awk '{print $2}')
-meta_version=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$res/linux/$app_id.metainfo.xml" | head -n 1)
+meta_version=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$res/linux/$app_id.metainfo.xml" | sed -n 1p)
 log_version=$(zcat "$tmp/root/usr/share/doc/tallywick/changelog.gz" | sed -n '1s/^tallywick (\([^)]*\)).*/\1/p')
 for v in "$cli_version" "$meta_version" "$log_version" "$(dpkg-deb -f "$cli_deb" Version)"; do
   [[ "$v" == "$version" ]] || fail "versions differ: package $version, tallywick-cli $cli_version, metainfo $meta_version, changelog $log_version"

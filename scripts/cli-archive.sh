@@ -38,7 +38,7 @@ PY
 fi
 cli=$build/bin/tallywick-cli
 [[ -x $cli ]] || { echo "cli-archive.sh: $cli not found: build it first" >&2; exit 1; }
-if ! file -b "$cli" | grep -q 'statically linked'; then
+if [[ "$(file -b "$cli")" != *"statically linked"* ]]; then
   echo "cli-archive.sh: $cli is not statically linked (configure with -DTALLYWICK_STATIC_CLI=ON)" >&2
   exit 1
 fi
