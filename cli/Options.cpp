@@ -6,7 +6,7 @@ namespace cli {
 
 namespace {
 
-constexpr std::array<OptionSpec, 17> kOptions{{
+constexpr std::array<OptionSpec, 21> kOptions{{
     {OptionId::Output, "output", 'o', "FILE",
      "write to FILE instead of standard output ('-':\nstandard output; a regular file is replaced\natomically, a "
      "device or FIFO is written to)"},
@@ -35,6 +35,12 @@ constexpr std::array<OptionSpec, 17> kOptions{{
     {OptionId::Owners, "owners", 0, "",
      "list the classes, modules and windows instead of\nthe files: members, method code, complexity and\ncopied "
      "lines, most method code first"},
+    {OptionId::History, "history", 0, "",
+     "count every commit of the first-parent line of\nthe git repository FOLDER lies in (default .),\noldest "
+     "first, from its objects"},
+    {OptionId::Rev, "rev", 0, "REV", "the commit --history starts from (default HEAD)"},
+    {OptionId::Since, "since", 0, "DATE", "--history: only commits since DATE"},
+    {OptionId::Until, "until", 0, "DATE", "--history: only commits until DATE"},
 }};
 
 const OptionSpec *byLongName(std::string_view name)

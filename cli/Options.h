@@ -31,6 +31,10 @@ enum class OptionId {
     Duplicates,
     MinLines,
     Owners,
+    History,
+    Rev,
+    Since,
+    Until,
 };
 
 struct OptionSpec {

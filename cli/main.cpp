@@ -21,6 +21,8 @@
 #include "cli/PipelineOptions.h"
 #include "core/run/ParallelCount.h"
 #include "core/walk/ProjectScanner.h"
+#include "core/history/History.h"
+#include "output/HistoryFormats.h"
 #include "output/Json.h"
 #include "output/ReportFile.h"
 #include "output/ReportLayout.h"
@@ -59,6 +61,11 @@ struct Options {
     std::string eol{report::kPlatformLineEnd};
     bool quiet = false;
     cli::InsightOptions insight;
+    bool history = false;
+    std::string revision = "HEAD";
+    bool revisionGiven = false;
+    std::optional<std::string> since;
+    std::optional<std::string> until;
 };
 
 // A text for standard error: control characters in names made visible, so
@@ -141,6 +148,21 @@ std::optional<int> parse(const std::vector<std::string> &arguments, Options &opt
             else
                 return usageError("unknown line end '" + v + "' (use lf or crlf)");
             break;
+        case cli::OptionId::History:
+            opt.history = true;
+            break;
+        case cli::OptionId::Rev:
+            if (!o.value || v.empty())
+                return usageError("--rev needs a commit");
+            opt.revision = v;
+            opt.revisionGiven = true;
+            break;
+        case cli::OptionId::Since:
+        case cli::OptionId::Until:
+            if (!o.value || v.empty())
+                return usageError(std::string(o.id == cli::OptionId::Since ? "--since" : "--until") + " needs a date");
+            (o.id == cli::OptionId::Since ? opt.since : opt.until) = v;
+            break;
         default:
             if (const auto r = cli::applyInsightOption(o, opt.insight, error); r == cli::OptionResult::Error)
                 return usageError(error);
@@ -153,6 +175,18 @@ std::optional<int> parse(const std::vector<std::string> &arguments, Options &opt
     }
     if (!known)
         return usageError("unknown option '" + unknown + "'");
+    if ((opt.revisionGiven || opt.since || opt.until) && !opt.history)
+        return usageError("--rev, --since and --until go with --history");
+    if (opt.history) {
+        if (opt.inputs.empty())
+            opt.inputs.push_back(".");
+        if (opt.inputs.size() > 1)
+            return usageError("--history counts one FOLDER");
+        if (opt.pipeline.by || opt.pipeline.compare || opt.insight.members || opt.insight.duplicates
+            || opt.insight.owners)
+            return usageError("--history goes with --breakdown and the exclusions, not with --by, --compare, "
+                              "--members, --duplicates or --owners");
+    }
     if (opt.inputs.empty())
         return usageError("no FOLDER given");
     if (std::string error; !cli::finishOptions(opt.pipeline, error))
@@ -246,6 +280,82 @@ bool namesStandardOutput(const std::string &path)
 
 int run(int argc, char **argv);
 
+// Writes the lines to the output the options name (a file, or standard
+// output); an exit code when that fails.
+std::optional<int> writeOutput(Options &opt, const ClosedStreams &closed, const report::Lines &lines)
+{
+    if (opt.output && *opt.output == "-")
+        opt.output.reset();
+    if (closed.output && (!opt.output || namesStandardOutput(*opt.output))) {
+        std::fprintf(stderr, "tallywick-cli: cannot write to standard output: it is closed\n");
+        return kExitUsage;
+    }
+    const report::NameBytes names = opt.format == Format::Csv ? report::NameBytes::Exact : report::NameBytes::Readable;
+    if (opt.output) {
+        const fs::path target = counting::pathFromName(*opt.output);
+        const report::SaveOutcome saved = report::writeReportLines(target, lines, opt.eol, nullptr, names);
+        if (saved.status != report::SaveOutcome::Status::Saved) {
+            std::fprintf(stderr, "tallywick-cli: cannot write '%s': %s\n", shown(report::nativePath(target)).c_str(),
+                         shown(saved.error).c_str());
+            return kExitUsage;
+        }
+    } else if (const report::SaveOutcome out = report::writeReportToStandardOutput(lines, opt.eol, names);
+               out.status != report::SaveOutcome::Status::Saved && !out.readerGone) {
+        std::fprintf(stderr, "tallywick-cli: cannot write to standard output: %s\n", shown(out.error).c_str());
+        return kExitUsage;
+    }
+    return std::nullopt;
+}
+
+// --history: the first-parent line of the repository, counted commit by commit.
+int runHistory(Options &opt, const ClosedStreams &closed)
+{
+    Progress progress(!opt.quiet && stderrIsTerminal());
+    counting::HistoryOptions h;
+    h.folder = counting::pathFromName(opt.inputs.front());
+    h.revision = opt.revision;
+    h.since = opt.since;
+    h.until = opt.until;
+    h.exclusions = &opt.pipeline.exclusions;
+    h.categories = opt.insight.breakdown;
+    const counting::History history = counting::readHistory(h, [&](const std::string &text) { progress.show(text); });
+    progress.clear();
+    if (history.status == counting::History::Status::Failed) {
+        std::fprintf(stderr, "tallywick-cli: %s\n", shown(history.error).c_str());
+        return kExitUsage;
+    }
+    fs::path absolute = fs::absolute(h.folder).lexically_normal();
+    if (absolute.has_relative_path() && !absolute.has_filename())
+        absolute = absolute.parent_path();
+    const std::string folder = counting::nameOfPath(absolute);
+    report::Lines lines;
+    switch (opt.format) {
+    case Format::Text:
+        lines = report::historyTextLines(history, folder, h.categories);
+        break;
+    case Format::Csv:
+        lines = report::historyCsvLines(history, h.categories);
+        break;
+    case Format::Json:
+        lines = report::jsonText(json::Value(report::historyJson(history, folder, h.categories)));
+        break;
+    case Format::Markdown:
+        lines = report::historyMarkdownLines(history, h.categories);
+        break;
+    }
+    if (!opt.quiet && (opt.format == Format::Csv || opt.format == Format::Json)) {
+        for (const std::string &note : report::historyNotes(history))
+            std::fprintf(stderr, "tallywick-cli: %s\n", shown(note).c_str());
+    }
+    if (const auto failed = writeOutput(opt, closed, lines))
+        return *failed;
+    if (history.status == counting::History::Status::Damaged) {
+        std::fprintf(stderr, "tallywick-cli: %s\n", shown(history.error).c_str());
+        return kExitUnreadableFiles;
+    }
+    return kExitOk;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -269,6 +379,9 @@ int run(int argc, char **argv)
     Options opt;
     if (const auto exitCode = parse(cli::systemArguments(argc, argv), opt))
         return *exitCode;
+
+    if (opt.history)
+        return runHistory(opt, closed);
 
     const std::optional<std::string> comparePath = opt.pipeline.compare;
     cli::Pipeline pipeline(std::move(opt.pipeline));

@@ -1,0 +1,121 @@
+#include "output/HistoryFormats.h"
+
+#include "output/InsightFormats.h"
+#include "output/ReportLayout.h"
+#include "output/ResultFormats.h"
+#include "output/Tables.h"
+
+namespace report {
+
+using counting::Category;
+using counting::kCategoryCount;
+
+namespace {
+
+Row historyHeadings(bool categories, bool shortIds)
+{
+    Row h{shortIds ? "Commit" : "Commit", "Date", "Files", "Code Lines", "Comment Lines", "Total Lines"};
+    if (categories) {
+        for (int i = 0; i < kCategoryCount; ++i)
+            h.emplace_back(counting::categoryTitle(Category(i)));
+    }
+    return h;
+}
+
+Row historyCells(const counting::HistoryPoint &p, bool categories, bool shortId)
+{
+    Row r{shortId ? p.commit.substr(0, 12) : p.commit, p.date, number(p.files), number(p.code), number(p.comment),
+          number(p.total())};
+    if (categories) {
+        for (int i = 0; i < kCategoryCount; ++i)
+            r.push_back(number(p.categories.lines(Category(i))));
+    }
+    return r;
+}
+
+std::string commitCount(std::size_t n)
+{
+    return std::to_string(n) + (n == 1 ? " commit" : " commits");
+}
+
+} // namespace
+
+Lines historyNotes(const counting::History &h)
+{
+    Lines notes;
+    if (h.shallow && !h.points.empty())
+        notes.push_back("The clone is shallow: its history starts at " + h.points.front().commit.substr(0, 12) + " ("
+                        + h.points.front().date + ").");
+    if (h.links > 0 || h.submodules > 0)
+        notes.push_back("Left out: " + number(h.links) + (h.links == 1 ? " link, " : " links, ") + number(h.submodules)
+                        + (h.submodules == 1 ? " submodule." : " submodules."));
+    return notes;
+}
+
+Lines historyTextLines(const counting::History &h, const std::string &folder, bool categories)
+{
+    Lines lines{"Tallywick - Code Line History", std::string(kTitleRule), "Folder: " + visibleText(nativePath(folder)),
+                ""};
+    std::vector<Row> rows;
+    rows.reserve(h.points.size());
+    for (const counting::HistoryPoint &p : h.points)
+        rows.push_back(historyCells(p, categories, true));
+    append(lines, alignedTable(historyHeadings(categories, true), rows));
+    lines.emplace_back();
+    lines.push_back(commitCount(h.points.size()) + ", first parents only, oldest first.");
+    append(lines, historyNotes(h));
+    return lines;
+}
+
+Lines historyMarkdownLines(const counting::History &h, bool categories)
+{
+    std::vector<Row> rows;
+    rows.reserve(h.points.size());
+    for (const counting::HistoryPoint &p : h.points)
+        rows.push_back(historyCells(p, categories, true));
+    const Row headings = historyHeadings(categories, true);
+    std::vector<bool> right(headings.size(), true);
+    right[0] = right[1] = false;
+    Lines lines = markdownTable(headings, right, rows);
+    lines.emplace_back();
+    lines.push_back(commitCount(h.points.size()) + ", first parents only, oldest first.");
+    append(lines, historyNotes(h));
+    return lines;
+}
+
+Lines historyCsvLines(const counting::History &h, bool categories)
+{
+    Lines lines{join(historyHeadings(categories, false), ",")};
+    for (const counting::HistoryPoint &p : h.points)
+        lines.push_back(join(historyCells(p, categories, false), ","));
+    return lines;
+}
+
+json::Object historyJson(const counting::History &h, const std::string &folder, bool categories)
+{
+    json::Array commits;
+    commits.reserve(h.points.size());
+    for (const counting::HistoryPoint &p : h.points) {
+        json::Object o{
+            {"commit", p.commit}, {"date", p.date},       {"files", p.files},
+            {"code", p.code},     {"comment", p.comment}, {"total", p.total()},
+        };
+        if (categories)
+            o.insert_or_assign("breakdown", categoriesJson(p.categories));
+        commits.emplace_back(std::move(o));
+    }
+    return json::Object{
+        {"formatVersion", kJsonFormatVersion},
+        {"folder", folder},
+        {"history",
+         json::Object{
+             {"commits", std::move(commits)},
+             {"shallow", h.shallow},
+             {"links", h.links},
+             {"submodules", h.submodules},
+             {"complete", h.status == counting::History::Status::Complete},
+         }},
+    };
+}
+
+} // namespace report

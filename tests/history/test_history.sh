@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# tallywick-cli --history against a plain count of every commit's checkout,
+# on a generated repository (edits, additions, deletions, renames, LF and
+# CR LF files, a merge, a link and a submodule); and what it does with a
+# subfolder, exclusions, a shallow clone, a missing object, a folder
+# outside any repository and a repository without commits. It must read
+# only: the work tree, the index and the refs stay as they were.
+# Usage: test_history.sh TALLYWICK_CLI GENERATOR
+set -euo pipefail
+cli=$1
+generator=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1
+
+repo=$work/repo
+python3 "$generator" "$repo" --files 25 --commits 45 --seed 11 >/dev/null
+state() { (cd "$repo" && git status --porcelain=v1 --ignored && sha256sum .git/index && git show-ref); }
+before=$(state)
+
+# Every commit on the first-parent line counts as its checkout does.
+check_against_checkouts() {
+  local folder=$1 sub=$2
+  shift 2
+  "$cli" -q --history -f csv "$@" "$folder" >"$work/history.csv"
+  local commits
+  commits=$(cd "$repo" && git rev-list --first-parent --reverse HEAD)
+  local n=0
+  while read -r commit; do
+    n=$((n + 1))
+    rm -rf "$work/checkout" && mkdir "$work/checkout"
+    (cd "$repo" && git archive "$commit") | tar -x -C "$work/checkout"
+    mkdir -p "$work/checkout/$sub"
+    want=$("$cli" -q -f csv "$@" "$work/checkout/$sub" | awk -F, 'END { print $3 "," $4 "," $5 }')
+    files=$("$cli" -q -f csv "$@" "$work/checkout/$sub" | awk 'END { print NR - 2 }')
+    got=$(awk -F, -v c="$commit" '$1 == c { print $3 "," $4 "," $5 "," $6 }' "$work/history.csv")
+    [[ "$got" == "$files,$want" ]] || fail "commit $commit in '$sub' $*: --history gives '$got', its checkout '$files,$want'"
+  done <<<"$commits"
+  [[ $(($(wc -l <"$work/history.csv") - 1)) == "$n" ]] || fail "--history lists another number of commits than $n"
+}
+check_against_checkouts "$repo" "."
+check_against_checkouts "$repo/Modules" "Modules"
+check_against_checkouts "$repo" "." --exclude Vendor/ --exclude '*.xojo_menu'
+
+# Categories add up to the lines.
+"$cli" -q --history --breakdown -f json "$repo" | python3 -c '
+import json, sys
+d = json.load(sys.stdin)["history"]
+for c in d["commits"]:
+    b = c["breakdown"]
+    assert sum(v["code"] for v in b.values()) == c["code"], c["commit"]
+    assert sum(v["comment"] for v in b.values()) == c["comment"], c["commit"]
+assert d["links"] == 1 and d["submodules"] == 1, d
+' || fail "the categories do not add up, or the link and submodule are not reported"
+
+[[ "$(state)" == "$before" ]] || fail "the repository changed"
+
+# A shallow clone: its history starts at its boundary, and says so.
+git clone -q --depth 5 "file://$repo" "$work/shallow"
+"$cli" -q --history "$work/shallow" >"$work/shallow.txt" || fail "--history fails on a shallow clone"
+grep -q 'The clone is shallow' "$work/shallow.txt" || fail "the shallow clone is not named as one"
+rows=$("$cli" -q --history -f csv "$work/shallow" | wc -l)
+[[ $rows == 6 ]] || fail "a clone of depth 5 gives $((rows - 1)) commits"
+
+# A missing object: what comes before it is kept, exit 1, the object named.
+cp -r "$repo" "$work/damaged"
+(
+  cd "$work/damaged"
+  git repack -q -a -d
+  mv .git/objects/pack/*.pack "$work/all.pack"
+  rm -f .git/objects/pack/*
+  git unpack-objects -q <"$work/all.pack"
+)
+victim=$(cd "$work/damaged" && git rev-parse "HEAD:$(git ls-tree -r --name-only HEAD | grep -i 'xojo_code$' | sed -n 1p)")
+status=0
+rm -f "$work/damaged/.git/objects/${victim:0:2}/${victim:2}"
+"$cli" -q --history -f csv "$work/damaged" >"$work/damaged.csv" 2>"$work/damaged.err" || status=$?
+[[ $status == 1 ]] || fail "a missing object gives exit status $status, not 1"
+grep -q "$victim" "$work/damaged.err" || fail "the missing object is not named: $(cat "$work/damaged.err")"
+kept=$(($(wc -l <"$work/damaged.csv") - 1))
+((kept > 0 && kept < 45)) || fail "a missing object keeps $kept commits"
+
+# Not a repository, and a repository without commits: exit 2 with the cause.
+mkdir "$work/plain"
+status=0
+"$cli" --history "$work/plain" 2>"$work/err" >/dev/null || status=$?
+[[ $status == 2 ]] && grep -q 'not in a git work tree' "$work/err" || fail "outside a repository: $status $(cat "$work/err")"
+git init -q "$work/empty"
+status=0
+"$cli" --history "$work/empty" 2>"$work/err" >/dev/null || status=$?
+[[ $status == 2 ]] && grep -q 'no commits' "$work/err" || fail "without commits: $status $(cat "$work/err")"
+
+if ((failures > 0)); then
+  echo "$failures checks failed"
+  exit 1
+fi
+echo "--history equals the checkouts' counts on every commit; shallow, damaged and missing repositories answered"
