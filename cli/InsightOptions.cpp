@@ -20,12 +20,16 @@ OptionResult applyInsightOption(const GivenOption &given, InsightOptions &opt, s
         opt.members = true;
         return OptionResult::Taken;
     case OptionId::Sort:
-        if (!given.value || (v != "code" && v != "complexity")) {
-            error = "--sort needs code or complexity";
+        if (!given.value || (v != "code" && v != "complexity" && v != "changes" && v != "score")) {
+            error = "--sort needs code or complexity (--members), or score, changes or complexity (--hotspots)";
             return OptionResult::Error;
         }
-        opt.order = v == "code" ? report::MemberOrder::Code : report::MemberOrder::Complexity;
+        opt.order = v == "complexity" ? report::MemberOrder::Complexity : report::MemberOrder::Code;
         opt.orderGiven = true;
+        opt.sortName = v;
+        return OptionResult::Taken;
+    case OptionId::Hotspots:
+        opt.hotspots = true;
         return OptionResult::Taken;
     case OptionId::Top: {
         char *end = nullptr;
@@ -61,8 +65,12 @@ OptionResult applyInsightOption(const GivenOption &given, InsightOptions &opt, s
 
 std::string checkInsightOptions(const InsightOptions &opt, bool csv)
 {
-    if ((opt.orderGiven || opt.top != 0) && !opt.members)
-        return "--sort and --top go with --members";
+    if (opt.members && (opt.sortName == "changes" || opt.sortName == "score"))
+        return "--sort of --members is code or complexity";
+    if (opt.hotspots && opt.sortName == "code")
+        return "--sort of --hotspots is score, changes or complexity";
+    if ((opt.orderGiven || opt.top != 0) && !opt.members && !opt.hotspots)
+        return "--sort and --top go with --members or --hotspots";
     if (opt.minLinesGiven && !opt.duplicates && !opt.owners)
         return "--min-lines goes with --duplicates or --owners";
     if (csv && int(opt.breakdown) + int(opt.members) + int(opt.duplicates) + int(opt.owners) > 1)

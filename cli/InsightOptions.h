@@ -22,6 +22,8 @@ struct InsightOptions {
     bool members = false;
     report::MemberOrder order = report::MemberOrder::Code;
     bool orderGiven = false;
+    std::string sortName; // as given: --hotspots has its own orders
+    bool hotspots = false;
     std::size_t top = 0; // 0: every member
     bool duplicates = false;
     std::int64_t minLines = report::kDefaultDuplicateMinLines;

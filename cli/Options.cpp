@@ -6,7 +6,7 @@ namespace cli {
 
 namespace {
 
-constexpr std::array<OptionSpec, 21> kOptions{{
+constexpr std::array<OptionSpec, 22> kOptions{{
     {OptionId::Output, "output", 'o', "FILE",
      "write to FILE instead of standard output ('-':\nstandard output; a regular file is replaced\natomically, a "
      "device or FIFO is written to)"},
@@ -26,8 +26,9 @@ constexpr std::array<OptionSpec, 21> kOptions{{
      "metadata, notes, project and other"},
     {OptionId::Members, "members", 0, "",
      "list the methods, events, computed properties and\nmenu handlers instead of the files, largest first"},
-    {OptionId::Sort, "sort", 0, "ORDER", "order of --members: code (default) or complexity"},
-    {OptionId::Top, "top", 0, "N", "list only the first N members"},
+    {OptionId::Sort, "sort", 0, "ORDER",
+     "order of --members: code (default) or complexity;\nof --hotspots: score (default), changes or\ncomplexity"},
+    {OptionId::Top, "top", 0, "N", "list only the first N members (--members,\n--hotspots)"},
     {OptionId::Duplicates, "duplicates", 0, "",
      "list copied code instead of the files: groups of\nmembers alike but for names and literals,\nlargest "
      "redundancy first"},
@@ -38,8 +39,10 @@ constexpr std::array<OptionSpec, 21> kOptions{{
     {OptionId::History, "history", 0, "",
      "count every commit of the first-parent line of\nthe git repository FOLDER lies in (default .),\noldest "
      "first, from its objects"},
-    {OptionId::Rev, "rev", 0, "REV", "the commit --history starts from (default HEAD)"},
-    {OptionId::Since, "since", 0, "DATE", "--history: only commits since DATE"},
+    {OptionId::Hotspots, "hotspots", 0, "",
+     "list the members of the git repository FOLDER\nlies in by how often they changed times their\ncomplexity"},
+    {OptionId::Rev, "rev", 0, "REV", "the commit --history and --hotspots start from\n(default HEAD)"},
+    {OptionId::Since, "since", 0, "DATE", "--history and --hotspots: only commits since DATE"},
     {OptionId::Until, "until", 0, "DATE", "--history: only commits until DATE"},
 }};
 

@@ -35,6 +35,7 @@ enum class OptionId {
     Rev,
     Since,
     Until,
+    Hotspots,
 };
 
 struct OptionSpec {

@@ -22,6 +22,7 @@
 #include "core/run/ParallelCount.h"
 #include "core/walk/ProjectScanner.h"
 #include "core/history/History.h"
+#include "core/history/Hotspots.h"
 #include "output/HistoryFormats.h"
 #include "output/Json.h"
 #include "output/ReportFile.h"
@@ -175,8 +176,22 @@ std::optional<int> parse(const std::vector<std::string> &arguments, Options &opt
     }
     if (!known)
         return usageError("unknown option '" + unknown + "'");
-    if ((opt.revisionGiven || opt.since || opt.until) && !opt.history)
-        return usageError("--rev, --since and --until go with --history");
+    if ((opt.revisionGiven || opt.since || opt.until) && !opt.history && !opt.insight.hotspots)
+        return usageError("--rev, --since and --until go with --history or --hotspots");
+    if (opt.insight.hotspots) {
+        if (opt.history)
+            return usageError("--history and --hotspots are two runs: give one");
+        if (opt.until)
+            return usageError("--until goes with --history; --hotspots ranks the members at --rev");
+        if (opt.inputs.empty())
+            opt.inputs.push_back(".");
+        if (opt.inputs.size() > 1)
+            return usageError("--hotspots counts one FOLDER");
+        if (opt.pipeline.by || opt.pipeline.compare || opt.insight.members || opt.insight.duplicates
+            || opt.insight.owners || opt.insight.breakdown)
+            return usageError("--hotspots goes with --top, --sort and the exclusions, not with --by, --compare, "
+                              "--breakdown, --members, --duplicates or --owners");
+    }
     if (opt.history) {
         if (opt.inputs.empty())
             opt.inputs.push_back(".");
@@ -307,6 +322,60 @@ std::optional<int> writeOutput(Options &opt, const ClosedStreams &closed, const 
     return std::nullopt;
 }
 
+// The folder as the output names it: absolute, without a separator at the end.
+std::string shownFolder(const fs::path &given)
+{
+    fs::path absolute = fs::absolute(given).lexically_normal();
+    if (absolute.has_relative_path() && !absolute.has_filename())
+        absolute = absolute.parent_path();
+    return counting::nameOfPath(absolute);
+}
+
+// --hotspots: the members at the revision, by changes times complexity.
+int runHotspots(Options &opt, const ClosedStreams &closed)
+{
+    Progress progress(!opt.quiet && stderrIsTerminal());
+    counting::HotspotOptions h;
+    h.folder = counting::pathFromName(opt.inputs.front());
+    h.revision = opt.revision;
+    h.since = opt.since;
+    h.exclusions = &opt.pipeline.exclusions;
+    counting::Hotspots hotspots = counting::readHotspots(h, [&](const std::string &text) { progress.show(text); });
+    progress.clear();
+    if (hotspots.status == counting::Hotspots::Status::Failed) {
+        std::fprintf(stderr, "tallywick-cli: %s\n", shown(hotspots.error).c_str());
+        return kExitUsage;
+    }
+    const std::string &order = opt.insight.sortName;
+    counting::rankHotspots(hotspots.members, order == "changes"  ? counting::HotspotOrder::Changes
+                                             : order == "complexity" ? counting::HotspotOrder::Complexity
+                                                                     : counting::HotspotOrder::Score);
+    const std::string folder = shownFolder(h.folder);
+    const std::size_t top = opt.insight.top;
+    report::Lines lines;
+    switch (opt.format) {
+    case Format::Text:
+        lines = report::hotspotTextLines(hotspots, folder, top);
+        break;
+    case Format::Csv:
+        lines = report::hotspotCsvLines(hotspots, top);
+        break;
+    case Format::Json:
+        lines = report::jsonText(json::Value(report::hotspotJson(hotspots, folder, top)));
+        break;
+    case Format::Markdown:
+        lines = report::hotspotMarkdownLines(hotspots, top);
+        break;
+    }
+    if (const auto failed = writeOutput(opt, closed, lines))
+        return *failed;
+    if (hotspots.status == counting::Hotspots::Status::Damaged) {
+        std::fprintf(stderr, "tallywick-cli: %s\n", shown(hotspots.error).c_str());
+        return kExitUnreadableFiles;
+    }
+    return kExitOk;
+}
+
 // --history: the first-parent line of the repository, counted commit by commit.
 int runHistory(Options &opt, const ClosedStreams &closed)
 {
@@ -324,10 +393,7 @@ int runHistory(Options &opt, const ClosedStreams &closed)
         std::fprintf(stderr, "tallywick-cli: %s\n", shown(history.error).c_str());
         return kExitUsage;
     }
-    fs::path absolute = fs::absolute(h.folder).lexically_normal();
-    if (absolute.has_relative_path() && !absolute.has_filename())
-        absolute = absolute.parent_path();
-    const std::string folder = counting::nameOfPath(absolute);
+    const std::string folder = shownFolder(h.folder);
     report::Lines lines;
     switch (opt.format) {
     case Format::Text:
@@ -382,6 +448,8 @@ int run(int argc, char **argv)
 
     if (opt.history)
         return runHistory(opt, closed);
+    if (opt.insight.hotspots)
+        return runHotspots(opt, closed);
 
     const std::optional<std::string> comparePath = opt.pipeline.compare;
     cli::Pipeline pipeline(std::move(opt.pipeline));

@@ -118,4 +118,103 @@ json::Object historyJson(const counting::History &h, const std::string &folder, 
     };
 }
 
+namespace {
+
+const Row kHotspotHeadings{"Owner", "Member", "Kind", "File", "Line", "Complexity", "Code Lines",
+                           "Changes", "Authors", "Last Changed", "Score"};
+
+std::size_t shownHotspots(const counting::Hotspots &h, std::size_t top)
+{
+    return top == 0 ? h.members.size() : std::min(top, h.members.size());
+}
+
+std::vector<Row> hotspotRows(const counting::Hotspots &h, std::size_t top, std::string (*shown)(std::string_view))
+{
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < shownHotspots(h, top); ++i) {
+        const counting::Hotspot &m = h.members[i];
+        rows.push_back({shown(m.owner), shown(m.name), std::string(counting::memberKindName(m.kind)), shown(m.path),
+                        number(m.line), number(m.complexity), number(m.code), number(m.changes), number(m.authors),
+                        m.lastChanged, number(m.score())});
+    }
+    return rows;
+}
+
+std::string hotspotSummary(const counting::Hotspots &h, std::size_t top)
+{
+    std::string text = std::to_string(shownHotspots(h, top)) + " of " + std::to_string(h.members.size())
+        + " members, " + commitCount(std::size_t(h.commits)) + " (first parents only)";
+    if (h.shallow)
+        text += "; the clone is shallow, so older changes are not seen";
+    return text;
+}
+
+std::string csvText(std::string_view text)
+{
+    return csvField(text);
+}
+
+} // namespace
+
+Lines hotspotTextLines(const counting::Hotspots &h, const std::string &folder, std::size_t top)
+{
+    Lines lines{"Tallywick - Hotspots: changes times complexity", std::string(kTitleRule),
+                "Folder: " + visibleText(nativePath(folder)), ""};
+    append(lines, alignedTable(kHotspotHeadings, hotspotRows(h, top, visibleText)));
+    lines.emplace_back();
+    lines.push_back(hotspotSummary(h, top) + ".");
+    return lines;
+}
+
+Lines hotspotMarkdownLines(const counting::Hotspots &h, std::size_t top)
+{
+    Lines lines = markdownTable(kHotspotHeadings,
+                                {false, false, false, false, true, true, true, true, true, false, true},
+                                hotspotRows(h, top, markdownText));
+    lines.emplace_back();
+    lines.push_back(hotspotSummary(h, top) + ".");
+    return lines;
+}
+
+Lines hotspotCsvLines(const counting::Hotspots &h, std::size_t top)
+{
+    Lines lines{join(kHotspotHeadings, ",")};
+    for (const Row &row : hotspotRows(h, top, csvText))
+        lines.push_back(join(row, ","));
+    return lines;
+}
+
+json::Object hotspotJson(const counting::Hotspots &h, const std::string &folder, std::size_t top)
+{
+    json::Array members;
+    for (std::size_t i = 0; i < shownHotspots(h, top); ++i) {
+        const counting::Hotspot &m = h.members[i];
+        members.emplace_back(json::Object{
+            {"owner", m.owner},
+            {"name", m.name},
+            {"kind", counting::memberKindName(m.kind)},
+            {"relativePath", m.path},
+            {"line", m.line},
+            {"complexity", m.complexity},
+            {"code", m.code},
+            {"changes", m.changes},
+            {"authors", m.authors},
+            {"lastChanged", m.lastChanged.empty() ? json::Value() : json::Value(m.lastChanged)},
+            {"score", m.score()},
+        });
+    }
+    return json::Object{
+        {"formatVersion", kJsonFormatVersion},
+        {"folder", folder},
+        {"hotspots",
+         json::Object{
+             {"members", std::move(members)},
+             {"memberCount", std::int64_t(h.members.size())},
+             {"commits", h.commits},
+             {"shallow", h.shallow},
+             {"complete", h.status == counting::Hotspots::Status::Complete},
+         }},
+    };
+}
+
 } // namespace report

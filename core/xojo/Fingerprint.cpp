@@ -109,6 +109,14 @@ int reservedIndex(std::string_view word)
 
 } // namespace
 
+std::uint64_t exactLineHash(std::string_view line)
+{
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (const char c : line)
+        h = (h ^ TokenByte(c)) * 0x100000001b3ULL;
+    return h;
+}
+
 std::uint64_t codeLineFingerprint(std::string_view line)
 {
     const TokenByte *p = reinterpret_cast<const TokenByte *>(line.data());

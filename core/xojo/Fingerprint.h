@@ -15,6 +15,9 @@ namespace counting {
 // The fingerprint of one code line; blank space does not count.
 std::uint64_t codeLineFingerprint(std::string_view line);
 
+// The hash of a line's exact bytes, for telling whether code changed.
+std::uint64_t exactLineHash(std::string_view line);
+
 // A member's fingerprint with one more code line: order counts.
 constexpr std::uint64_t addLineFingerprint(std::uint64_t member, std::uint64_t line)
 {

@@ -837,8 +837,13 @@ void StructureScanner::counted(std::string_view line, bool code)
             nameMember(memberName(trimmedBytes(line)));
             m_memberNamed = true;
         }
-        if (m_keepFingerprints)
+        if (m_keepFingerprints) {
             m_member.fingerprint = addLineFingerprint(m_member.fingerprint, codeLineFingerprint(line));
+            const std::uint64_t exact = exactLineHash(trimmedBytes(line));
+            if (m_member.code == 1)
+                m_member.signature = exact;
+            m_member.codeHash = addLineFingerprint(m_member.codeHash, exact);
+        }
         // Saturates: a member of billions of decisions is not worth an overflow.
         const std::int64_t complexity = std::int64_t(m_member.complexity) + complexityOfLine(line, m_continuedCondition);
         m_member.complexity = int(std::min<std::int64_t>(complexity, std::numeric_limits<int>::max()));

@@ -71,6 +71,11 @@ struct Member {
     // gathered in StructureDetail::Copies: members with equal fingerprints
     // are copies of one another.
     std::uint64_t fingerprint = 0;
+    // Also in StructureDetail::Copies: its code lines' exact bytes (blank
+    // space at either end left out), to tell whether its code changed, and
+    // its first code line's (the signature, which tells overloads apart).
+    std::uint64_t codeHash = 0;
+    std::uint64_t signature = 0;
 };
 
 // A file lists at most this many members; any more are counted in the

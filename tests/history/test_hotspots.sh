@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# tallywick-cli --hotspots on a repository whose history is known: a
+# method changed by two authors, its overload changed apart from it, lines
+# moved around it, its file renamed; the counts of changes and authors,
+# the identity kept through the rename and the move, the window of
+# --since, the orders and --top.
+# Usage: test_hotspots.sh TALLYWICK_CLI
+set -euo pipefail
+cli=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1
+repo=$work/repo
+git init -q -b main "$repo"
+day=0
+commit() { # AUTHOR MESSAGE
+  day=$((day + 1))
+  local when="2026-01-$(printf '%02d' "$day")T12:00:00+00:00"
+  git -C "$repo" add -A
+  GIT_AUTHOR_NAME=$1 GIT_AUTHOR_EMAIL="$1@example.com" GIT_COMMITTER_NAME=$1 GIT_COMMITTER_EMAIL="$1@example.com" \
+    GIT_AUTHOR_DATE=$when GIT_COMMITTER_DATE=$when git -C "$repo" commit -q -m "$2"
+}
+method() { # NAME SIGNATURE BODY...
+  local name=$1 signature=$2
+  shift 2
+  printf '#tag Method, Flags = &h0\n%s\n' "$signature"
+  for line in "$@"; do printf '  %s\n' "$line"; done
+  printf 'End Sub\n#tag EndMethod\n'
+}
+module() { printf '#tag Module\nProtected Module M\n'; cat; printf 'End Module\n#tag EndModule\n'; }
+
+{
+  method Run "Sub Run(x As Integer)" "If x > 0 Then" "x = x - 1" "End If"
+  method Run "Sub Run(s As String)" "s = s + \"!\""
+  method Quiet "Sub Quiet()" "Return"
+} | module >"$repo/A.xojo_code"
+commit ann "first"
+{
+  method Run "Sub Run(x As Integer)" "If x > 0 Then" "x = x - 2" "End If"
+  method Run "Sub Run(s As String)" "s = s + \"!\""
+  method Quiet "Sub Quiet()" "Return"
+} | module >"$repo/A.xojo_code"
+commit ann "Run(x) changed"
+{
+  method Early "Sub Early()" "If True Then" "Return" "End If"
+  method Run "Sub Run(x As Integer)" "If x > 0 Then" "x = x - 2" "End If"
+  method Run "Sub Run(s As String)" "s = s + \"!\""
+  method Quiet "Sub Quiet()" "Return"
+} | module >"$repo/A.xojo_code"
+commit bob "Early added above: the others move"
+mkdir "$repo/Sub"
+git -C "$repo" mv A.xojo_code Sub/B.xojo_code
+commit bob "renamed"
+{
+  method Early "Sub Early()" "If True Then" "Return" "End If"
+  method Run "Sub Run(x As Integer)" "If x > 0 Then" "x = x - 3" "End If"
+  method Run "Sub Run(s As String)" "s = s + \"!\""
+  method Quiet "Sub Quiet()" "Return"
+} | module >"$repo/Sub/B.xojo_code"
+commit cid "Run(x) changed again"
+{
+  method Early "Sub Early()" "If True Then" "Return" "End If"
+  method Run "Sub Run(x As Integer)" "If x > 0 Then" "x = x - 3" "End If"
+  method Run "Sub Run(s As String)" "s = s + \"?\""
+  method Quiet "Sub Quiet()" "Return"
+} | module >"$repo/Sub/B.xojo_code"
+commit cid "Run(s) changed"
+
+row() { # CSV MEMBER LINE -> "changes,authors,last"
+  awk -F, -v n="$2" -v l="$3" '$2 == n && $5 == l { print $8 "," $9 "," $10 }' "$1"
+}
+"$cli" -q --hotspots -f csv "$repo" >"$work/all.csv"
+[[ $(head -n 1 "$work/all.csv") == "Owner,Member,Kind,File,Line,Complexity,Code Lines,Changes,Authors,Last Changed,Score" ]] \
+  || fail "header: $(head -n 1 "$work/all.csv")"
+# Run(x) is at line 10 now: made, changed by ann, changed by cid.
+[[ $(row "$work/all.csv" Run 10) == "3,2,2026-01-05T12:00:00+00:00" ]] || fail "Run(x): $(row "$work/all.csv" Run 10)"
+[[ $(row "$work/all.csv" Run 17) == "2,2,2026-01-06T12:00:00+00:00" ]] || fail "Run(s): $(row "$work/all.csv" Run 17)"
+[[ $(row "$work/all.csv" Quiet 22) == "1,1,2026-01-01T12:00:00+00:00" ]] || fail "Quiet: $(row "$work/all.csv" Quiet 22)"
+[[ $(row "$work/all.csv" Early 3) == "1,1,2026-01-03T12:00:00+00:00" ]] || fail "Early: $(row "$work/all.csv" Early 3)"
+# Score: Run(x) (3 changes x complexity 2) first; every row names the renamed file.
+[[ $(sed -n 2p "$work/all.csv") == M,Run,method,Sub/B.xojo_code,10,2,3,3,2,* ]] || fail "first row: $(sed -n 2p "$work/all.csv")"
+[[ $(cut -d, -f4 "$work/all.csv" | sort -u | grep -vc '^File$') == 1 ]] || fail "the members are not all in Sub/B.xojo_code"
+
+# The window: the last two commits only.
+"$cli" -q --hotspots -f csv --since 2026-01-04T23:00:00+00:00 "$repo" >"$work/window.csv"
+[[ $(row "$work/window.csv" Run 10) == "1,1,2026-01-05T12:00:00+00:00" ]] || fail "Run(x) since: $(row "$work/window.csv" Run 10)"
+[[ $(row "$work/window.csv" Quiet 22) == "0,0," ]] || fail "Quiet since: $(row "$work/window.csv" Quiet 22)"
+
+# Orders and --top.
+[[ $("$cli" -q --hotspots -f csv --sort changes --top 1 "$repo" | sed -n 2p | cut -d, -f2,5) == "Run,10" ]] \
+  || fail "--sort changes --top 1"
+[[ $("$cli" -q --hotspots -f csv --sort complexity "$repo" | wc -l) == 5 ]] || fail "--sort complexity lists another number"
+"$cli" -q --hotspots -f json "$repo" | python3 -c '
+import json, sys
+h = json.load(sys.stdin)["hotspots"]
+assert h["memberCount"] == 4 and h["commits"] == 6, h
+assert h["members"][0]["score"] == 6, h["members"][0]
+' || fail "the JSON does not hold the members"
+status=0
+"$cli" -q --hotspots --sort code "$repo" >/dev/null 2>&1 || status=$?
+[[ $status == 2 ]] || fail "--sort code with --hotspots is not refused"
+
+if ((failures > 0)); then
+  echo "$failures checks failed"
+  exit 1
+fi
+echo "--hotspots counts each member's changes and authors through moves and a rename"
