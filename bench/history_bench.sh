@@ -4,7 +4,7 @@
 # bench/gen_history.py) against what git itself needs to do the same
 # reading: list the first-parent changes and read the distinct blobs
 # (git log --raw piped into git cat-file --batch), measured in turns in the
-# same run. Target: --history <= 1.5 x that floor.
+# same run. Targets: --history <= 1.5 x that floor, --hotspots <= 2 x.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh --target tallywick-cli >/dev/null
@@ -21,11 +21,14 @@ trap 'rm -f "$json"' EXIT
 echo "repository: $(git -C "$repo" rev-list --count --first-parent HEAD) first-parent commits, $(git -C "$repo" ls-files | wc -l) files at HEAD"
 python3 bench/interleaved.py --warmup 1 --runs 10 --json "$json" \
   "history=build/bin/tallywick-cli --quiet --history -f csv $repo" \
+  "hotspots=build/bin/tallywick-cli --quiet --hotspots -f csv $repo" \
   "git-floor=bash $floor $repo" >/dev/null
 python3 - "$json" <<'PY'
 import json, sys
 runs = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
 print("--history              %8.1f ms" % (runs["history"] * 1e3))
 print("git floor              %8.1f ms" % (runs["git-floor"] * 1e3))
+print("--hotspots             %8.1f ms" % (runs["hotspots"] * 1e3))
 print("history / git floor    %8.2f   (target <= 1.5)" % (runs["history"] / runs["git-floor"]))
+print("hotspots / git floor   %8.2f   (target <= 2)" % (runs["hotspots"] / runs["git-floor"]))
 PY
