@@ -16,6 +16,7 @@
 #include "ui/ResultsModel.h"
 #include "ui/UiPacer.h"
 #include "ui/WinAbout.h"
+#include "ui/WinHistory.h"
 #include "ui/WinInsights.h"
 #include "ui/WinLicense.h"
 
@@ -216,6 +217,7 @@ void WinMain::AddKeyboardShortcuts()
         const QModelIndex current = m_lstResults->currentIndex();
         openInsights(current.isValid() ? current.row() : m_results->lastRowIndex());
     });
+    addWindowShortcut(historyKeys(), [this] { openHistory(); });
 }
 
 void WinMain::DescribeControls()
@@ -486,6 +488,37 @@ WinInsights *WinMain::openInsights(int row)
     return window;
 }
 
+QKeySequence WinMain::historyKeys()
+{
+#if defined(Q_OS_MACOS)
+    return QKeySequence(Qt::META | Qt::Key_H);
+#else
+    return QKeySequence(Qt::CTRL | Qt::Key_H);
+#endif
+}
+
+WinHistory *WinMain::openHistory()
+{
+    const std::optional<std::filesystem::path> folder =
+        m_reportFolder ? m_reportFolder : m_selectedFolder;
+    if (!folder) {
+        dialogs().showMessage(QStringLiteral("Select a project folder first: its history is read from the git "
+                                             "repository it lies in."));
+        return nullptr;
+    }
+    QString why;
+    if (!WinHistory::inWorkTree(*folder, why)) {
+        dialogs().showMessage(QStringLiteral("No history to show for %1: %2")
+                                  .arg(counting::visibleText(counting::nativePath(*folder)), why));
+        return nullptr;
+    }
+    auto *window = new WinHistory(*folder, this);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
 QMenu *WinMain::rowMenu(int row)
 {
     const auto run = lastRun();
@@ -500,6 +533,8 @@ QMenu *WinMain::rowMenu(int row)
     menu->setObjectName(QStringLiteral("rowMenu"));
     QAction *insights = menu->addAction(QStringLiteral("Show Insights…"), this, [this, row] { openInsights(row); });
     insights->setShortcut(MainMenuBar::keySequenceFor(m_flavor.commandShortcut(QLatin1Char('I'))));
+    QAction *history = menu->addAction(QStringLiteral("Show History…"), this, [this] { openHistory(); });
+    history->setShortcut(historyKeys());
     if (file) {
         const report::FileEntry &f = run->files[std::size_t(row)];
         const std::filesystem::path path =

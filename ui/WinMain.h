@@ -39,6 +39,7 @@ class QMenuBar;
 class QPushButton;
 class QTableView;
 class ResultsModel;
+class WinHistory;
 class WinInsights;
 
 // A progress bar that also tells its value as a real number.
@@ -94,6 +95,11 @@ public:
     // that file, the TOTAL row the whole run. Nothing (nullptr) for the
     // separator, while a run goes on, or before any run.
     WinInsights *openInsights(int row);
+    // The History window of the analysed (or chosen) folder, when it lies in
+    // a git work tree; otherwise a message says why not, and nothing opens.
+    WinHistory *openHistory();
+    // Ctrl+H (on macOS the Control key too: Command+H hides the program).
+    static QKeySequence historyKeys();
     // The results list's menu for a row: "Show Insights…", and for a file
     // row "Copy Path" (its full path). Null for a row it has nothing for.
     // The window shows it at the pointer on a right click or the menu key.

@@ -194,6 +194,8 @@ bool readFirstParentLog(const GitRepository &repo, const GitLogOptions &options,
         }
     };
     const ProcessResult log = runProcess(kGit, args, std::nullopt, [&](std::string_view piece) {
+        if (options.stop && options.stop->load())
+            return false;
         for (;;) {
             const std::size_t nul = piece.find('\0');
             if (nul == std::string_view::npos) {
@@ -210,6 +212,10 @@ bool readFirstParentLog(const GitRepository &repo, const GitLogOptions &options,
         error = notStarted(log);
         return false;
     }
+    if (options.stop && options.stop->load()) {
+        error = "stopped";
+        return false;
+    }
     if (log.exitCode != 0) {
         error = gitSays(log);
         return false;
@@ -220,7 +226,8 @@ bool readFirstParentLog(const GitRepository &repo, const GitLogOptions &options,
 bool readBlobs(const GitRepository &repo, const std::unordered_set<std::string> &blobs,
                const std::function<void(const std::string &id)> &begin,
                const std::function<void(std::string_view bytes)> &body,
-               const std::function<void(const std::string &id)> &end, std::string &missing, std::string &error)
+               const std::function<void(const std::string &id)> &end, std::string &missing, std::string &error,
+               const std::atomic<bool> *stop)
 {
     if (blobs.empty())
         return true;
@@ -243,6 +250,8 @@ bool readBlobs(const GitRepository &repo, const std::unordered_set<std::string> 
     std::size_t left = 0;
     enum { Header, Body, EndOfBlob } state = Header;
     const auto consume = [&](std::string_view piece) {
+        if (stop && stop->load())
+            return false;
         while (!piece.empty()) {
             if (state == Body) {
                 const std::size_t n = std::min(left, piece.size());
@@ -291,6 +300,10 @@ bool readBlobs(const GitRepository &repo, const std::unordered_set<std::string> 
     std::filesystem::remove(systemPath(list), ec);
     if (!cat.started) {
         error = notStarted(cat);
+        return false;
+    }
+    if (stop && stop->load()) {
+        error = "stopped";
         return false;
     }
     if (cat.exitCode != 0) {

@@ -5,6 +5,7 @@
 // Only reads: nothing is checked out, the work tree and the index are
 // never touched.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -45,6 +46,7 @@ struct GitLogOptions {
     std::string revision = "HEAD";
     std::optional<std::string> since, until;
     bool renames = false; // git's rename detection; else a rename is a deletion and an addition
+    const std::atomic<bool> *stop = nullptr; // set: git is stopped and the reading fails
 };
 
 // The first-parent line of the revision, oldest first, each commit with
@@ -65,6 +67,7 @@ bool isCountedPath(const std::string &path, const Exclusions *exclusions);
 bool readBlobs(const GitRepository &repo, const std::unordered_set<std::string> &blobs,
                const std::function<void(const std::string &id)> &begin,
                const std::function<void(std::string_view bytes)> &body,
-               const std::function<void(const std::string &id)> &end, std::string &missing, std::string &error);
+               const std::function<void(const std::string &id)> &end, std::string &missing, std::string &error,
+               const std::atomic<bool> *stop = nullptr);
 
 } // namespace counting

@@ -47,6 +47,7 @@ History readHistory(const HistoryOptions &options, const std::function<void(cons
     log.revision = options.revision;
     log.since = options.since;
     log.until = options.until;
+    log.stop = options.stop;
     std::vector<GitCommit> commits;
     if (!readFirstParentLog(*repo, log, commits, error)) {
         h.status = History::Status::Failed;
@@ -97,7 +98,7 @@ History readHistory(const HistoryOptions &options, const std::function<void(cons
             structure.reset();
             ++h.blobsCounted;
         },
-        missing, error);
+        missing, error, options.stop);
     if (!read) {
         h.status = History::Status::Failed;
         h.error = error;

@@ -13,6 +13,7 @@
 #include "core/xojo/LineCounter.h"
 #include "core/xojo/Structure.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -29,6 +30,7 @@ struct HistoryOptions {
     std::optional<std::string> until;
     const Exclusions *exclusions = nullptr; // paths relative to folder
     bool categories = false;              // the lines by category too
+    const std::atomic<bool> *stop = nullptr; // set: the reading stops and fails
 };
 
 struct HistoryPoint {

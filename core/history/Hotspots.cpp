@@ -79,6 +79,7 @@ Hotspots readHotspots(const HotspotOptions &options, const std::function<void(co
     GitLogOptions log;
     log.revision = options.revision;
     log.renames = true;
+    log.stop = options.stop;
     std::vector<GitCommit> commits;
     if (!readFirstParentLog(*repo, log, commits, error)) {
         out.status = Hotspots::Status::Failed;
@@ -168,7 +169,7 @@ Hotspots readHotspots(const HotspotOptions &options, const std::function<void(co
             scanner.reset();
             structure.reset();
         },
-        missing, error);
+        missing, error, options.stop);
     if (!read) {
         out.status = Hotspots::Status::Failed;
         out.error = error;

@@ -11,6 +11,7 @@
 #include "core/walk/Exclusions.h"
 #include "core/xojo/Structure.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,7 @@ struct HotspotOptions {
     std::string revision = "HEAD";
     std::optional<std::string> since; // only changes in commits since (git's dates)
     const Exclusions *exclusions = nullptr;
+    const std::atomic<bool> *stop = nullptr; // set: the reading stops and fails
 };
 
 struct Hotspot {

@@ -6,6 +6,7 @@
 #include "support/FakeDialogs.h"
 #include "support/GuiTestMain.h"
 #include "support/TempTree.h"
+#include "ui/WinHistory.h"
 #include "ui/CategoryBar.h"
 #include "ui/MemberTableModel.h"
 #include "ui/ResultsModel.h"
@@ -22,6 +23,8 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QProcess>
+#include <QTableWidget>
 #include <QTableView>
 
 #include <memory>
@@ -80,6 +83,7 @@ private Q_SLOTS:
     void rowMenuOffersInsightsAndThePath();
     void ownersAreNamedAsTheProjectPlacesThem();
     void copiedCodeAndTheCopiesOfTheSelectedMember();
+    void historyWindowDrawsTheCommitsAndTheHotspots();
 };
 
 void TestInsightsWindow::doubleClickOnFileRowShowsItsSplitAndMembers()
@@ -367,10 +371,11 @@ void TestInsightsWindow::rowMenuOffersInsightsAndThePath()
     QMenu *menu = a.win->rowMenu(row);
     QVERIFY(menu);
     const QList<QAction *> actions = menu->actions();
-    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions.size(), 3);
     QCOMPARE(actions.at(0)->text(), QStringLiteral("Show Insights…"));
-    QCOMPARE(actions.at(1)->text(), QStringLiteral("Copy Path"));
-    actions.at(1)->trigger();
+    QCOMPARE(actions.at(1)->text(), QStringLiteral("Show History…"));
+    QCOMPARE(actions.at(2)->text(), QStringLiteral("Copy Path"));
+    actions.at(2)->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QDir::toNativeSeparators(kFixtures + QStringLiteral("/Shape.xojo_code")));
     actions.at(0)->trigger();
     WinInsights *w = a.openWindow();
@@ -381,7 +386,7 @@ void TestInsightsWindow::rowMenuOffersInsightsAndThePath()
     const int total = a.win->results()->lastRowIndex();
     QMenu *totalMenu = a.win->rowMenu(total);
     QVERIFY(totalMenu);
-    QCOMPARE(totalMenu->actions().size(), 1);
+    QCOMPARE(totalMenu->actions().size(), 2);
     delete totalMenu;
     QCOMPARE(a.win->rowMenu(total - 1), nullptr); // the separator row
     QCOMPARE(a.win->rowMenu(total + 1), nullptr);
@@ -451,6 +456,69 @@ void TestInsightsWindow::copiedCodeAndTheCopiesOfTheSelectedMember()
     QVERIFY(file);
     QVERIFY2(file->copiedCode()->text().contains(QStringLiteral("1 of this file's members (12 code lines)")),
              qPrintable(file->copiedCode()->text()));
+}
+
+// Ctrl+H on a folder in a git repository: the chart has a point per commit,
+// the arrow keys pick one and name it, the hotspot table fills; outside a
+// repository a message says why, and no window opens.
+void TestInsightsWindow::historyWindowDrawsTheCommitsAndTheHotspots()
+{
+    TempTree tree;
+    const auto git = [&](const QStringList &args) {
+        QProcess p;
+        p.setWorkingDirectory(tree.rootPath());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null"));
+        env.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
+        env.insert(QStringLiteral("GIT_AUTHOR_NAME"), QStringLiteral("Ann"));
+        env.insert(QStringLiteral("GIT_AUTHOR_EMAIL"), QStringLiteral("ann@example.com"));
+        env.insert(QStringLiteral("GIT_COMMITTER_NAME"), QStringLiteral("Ann"));
+        env.insert(QStringLiteral("GIT_COMMITTER_EMAIL"), QStringLiteral("ann@example.com"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("git"), args);
+        return p.waitForFinished(20000) && p.exitCode() == 0;
+    };
+    if (!git({QStringLiteral("init"), QStringLiteral("-q")}))
+        QSKIP("git is not available");
+    const QByteArray method = "#tag Module\nProtected Module M\n#tag Method, Flags = &h0\nSub Run()\n  If a Then\n";
+    tree.write(QStringLiteral("A.xojo_code"), method + "  End If\nEnd Sub\n#tag EndMethod\nEnd Module\n#tag EndModule\n");
+    QVERIFY(git({QStringLiteral("add"), QStringLiteral("-A")}));
+    QVERIFY(git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("one")}));
+    tree.write(QStringLiteral("A.xojo_code"),
+               method + "    x = 1\n  End If\nEnd Sub\n#tag EndMethod\nEnd Module\n#tag EndModule\n");
+    QVERIFY(git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-am"), QStringLiteral("two")}));
+
+    Analyzed a(tree.rootPath());
+    QTest::keyClick(a.win.get(), Qt::Key_H, Qt::ControlModifier);
+    const auto windows = a.win->findChildren<WinHistory *>();
+    QCOMPARE(windows.size(), 1);
+    WinHistory *w = windows.constFirst();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->reading(), 20000);
+    QCOMPARE(w->chart()->points().size(), std::size_t(2));
+    QCOMPARE(w->chart()->picked(), 1);
+    QVERIFY2(w->pickedCommit()->text().contains(QStringLiteral("1 files, 3 lines of method code, 1 other lines")),
+             qPrintable(w->pickedCommit()->text()));
+    QTest::keyClick(w->chart(), Qt::Key_Left);
+    QCOMPARE(w->chart()->picked(), 0);
+    QVERIFY2(w->pickedCommit()->text().contains(QStringLiteral("1 files, 2 lines of method code")),
+             qPrintable(w->pickedCommit()->text()));
+    QCOMPARE(w->hotspots()->rowCount(), 1);
+    QCOMPARE(w->hotspots()->item(0, 1)->text(), QStringLiteral("Run"));
+    QCOMPARE(w->hotspots()->item(0, 4)->text(), QStringLiteral("2")); // made, then changed
+    QCOMPARE(w->chart()->accessibleName(), QStringLiteral("Lines over time"));
+    QCOMPARE(w->hotspots()->accessibleName(), QStringLiteral("Hotspots"));
+    QTest::keyClick(w, Qt::Key_Escape);
+    QTRY_VERIFY(a.win->findChildren<WinHistory *>().isEmpty());
+
+    // A folder outside any repository: a message, no window.
+    TempTree plain;
+    plain.write(QStringLiteral("B.xojo_code"), "x = 1\n");
+    Analyzed b(plain.rootPath());
+    QTest::keyClick(b.win.get(), Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(b.win->findChildren<WinHistory *>().isEmpty());
+    QCOMPARE(b.fake.messages.size(), 1);
+    QVERIFY2(b.fake.messages.constFirst().contains(QStringLiteral("not in a git work tree")),
+             qPrintable(b.fake.messages.constFirst()));
 }
 
 TALLYWICK_GUI_TEST_MAIN(TestInsightsWindow)
