@@ -145,7 +145,8 @@ TEST(Platform, CountingOnAllCoresKeepsTheListOrder)
 {
     TempFolder folder;
     for (int i = 0; i < 40; ++i)
-        folder.write("F" + std::to_string(i) + ".xojo_code", std::string(std::size_t(i), '\n') + "x = 1\n");
+        folder.write(std::string("F").append(std::to_string(i)).append(".xojo_code"),
+                     std::string(std::size_t(i), '\n').append("x = 1\n"));
     const counting::ScanResult r = counting::findProjectFiles(folder.root());
     ASSERT_EQ(r.files.size(), 40u);
     const std::vector<counting::FileOutcome> outcomes = counting::countFiles(r.files, 4);
