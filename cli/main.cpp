@@ -295,26 +295,41 @@ bool namesStandardOutput(const std::string &path)
 
 int run(int argc, char **argv);
 
-// Writes the lines to the output the options name (a file, or standard
-// output); an exit code when that fails.
-std::optional<int> writeOutput(Options &opt, const ClosedStreams &closed, const report::Lines &lines)
+// Writes the output where the options say (a file, or standard output):
+// the lines, or the stream when one is given. A file the run counted is not
+// replaced. An exit code when that fails; a reader that has what it wants
+// (| head) ends the run quietly.
+std::optional<int> writeOutput(Options &opt, const ClosedStreams &closed, const report::Lines &lines,
+                               const report::LineProducer *stream = nullptr,
+                               const std::vector<fs::path> &counted = {})
 {
+    // "-o -" is standard output, as "-" is by convention.
     if (opt.output && *opt.output == "-")
         opt.output.reset();
     if (closed.output && (!opt.output || namesStandardOutput(*opt.output))) {
         std::fprintf(stderr, "tallywick-cli: cannot write to standard output: it is closed\n");
         return kExitUsage;
     }
+    // CSV is data: names keep their very bytes. The text and Markdown
+    // tables are for people: a byte that is not UTF-8 shows as U+FFFD.
+    // (JSON writes such bytes as escapes, so its lines are plain text.)
     const report::NameBytes names = opt.format == Format::Csv ? report::NameBytes::Exact : report::NameBytes::Readable;
     if (opt.output) {
         const fs::path target = counting::pathFromName(*opt.output);
-        const report::SaveOutcome saved = report::writeReportLines(target, lines, opt.eol, nullptr, names);
+        if (replacesACountedFile(target, counted)) {
+            std::fprintf(stderr, "tallywick-cli: cannot write '%s': it is one of the files being counted\n",
+                         shown(report::nativePath(target)).c_str());
+            return kExitUsage;
+        }
+        const report::SaveOutcome saved = stream ? report::writeReportStream(target, *stream, opt.eol)
+                                                 : report::writeReportLines(target, lines, opt.eol, nullptr, names);
         if (saved.status != report::SaveOutcome::Status::Saved) {
             std::fprintf(stderr, "tallywick-cli: cannot write '%s': %s\n", shown(report::nativePath(target)).c_str(),
                          shown(saved.error).c_str());
             return kExitUsage;
         }
-    } else if (const report::SaveOutcome out = report::writeReportToStandardOutput(lines, opt.eol, names);
+    } else if (const report::SaveOutcome out = stream ? report::writeStreamToStandardOutput(*stream, opt.eol)
+                                                      : report::writeReportToStandardOutput(lines, opt.eol, names);
                out.status != report::SaveOutcome::Status::Saved && !out.readerGone) {
         std::fprintf(stderr, "tallywick-cli: cannot write to standard output: %s\n", shown(out.error).c_str());
         return kExitUsage;
@@ -534,45 +549,15 @@ int run(int argc, char **argv)
         lines = cli::insightOutput(format, results, opt.insight, std::move(plain));
     }
 
-    // "-o -" is standard output, as "-" is by convention.
-    if (opt.output && *opt.output == "-")
-        opt.output.reset();
-    if (closed.output && (!opt.output || namesStandardOutput(*opt.output))) {
-        std::fprintf(stderr, "tallywick-cli: cannot write to standard output: it is closed\n");
-        return kExitUsage;
-    }
-    // CSV is data: names keep their very bytes. The text and Markdown
-    // tables are for people: a byte that is not UTF-8 shows as U+FFFD.
-    // (JSON writes such bytes as escapes, so its lines are plain text.)
-    const report::NameBytes names = opt.format == Format::Csv ? report::NameBytes::Exact : report::NameBytes::Readable;
+    std::vector<fs::path> counted;
     if (opt.output) {
-        const fs::path target = counting::pathFromName(*opt.output);
-        std::vector<fs::path> counted;
         for (const report::FileEntry &f : results.files) {
             if (!f.error)
                 counted.push_back(pipeline.pathOf(f));
         }
-        if (replacesACountedFile(target, counted)) {
-            std::fprintf(stderr, "tallywick-cli: cannot write '%s': it is one of the files being counted\n",
-                         shown(report::nativePath(target)).c_str());
-            return kExitUsage;
-        }
-        const report::SaveOutcome saved = document ? report::writeReportStream(target, jsonLines, opt.eol)
-                                                   : report::writeReportLines(target, lines, opt.eol, nullptr, names);
-        if (saved.status != report::SaveOutcome::Status::Saved) {
-            std::fprintf(stderr, "tallywick-cli: cannot write '%s': %s\n",
-                         shown(report::nativePath(target)).c_str(), shown(saved.error).c_str());
-            return kExitUsage;
-        }
-    } else if (const report::SaveOutcome out = document ? report::writeStreamToStandardOutput(jsonLines, opt.eol)
-                                                        : report::writeReportToStandardOutput(lines, opt.eol, names);
-               out.status != report::SaveOutcome::Status::Saved) {
-        // A reader that has what it wants (| head) ends the run quietly.
-        if (out.readerGone)
-            return exitCode;
-        std::fprintf(stderr, "tallywick-cli: cannot write to standard output: %s\n", shown(out.error).c_str());
-        return kExitUsage;
     }
+    if (const auto failed = writeOutput(opt, closed, lines, document ? &jsonLines : nullptr, counted))
+        return *failed;
     return exitCode;
 }
 } // namespace
