@@ -194,7 +194,7 @@ WinHistory::WinHistory(std::filesystem::path folder, QWidget *parent)
     layout->addLayout(bottom);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
+    connect(esc, &QShortcut::activated, this, &WinHistory::stopOrClose);
     setTabOrder(m_chart, m_table);
     setTabOrder(m_table, m_close);
     resize(900, 640);
@@ -204,24 +204,35 @@ WinHistory::WinHistory(std::filesystem::path folder, QWidget *parent)
     // When the window closes, git is stopped and the thread ends soon after.
     QPointer<WinHistory> self(this);
     m_reader = std::thread([self, folder = std::move(folder), stop = m_stop] {
+        // Everything reaches the window on its own thread, and only while it is open.
+        const auto post = [self](auto &&deliver) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, deliver = std::move(deliver)] {
+                    if (self)
+                        deliver(*self);
+                },
+                Qt::QueuedConnection);
+        };
+        const auto progress = [&post](const std::string &text) {
+            post([text = report::qtext(text)](WinHistory &w) {
+                if (w.m_reading)
+                    w.m_status->setText(text);
+            });
+        };
         counting::HistoryOptions h;
         h.folder = folder;
         h.categories = true;
         h.stop = stop.get();
-        auto history = std::make_shared<counting::History>(counting::readHistory(h));
+        auto history = std::make_shared<counting::History>(counting::readHistory(h, progress));
+        post([history](WinHistory &w) { w.showHistory(*history); });
+        if (stop->load() || history->status == counting::History::Status::Failed)
+            return;
         counting::HotspotOptions s;
         s.folder = folder;
         s.stop = stop.get();
-        auto hotspots = std::make_shared<counting::Hotspots>(stop->load() ? counting::Hotspots{}
-                                                                          : counting::readHotspots(s));
-        if (stop->load())
-            return;
-        QMetaObject::invokeMethod(
-            qApp, [self, history, hotspots] {
-                if (self)
-                    self->showResults(*history, *hotspots);
-            },
-            Qt::QueuedConnection);
+        auto hotspots = std::make_shared<counting::Hotspots>(counting::readHotspots(s, progress));
+        post([hotspots](WinHistory &w) { w.showHotspots(*hotspots); });
     });
 }
 
@@ -232,14 +243,30 @@ WinHistory::~WinHistory()
         m_reader.join();
 }
 
-void WinHistory::showResults(const counting::History &history, const counting::Hotspots &hotspots)
+void WinHistory::stopOrClose()
 {
+    if (!m_reading) {
+        close();
+        return;
+    }
+    m_stop->store(true);
     m_reading = false;
+    m_status->setText(m_historyShown ? QStringLiteral("Stopped: the history is shown; the hotspots were not read.")
+                                     : QStringLiteral("Stopped before the history was read."));
+    Q_EMIT readingFinished();
+}
+
+void WinHistory::showHistory(const counting::History &history)
+{
+    if (m_stop->load())
+        return; // stopped meanwhile: a stopped reading is not shown as if it were complete
     if (history.status == counting::History::Status::Failed) {
+        m_reading = false;
         m_status->setText(QStringLiteral("The history could not be read: %1").arg(report::qtext(history.error)));
         Q_EMIT readingFinished();
         return;
     }
+    m_historyShown = true;
     QString text = QStringLiteral("%1 commits on the first-parent line, oldest left; method code in the highlight "
                                   "colour, the other lines above it. Left and Right pick a commit.")
                        .arg(QLocale().toString(qlonglong(history.points.size())));
@@ -247,9 +274,20 @@ void WinHistory::showResults(const counting::History &history, const counting::H
         text += QStringLiteral(" The clone is shallow: the history starts at its first commit shown.");
     if (history.status == counting::History::Status::Damaged)
         text += QStringLiteral(" ") + report::qtext(history.error);
-    m_status->setText(text);
+    m_status->setText(text + QStringLiteral(" Reading the hotspots…"));
+    m_summary = text;
     m_chart->setPoints(history.points);
+    m_chart->setFocus();
+}
 
+void WinHistory::showHotspots(const counting::Hotspots &hotspots)
+{
+    if (m_stop->load())
+        return;
+    m_reading = false;
+    m_status->setText(hotspots.status == counting::Hotspots::Status::Failed
+                          ? m_summary + QStringLiteral(" The hotspots could not be read: ") + report::qtext(hotspots.error)
+                          : m_summary);
     m_table->setSortingEnabled(false);
     m_table->setRowCount(int(hotspots.members.size()));
     for (int r = 0; r < int(hotspots.members.size()); ++r) {
@@ -267,6 +305,5 @@ void WinHistory::showResults(const counting::History &history, const counting::H
     m_table->sortByColumn(7, Qt::DescendingOrder);
     if (m_table->rowCount() > 0)
         m_table->selectRow(0);
-    m_chart->setFocus();
     Q_EMIT readingFinished();
 }

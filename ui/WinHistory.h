@@ -2,8 +2,10 @@
 // The History window: how a project's lines grew, commit by commit, as a
 // chart of method code and the other lines, and its hotspots (members by
 // changes times complexity) in a sortable table. Both are read from the
-// project's git repository on a worker thread; the window shows what it
-// reads when it is there, and closing it (Esc) abandons the reading.
+// project's git repository on a worker thread, the history first: the
+// window shows each as soon as it is read, with the reading's progress.
+// Esc while reading stops it and keeps what is read; Esc after closes the
+// window.
 
 #include "core/history/History.h"
 #include "core/history/Hotspots.h"
@@ -66,7 +68,9 @@ Q_SIGNALS:
     void readingFinished();
 
 private:
-    void showResults(const counting::History &history, const counting::Hotspots &hotspots);
+    void showHistory(const counting::History &history);
+    void showHotspots(const counting::Hotspots &hotspots);
+    void stopOrClose();
 
     HistoryChart *m_chart = nullptr;
     QLabel *m_status = nullptr;
@@ -74,6 +78,8 @@ private:
     QTableWidget *m_table = nullptr;
     QPushButton *m_close = nullptr;
     bool m_reading = true;
+    bool m_historyShown = false;
+    QString m_summary; // what the status says of the history once it is shown
     std::shared_ptr<std::atomic<bool>> m_stop; // set when the window closes: git is stopped
     std::thread m_reader;
 };

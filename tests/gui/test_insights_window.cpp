@@ -510,6 +510,40 @@ void TestInsightsWindow::historyWindowDrawsTheCommitsAndTheHotspots()
     QTest::keyClick(w, Qt::Key_Escape);
     QTRY_VERIFY(a.win->findChildren<WinHistory *>().isEmpty());
 
+    // Esc while it reads stops the reading and keeps the window, saying
+    // so; what arrives later is not shown as if it were complete. A second
+    // Esc closes it. A long history, made at once by git fast-import, gives
+    // the time to press Esc.
+    QByteArray stream;
+    for (int i = 0; i < 4000; ++i) {
+        const QByteArray body = "x = " + QByteArray::number(i) + "\n";
+        stream += "commit refs/heads/long\ncommitter Ann <ann@example.com> " + QByteArray::number(1700000000 + i)
+            + " +0000\ndata 1\nc\nM 100644 inline L" + QByteArray::number(i % 50) + ".xojo_code\ndata "
+            + QByteArray::number(body.size()) + "\n" + body + "\n";
+    }
+    {
+        QProcess p;
+        p.setWorkingDirectory(tree.rootPath());
+        p.start(QStringLiteral("git"), {QStringLiteral("fast-import"), QStringLiteral("--quiet")});
+        QVERIFY(p.waitForStarted());
+        p.write(stream);
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+    }
+    QVERIFY(git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("long")}));
+    WinHistory *stopped = a.win->openHistory();
+    QVERIFY(stopped);
+    QVERIFY(QTest::qWaitForWindowActive(stopped));
+    QVERIFY(stopped->reading());
+    QTest::keyClick(stopped, Qt::Key_Escape);
+    QVERIFY(!stopped->reading());
+    QCOMPARE(stopped->status()->text(), QStringLiteral("Stopped before the history was read."));
+    QTest::qWait(300);
+    QCOMPARE(stopped->status()->text(), QStringLiteral("Stopped before the history was read."));
+    QVERIFY(stopped->chart()->points().empty());
+    QTest::keyClick(stopped, Qt::Key_Escape);
+    QTRY_VERIFY(a.win->findChildren<WinHistory *>().isEmpty());
+
     // A folder outside any repository: a message, no window.
     TempTree plain;
     plain.write(QStringLiteral("B.xojo_code"), "x = 1\n");
