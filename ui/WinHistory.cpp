@@ -1,6 +1,7 @@
 #include "ui/WinHistory.h"
 
 #include "core/history/GitLog.h"
+#include "ui/NumberItem.h"
 #include "ui/QtText.h"
 
 #include <QCoreApplication>
@@ -25,23 +26,6 @@ std::int64_t methodCode(const counting::HistoryPoint &p)
 {
     return p.categories.lines(counting::Category::MethodCode);
 }
-
-// A table cell that sorts by its number.
-class NumberItem final : public QTableWidgetItem {
-public:
-    explicit NumberItem(std::int64_t n) : QTableWidgetItem(QLocale().toString(qlonglong(n))), m_n(n)
-    {
-        setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    }
-    bool operator<(const QTableWidgetItem &other) const override
-    {
-        const auto *o = dynamic_cast<const NumberItem *>(&other);
-        return o ? m_n < o->m_n : QTableWidgetItem::operator<(other);
-    }
-
-private:
-    std::int64_t m_n;
-};
 
 } // namespace
 

@@ -3,11 +3,15 @@
 
 #include "output/Summary.h"
 #include "core/analysis/Insights.h"
+#include "core/analysis/Owners.h"
 #include "output/DuplicateFormats.h"
 #include "output/InsightFormats.h"
 #include "ui/CategoryBar.h"
 #include "ui/MemberTableModel.h"
+#include "ui/NumberItem.h"
 
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -200,7 +204,48 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
         const int heading = fm.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()) + 2 * fm.height();
         m_table->setColumnWidth(c, c <= MemberTableModel::Kind ? std::max(heading, fm.averageCharWidth() * text[c]) : heading);
     }
-    layout->addWidget(m_table, 1);
+    // The members, and beside them the same grouped by owner.
+    m_tabs = new QTabWidget(this);
+    m_tabs->setAccessibleName(QStringLiteral("Members or owners"));
+    m_tabs->addTab(m_table, QStringLiteral("&Members"));
+    const std::vector<report::OwnerEntry> owners = [&] {
+        std::vector<report::OwnerEntry> all = report::ownerTable(*m_results, &m_copies);
+        if (!fileIndex)
+            return all;
+        std::vector<report::OwnerEntry> mine;
+        for (report::OwnerEntry &o : all) {
+            if (o.file == &m_results->files[*fileIndex])
+                mine.push_back(std::move(o));
+        }
+        return mine;
+    }();
+    m_owners = new QTableWidget(int(owners.size()), 7, this);
+    m_owners->setAccessibleName(QStringLiteral("Owners"));
+    m_owners->setHorizontalHeaderLabels({QStringLiteral("Owner"), QStringLiteral("Members"),
+                                         QStringLiteral("Method Code"), QStringLiteral("Complexity"),
+                                         QStringLiteral("Largest Complexity"), QStringLiteral("Redundant Lines"),
+                                         QStringLiteral("File")});
+    for (int r = 0; r < int(owners.size()); ++r) {
+        const report::OwnerEntry &o = owners[std::size_t(r)];
+        m_owners->setItem(r, 0, new QTableWidgetItem(counting::visibleText(report::qtext(o.name))));
+        m_owners->setItem(r, 1, new NumberItem(o.members));
+        m_owners->setItem(r, 2, new NumberItem(o.methodCode));
+        m_owners->setItem(r, 3, new NumberItem(o.complexity));
+        m_owners->setItem(r, 4, new NumberItem(o.largestComplexity));
+        m_owners->setItem(r, 5, new NumberItem(o.redundantLines));
+        m_owners->setItem(r, 6, new QTableWidgetItem(
+                                    counting::visibleText(report::qtext(report::displayPath(*m_results, *o.file)))));
+    }
+    m_owners->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_owners->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_owners->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_owners->setTabKeyNavigation(false);
+    m_owners->verticalHeader()->hide();
+    m_owners->horizontalHeader()->setStretchLastSection(true);
+    m_owners->setSortingEnabled(true);
+    m_owners->sortByColumn(2, Qt::DescendingOrder);
+    m_tabs->addTab(m_owners, QStringLiteral("&Owners"));
+    layout->addWidget(m_tabs, 1);
 
     m_twins = new QLabel(this);
     m_twins->setAccessibleName(QStringLiteral("Copies of the selected member"));

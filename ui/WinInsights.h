@@ -20,6 +20,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QTableWidget;
+class QTabWidget;
 
 class WinInsights final : public QWidget {
     Q_OBJECT
@@ -38,6 +40,10 @@ public:
     // selected in the table.
     QLabel *copiedCode() const { return m_copied; }
     QLabel *copiesOfSelected() const { return m_twins; }
+    // The members grouped by owner, most method code first (a tab beside
+    // the members).
+    QTableWidget *owners() const { return m_owners; }
+    QTabWidget *tabs() const { return m_tabs; }
     QPushButton *closeButton() const { return m_close; }
     // True while the member table is being filled, sorted or filtered.
     bool membersPending() const;
@@ -58,6 +64,8 @@ private:
     QLabel *m_count = nullptr;
     QLabel *m_copied = nullptr;
     QLabel *m_twins = nullptr;
+    QTableWidget *m_owners = nullptr;
+    QTabWidget *m_tabs = nullptr;
     // Copied code in the run, and each member's group of copies.
     report::Duplicates m_copies;
     std::unordered_map<const counting::Member *, std::size_t> m_groupOf;

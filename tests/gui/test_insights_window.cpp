@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QProcess>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTableView>
 
@@ -450,6 +451,18 @@ void TestInsightsWindow::copiedCodeAndTheCopiesOfTheSelectedMember()
     QCOMPARE(w->copiesOfSelected()->text(), QStringLiteral("Copies of A.Sum: B.Add (B.xojo_code, line 3)"));
     w->members()->selectRow(other);
     QCOMPARE(w->copiesOfSelected()->text(), QStringLiteral("No copies of C.Other"));
+
+    // The same members by owner, in a tab of their own (Alt+O): B's Add
+    // copies A's Sum, so B has 12 redundant lines.
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w, Qt::Key_O, Qt::AltModifier);
+    QCOMPARE(w->tabs()->currentWidget(), static_cast<QWidget *>(w->owners()));
+    QCOMPARE(w->owners()->rowCount(), 3);
+    QStringList redundant;
+    for (int r = 0; r < w->owners()->rowCount(); ++r)
+        redundant << w->owners()->item(r, 0)->text() + u'=' + w->owners()->item(r, 5)->text();
+    redundant.sort();
+    QCOMPARE(redundant, (QStringList{QStringLiteral("A=0"), QStringLiteral("B=12"), QStringLiteral("C=0")}));
 
     // One file: how many of its members have copies.
     WinInsights *file = a.win->openInsights(a.rowOf(QStringLiteral("B.xojo_code")));
