@@ -61,6 +61,11 @@ std::optional<GitRepository> openRepository(const std::filesystem::path &folder,
                                             std::string &error)
 {
     const std::string name = nameOfPath(folder);
+    // A revision is never an option of git's ("--output=FILE" would write).
+    if (revision.empty() || revision.front() == '-') {
+        error = "'" + revision + "' names no commit";
+        return std::nullopt;
+    }
     const auto inside = gitOutput({"-C", name, "rev-parse", "--is-inside-work-tree"}, error);
     if (!inside) {
         if (error.find("not a git repository") != std::string::npos)

@@ -85,6 +85,11 @@ grep -q "$victim" "$work/damaged.err" || fail "the missing object is not named: 
 kept=$(($(wc -l <"$work/damaged.csv") - 1))
 ((kept > 0 && kept < 45)) || fail "a missing object keeps $kept commits"
 
+# A revision that looks like an option of git's is no revision: nothing is written.
+status=0
+"$cli" --history --rev="--output=$work/written" "$repo" 2>"$work/err" >/dev/null || status=$?
+[[ $status == 2 && ! -e "$work/written" ]] || fail "--rev=--output=FILE: status $status, $(cat "$work/err")"
+
 # Not a repository, and a repository without commits: exit 2 with the cause.
 mkdir "$work/plain"
 status=0
