@@ -5,6 +5,8 @@
 #include "output/ResultFormats.h"
 #include "output/Tables.h"
 
+#include <algorithm>
+
 namespace report {
 
 using counting::Category;
