@@ -61,7 +61,8 @@ ctest_note() {
 }
 gtest_note() {
   local passed
-  passed=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\./\1/p' "$1" | tail -n 1)
+  # Wine's console ends its lines with CR LF.
+  passed=$(tr -d '\r' <"$1" | sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\./\1/p' | tail -n 1)
   if grep -q '^tallywick-cli.exe under Wine: the same rows' "$1"; then
     echo "$passed plain tests passed under Wine; tallywick-cli.exe gives the Linux rows"
   else
