@@ -17,6 +17,18 @@ Row ownerCells(const RunResults &results, const OwnerEntry &o, std::string name,
             number(o.largestComplexity), number(o.redundantLines), std::move(file)};
 }
 
+// One row per owner, names and paths shown through shown (made visible,
+// or escaped for Markdown).
+std::vector<Row> ownerRows(const RunResults &results, const std::vector<OwnerEntry> &owners,
+                           std::string (*shown)(std::string_view))
+{
+    std::vector<Row> rows;
+    rows.reserve(owners.size());
+    for (const OwnerEntry &o : owners)
+        rows.push_back(ownerCells(results, o, shown(o.name), shown(displayPath(results, *o.file))));
+    return rows;
+}
+
 std::string ownerCountLine(std::size_t owners)
 {
     return std::to_string(owners) + (owners == 1 ? " owner" : " owners");
@@ -26,12 +38,8 @@ std::string ownerCountLine(std::size_t owners)
 
 Lines ownerTextLines(const RunResults &results, const std::vector<OwnerEntry> &owners)
 {
-    std::vector<Row> rows;
-    rows.reserve(owners.size());
-    for (const OwnerEntry &o : owners)
-        rows.push_back(ownerCells(results, o, visibleText(o.name), visibleText(displayPath(results, *o.file))));
     Lines lines{"OWNERS BY METHOD CODE", "---------------------"};
-    append(lines, alignedTable(kOwnerHeadings, rows));
+    append(lines, alignedTable(kOwnerHeadings, ownerRows(results, owners, visibleText)));
     lines.emplace_back();
     lines.push_back(ownerCountLine(owners.size()));
     return lines;
@@ -39,12 +47,9 @@ Lines ownerTextLines(const RunResults &results, const std::vector<OwnerEntry> &o
 
 Lines ownerMarkdownLines(const RunResults &results, const std::vector<OwnerEntry> &owners)
 {
-    std::vector<Row> rows;
-    rows.reserve(owners.size());
-    for (const OwnerEntry &o : owners)
-        rows.push_back(ownerCells(results, o, markdownText(o.name), markdownText(displayPath(results, *o.file))));
     Lines lines{"Owners by method code:", ""};
-    append(lines, markdownTable(kOwnerHeadings, {false, true, true, true, true, true, false}, rows));
+    append(lines, markdownTable(kOwnerHeadings, {false, true, true, true, true, true, false},
+                                ownerRows(results, owners, markdownText)));
     lines.emplace_back();
     lines.push_back(ownerCountLine(owners.size()) + ".");
     return lines;

@@ -9,13 +9,7 @@
 set -euo pipefail
 cli=$1
 generator=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/checks.sh"
 export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1
 
 repo=$work/repo
@@ -100,8 +94,4 @@ status=0
 "$cli" --history "$work/empty" 2>"$work/err" >/dev/null || status=$?
 [[ $status == 2 ]] && grep -q 'no commits' "$work/err" || fail "without commits: $status $(cat "$work/err")"
 
-if ((failures > 0)); then
-  echo "$failures checks failed"
-  exit 1
-fi
-echo "--history equals the checkouts' counts on every commit; shallow, damaged and missing repositories answered"
+finish "--history equals the checkouts' counts on every commit; shallow, damaged and missing repositories answered"

@@ -7,13 +7,7 @@
 # Usage: test_hotspots.sh TALLYWICK_CLI
 set -euo pipefail
 cli=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/checks.sh"
 export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1
 repo=$work/repo
 git init -q -b main "$repo"
@@ -105,8 +99,4 @@ status=0
 "$cli" -q --hotspots --sort code "$repo" >/dev/null 2>&1 || status=$?
 [[ $status == 2 ]] || fail "--sort code with --hotspots is not refused"
 
-if ((failures > 0)); then
-  echo "$failures checks failed"
-  exit 1
-fi
-echo "--hotspots counts each member's changes and authors through moves and a rename"
+finish "--hotspots counts each member's changes and authors through moves and a rename"

@@ -11,13 +11,7 @@ pack=$1
 cli=$2
 shift 2
 build=$(dirname "$(dirname "$cli")")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/checks.sh"
 
 bash "$pack" "$build" "$work/dist" >/dev/null
 archive=$(ls "$work"/dist/tallywick-cli-*-linux-*.tar.gz)
@@ -72,8 +66,4 @@ done
 left=$(find "$root" -maxdepth 1 -name '.report*' | wc -l)
 [[ $left == 0 ]] || fail "$left temporary files left beside the saved reports"
 
-if ((failures > 0)); then
-  echo "$failures checks failed"
-  exit 1
-fi
-echo "the archive's tallywick-cli runs in an empty root and counts $n projects as the build does"
+finish "the archive's tallywick-cli runs in an empty root and counts $n projects as the build does"

@@ -10,14 +10,10 @@ set -euo pipefail
 linux=$1
 exe=$2
 wine=$3
-tree=$(mktemp -d)
-out=$(mktemp -d)
-trap 'rm -rf "$tree" "$out"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/checks.sh"
+tree=$work/tree
+out=$work/out
+mkdir "$tree" "$out"
 
 mkdir -p "$tree/Project/Windows" "$tree/Project/Modules/日本" "$tree/Project/Smile😀"
 printf '#tag Class\nProtected Class App\n#tag Method, Flags = &h0\nSub Run()\n  x = 1 // note\n\n  Return\nEnd Sub\n#tag EndMethod\nEnd Class\n#tag EndClass\n' \
@@ -81,8 +77,4 @@ if run_windows -o "Z:$out/no such folder/r.txt" 2>"$out/err"; then
 fi
 grep -q 'cannot write' "$out/err" || fail "no reason for a report that could not be written: $(cat "$out/err")"
 
-if ((failures > 0)); then
-  echo "$failures checks failed"
-  exit 1
-fi
-echo "tallywick-cli.exe under Wine: the same rows as on Linux in every format checked"
+finish "tallywick-cli.exe under Wine: the same rows as on Linux in every format checked"
