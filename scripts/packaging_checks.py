@@ -212,18 +212,11 @@ def check_plist(path):
         expect(plist.get(key) == value, f"Info.plist {key} is {plist.get(key)!r}, want {value!r}")
     leftovers = [k for k, v in plist.items() if isinstance(v, str) and "@" in v]
     expect(not leftovers, f"Info.plist has unreplaced placeholders in {leftovers}")
-    types = plist.get("UTImportedTypeDeclarations", [])
-    text = [t for t in types if t.get("UTTypeIdentifier") == "public.text"]
-    if expect(len(text) == 1, "UTImportedTypeDeclarations lacks public.text"):
-        t = text[0]
-        tags = t.get("UTTypeTagSpecification", {})
-        expect(t.get("UTTypeConformsTo") == ["public.data", "public.content"],
-               f"public.text conforms to {t.get('UTTypeConformsTo')}")
-        expect(tags.get("public.filename-extension") == ["txt", "text"],
-               f"public.text extensions are {tags.get('public.filename-extension')}")
-        expect(tags.get("com.apple.ostype") == ["TEXT"], f"public.text OSType is {tags.get('com.apple.ostype')}")
-    expect("UTExportedTypeDeclarations" not in plist, "public.text must be imported, not exported")
-    report(0, "  Info.plist: identifiers, versions, high resolution, dark appearance, imported public.text")
+    # The reports are saved as public.text, a type macOS declares itself:
+    # the bundle declares no type of its own, nor redeclares that one.
+    for key in ("UTImportedTypeDeclarations", "UTExportedTypeDeclarations"):
+        expect(key not in plist, f"Info.plist has {key}; public.text is the system's own type")
+    report(0, "  Info.plist: identifiers, versions, high resolution, dark appearance, no type declarations")
 
 
 ICNS_SIZES = {b"icp4": 16, b"icp5": 32, b"icp6": 64, b"ic07": 128, b"ic08": 256, b"ic09": 512,
