@@ -239,42 +239,28 @@ json::Object Pipeline::withProjects(json::Object root) const
         return root;
     json::Array &list = files.array();
     for (std::size_t i = 0; i < list.size() && i < m_results.files.size(); ++i) {
-        const report::FileEntry &f = m_results.files[i];
-        std::string project = m_grouping->projectOf(f.input, f.relativePath);
         if (list[i].isObject())
-            list[i].object().insert_or_assign("project",
-                                              project.empty() ? json::Value() : json::Value(std::move(project)));
+            list[i].object().insert_or_assign("project", projectJson(m_results.files[i]));
     }
     return root;
 }
 
 // Made straight from the results, in the output's own JSON type: a run of
 // hundreds of thousands of files writes one such object after the other.
+json::Value Pipeline::projectJson(const report::FileEntry &f) const
+{
+    std::string project = m_grouping->projectOf(f.input, f.relativePath);
+    return project.empty() ? json::Value() : json::Value(std::move(project));
+}
+
 json::Value Pipeline::fileJson(const report::FileEntry &f, bool breakdown) const
 {
-    json::Object o{
-        {"name", f.name},
-        {"relativePath", f.relativePath},
-        {"folder", m_results.inputs.at(static_cast<std::size_t>(f.input)).path},
-        {"code", f.counts.code},
-        {"comment", f.counts.comment},
-        {"total", f.counts.total()},
-        {"error", f.error},
-    };
-    if (f.error)
-        o.emplace("reason", f.reason);
-    if (m_grouping && m_grouping->by() == report::GroupBy::Project) {
-        std::string project = m_grouping->projectOf(f.input, f.relativePath);
-        o.emplace("project", project.empty() ? json::Value() : json::Value(std::move(project)));
-    }
-    if (breakdown) {
-        const counting::CategoryCounts c = f.structure ? f.structure->categories : counting::CategoryCounts{};
-        json::Object categories;
-        for (int i = 0; i < counting::kCategoryCount; ++i)
-            categories.emplace(std::string(counting::categoryKey(counting::Category(i))),
-                               json::Object{{"code", c.code[std::size_t(i)]}, {"comment", c.comment[std::size_t(i)]}});
-        o.emplace("breakdown", std::move(categories));
-    }
+    json::Object o = report::fileJson(m_results, f);
+    if (m_grouping && m_grouping->by() == report::GroupBy::Project)
+        o.insert_or_assign("project", projectJson(f));
+    if (breakdown)
+        o.insert_or_assign("breakdown",
+                           report::categoriesJson(f.structure ? f.structure->categories : counting::CategoryCounts{}));
     return json::Value(std::move(o));
 }
 

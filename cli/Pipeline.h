@@ -64,6 +64,8 @@ private:
                        int input);
     report::Lines textLines(std::string_view eol) const;
     json::Object withProjects(json::Object root) const;
+    // The project a file belongs to (--by project), or null.
+    json::Value projectJson(const report::FileEntry &file) const;
 
     PipelineOptions m_options;
     std::optional<report::EarlierRun> m_earlier;

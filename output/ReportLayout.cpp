@@ -66,10 +66,10 @@ std::string headerLine(const ColumnWidths &widths)
 
 std::string dashRule(const ColumnWidths &widths)
 {
-    return std::string(static_cast<std::size_t>(std::max<std::int64_t>(0, widths[0]) + std::max<std::int64_t>(0, widths[1])
-                                                + std::max<std::int64_t>(0, widths[2])
-                                                + std::max<std::int64_t>(0, widths[3])),
-                       '-');
+    std::string rule;
+    for (const std::int64_t w : widths)
+        rule += RepeatChar("-", w);
+    return rule;
 }
 
 std::string rowLine(const std::array<std::string, 4> &cells, const ColumnWidths &widths)

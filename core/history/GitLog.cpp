@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <random>
 
 namespace counting {
 
@@ -236,10 +237,10 @@ bool readBlobs(const GitRepository &repo, const std::unordered_set<std::string> 
 {
     if (blobs.empty())
         return true;
-    static int serial = 0;
+    // A name of its own for every reading, in any process or thread.
+    static std::atomic<unsigned> serial{0};
     const std::filesystem::path list = std::filesystem::temp_directory_path()
-        / ("tallywick-blobs-" + std::to_string(reinterpret_cast<std::uintptr_t>(&blobs)) + "-"
-           + std::to_string(++serial) + ".txt");
+        / ("tallywick-blobs-" + std::to_string(std::random_device{}()) + "-" + std::to_string(++serial) + ".txt");
     {
         std::ofstream out(systemPath(list), std::ios::binary | std::ios::trunc);
         for (const std::string &b : blobs)

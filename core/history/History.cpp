@@ -39,7 +39,6 @@ History readHistory(const HistoryOptions &options, const std::function<void(cons
         return h;
     }
     h.shallow = repo->shallow;
-    h.prefix = repo->prefix;
 
     if (progress)
         progress("Reading the history...");
@@ -96,7 +95,6 @@ History readHistory(const HistoryOptions &options, const std::function<void(cons
                 b.categories = structure->finish().categories;
             scanner.reset();
             structure.reset();
-            ++h.blobsCounted;
         },
         missing, error, options.stop);
     if (!read) {

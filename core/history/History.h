@@ -53,10 +53,8 @@ struct History {
     std::string error;               // Failed or Damaged: the cause, for people
     std::vector<HistoryPoint> points; // oldest first
     bool shallow = false;            // the repository is a shallow clone: history starts at points.front()
-    std::string prefix;              // the folder's path in the repository ("" for its top)
     std::int64_t links = 0;          // links in the trees, skipped
     std::int64_t submodules = 0;     // submodules in the trees, skipped
-    std::int64_t blobsCounted = 0;   // distinct blobs read
 };
 
 // Reads the history; progress, if given, is told what is being done.

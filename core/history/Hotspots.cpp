@@ -142,7 +142,7 @@ Hotspots readHotspots(const HotspotOptions &options, const std::function<void(co
     const bool read = readBlobs(
         *repo, wanted,
         [&](const std::string &id) {
-            structure.emplace(baseName(firstPath[id]), StructureDetail::Copies);
+            structure.emplace(baseName(firstPath[id]), StructureDetail::Changes);
             scanner.emplace(&*structure);
         },
         [&](std::string_view bytes) { scanner->feed(bytes); },

@@ -571,7 +571,8 @@ Category StructureScanner::categoryIn(const Block &b)
 
 StructureScanner::StructureScanner(std::string fallbackOwner, StructureDetail detail)
     : m_fallbackOwner(std::move(fallbackOwner)), m_keepMembers(detail != StructureDetail::Categories),
-      m_keepFingerprints(detail == StructureDetail::Copies)
+      m_keepFingerprints(detail == StructureDetail::Copies),
+      m_keepCodeHashes(detail == StructureDetail::Changes)
 {
     m_stack.reserve(16);
     m_stack.push_back(Block{});
@@ -837,8 +838,9 @@ void StructureScanner::counted(std::string_view line, bool code)
             nameMember(memberName(trimmedBytes(line)));
             m_memberNamed = true;
         }
-        if (m_keepFingerprints) {
+        if (m_keepFingerprints)
             m_member.fingerprint = addLineFingerprint(m_member.fingerprint, codeLineFingerprint(line));
+        if (m_keepCodeHashes) {
             const std::uint64_t exact = exactLineHash(trimmedBytes(line));
             if (m_member.code == 1)
                 m_member.signature = exact;

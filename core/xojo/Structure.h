@@ -71,7 +71,7 @@ struct Member {
     // gathered in StructureDetail::Copies: members with equal fingerprints
     // are copies of one another.
     std::uint64_t fingerprint = 0;
-    // Also in StructureDetail::Copies: its code lines' exact bytes (blank
+    // In StructureDetail::Changes: its code lines' exact bytes (blank
     // space at either end left out), to tell whether its code changed, and
     // its first code line's (the signature, which tells overloads apart).
     std::uint64_t codeHash = 0;
@@ -108,10 +108,11 @@ struct FileStructure {
 };
 
 // How much of the structure a pass gathers: the lines by category only, the
-// members as well (their names, owners, lines and complexity), or the
-// members with the fingerprints of their code, for finding copies. The
+// members as well (their names, owners, lines and complexity), the members
+// with the fingerprints of their code, for finding copies, or with the
+// exact hashes of their code instead, for telling which changed. The
 // categories are the same either way.
-enum class StructureDetail : std::uint8_t { Categories, Members, Copies };
+enum class StructureDetail : std::uint8_t { Categories, Members, Copies, Changes };
 
 class StructureScanner final : public LineSink {
 public:
@@ -170,6 +171,7 @@ private:
     std::int64_t m_line = 0;
     bool m_keepMembers = true;
     bool m_keepFingerprints = false;
+    bool m_keepCodeHashes = false;
     bool m_memberListed = false; // the open member gets a record
     std::uint64_t m_stackChanges = 0;  // counts every change to the blocks and their design depths
     std::uint64_t m_strayEndAt = ~std::uint64_t(0); // m_stackChanges when an End last found nothing to close

@@ -55,7 +55,7 @@ QStringList coreReport(const TempTree &tree, const QString &eol)
     input.rows = report::tableRows(results);
     input.summary = report::summaryText(results, eol.toStdString());
     input.projectFolder = tree.root();
-    input.generated = "-";
+    input.generated.assign(1, '-'); // (assigning "-" trips a false -Wrestrict in GCC 12)
     input.lineTerminator = eol.toStdString();
     const std::optional<report::Lines> laidOut = report::reportLines(input);
     QStringList lines;
