@@ -1,5 +1,6 @@
 #include "core/xojo/Structure.h"
 
+#include "core/xojo/CodeLine.h"
 #include "core/xojo/Fingerprint.h"
 
 #include "core/text/Case.h"
@@ -135,65 +136,6 @@ std::string_view memberName(std::string_view line)
     return (!w.empty() && isWordByte(Byte(w[0]))) ? w : std::string_view();
 }
 
-// ---- complexity -------------------------------------------------------
-
-enum class Effect : std::uint8_t {
-    Decision,  // one more path: If, ElseIf, For, While, Until, Catch
-    Case,      // one more path unless "Case Else" or "Select Case"
-    Condition, // And, Or, AndAlso, OrElse: one more path inside a condition
-    Exception, // "Exception err": a handler, when it opens the statement
-    Quiet,     // Exit, Continue, End, Select: the keyword after them is no decision
-    Else,      // "Case Else"
-    Rem,       // "Rem": the rest of the line is a comment
-};
-
-struct Keyword {
-    std::string_view word; // lower case
-    Effect effect;
-};
-
-// Every keyword the complexity looks at.
-constexpr Keyword kKeywords[] = {
-    {"if", Effect::Decision},       {"elseif", Effect::Decision},   {"for", Effect::Decision},
-    {"while", Effect::Decision},    {"until", Effect::Decision},    {"catch", Effect::Decision},
-    {"case", Effect::Case},         {"and", Effect::Condition},     {"or", Effect::Condition},
-    {"andalso", Effect::Condition}, {"orelse", Effect::Condition},  {"exception", Effect::Exception},
-    {"exit", Effect::Quiet},        {"continue", Effect::Quiet},    {"end", Effect::Quiet},
-    {"select", Effect::Quiet},      {"else", Effect::Else},         {"rem", Effect::Rem},
-};
-
-// The keywords by their first letter (lower case), so a word is compared
-// only with the few keywords that begin as it does.
-struct KeywordIndex {
-    std::array<std::array<std::uint8_t, 6>, 26> byLetter{};
-    std::array<std::uint8_t, 26> count{};
-    constexpr KeywordIndex()
-    {
-        for (std::size_t k = 0; k < std::size(kKeywords); ++k) {
-            const auto letter = std::size_t(kKeywords[k].word[0] - 'a');
-            byLetter[letter][count[letter]++] = std::uint8_t(k);
-        }
-    }
-};
-constexpr KeywordIndex kKeywordIndex;
-
-const Keyword *keyword(const Byte *w, std::size_t n)
-{
-    if (n < 2 || n > 9)
-        return nullptr;
-    const Byte first = lower(w[0]);
-    if (first < 'a' || first > 'z')
-        return nullptr;
-    const std::size_t letter = first - 'a';
-    const std::string_view word(reinterpret_cast<const char *>(w), n);
-    for (std::uint8_t i = 0; i < kKeywordIndex.count[letter]; ++i) {
-        const Keyword &k = kKeywords[kKeywordIndex.byLetter[letter][i]];
-        if (k.word.size() == n && text::equalsAsciiNoCase(word, k.word))
-            return &k;
-    }
-    return nullptr;
-}
-
 // ---- categories of blocks ------------------------------------------------
 
 struct TagRule {
@@ -314,214 +256,6 @@ CategoryCounts &CategoryCounts::operator+=(const CategoryCounts &o)
         comment[std::size_t(i)] += o.comment[std::size_t(i)];
     }
     return *this;
-}
-
-namespace {
-
-// What a byte means to the complexity scan.
-enum ByteKind : std::uint8_t { OtherByte, WordByte, KeywordStart, BlankByte, QuoteByte, ApostropheByte, SlashByte };
-
-constexpr std::array<std::uint8_t, 256> kByteKinds = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (int c = 0; c < 256; ++c) {
-        std::uint8_t kind = kWordBytes[std::size_t(c)] ? WordByte : OtherByte;
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f')
-            kind = BlankByte;
-        else if (c == '"')
-            kind = QuoteByte;
-        else if (c == '\'')
-            kind = ApostropheByte;
-        else if (c == '/')
-            kind = SlashByte;
-        t[std::size_t(c)] = kind;
-    }
-    // Words that begin with the first letter of a keyword are looked up.
-    for (const Keyword &k : kKeywords) {
-        t[std::size_t(Byte(k.word[0]))] = KeywordStart;
-        t[std::size_t(Byte(k.word[0]) - 0x20)] = KeywordStart;
-    }
-    return t;
-}();
-
-} // namespace
-
-namespace {
-
-// Most lines of code make no decision. A line can only add to the
-// complexity when it goes on a condition, begins with a keyword (or Do,
-// Loop), or holds an If( operator; any other line adds 0, found without
-// reading it word by word.
-bool mayDecide(std::string_view line)
-{
-    const Byte *p = reinterpret_cast<const Byte *>(line.data());
-    const Byte *const e = p + line.size();
-    while (p < e && kByteKinds[*p] == BlankByte)
-        ++p;
-    const Byte *w = p;
-    while (p < e && isWordByte(*p))
-        ++p;
-    const std::size_t n = std::size_t(p - w);
-    // Only these letters begin a word that can open a decision: If, ElseIf,
-    // Else If, Exception, For, While, Until, Case, Catch, Do, Loop.
-    const Byte first = n > 0 ? lower(*w) : 0;
-    const bool opener = first == 'i' || first == 'e' || first == 'f' || first == 'w' || first == 'u'
-        || first == 'c' || first == 'd' || first == 'l';
-    if (const Keyword *k = opener ? keyword(w, n) : nullptr) {
-        switch (k->effect) {
-        case Effect::Decision:
-        case Effect::Case:
-        case Effect::Exception:
-            return true;
-        case Effect::Else: { // "Else If"
-            const Byte *q = p;
-            while (q < e && kByteKinds[*q] == BlankByte)
-                ++q;
-            if (e - q >= 2 && lower(q[0]) == 'i' && lower(q[1]) == 'f' && (e - q == 2 || !isWordByte(q[2])))
-                return true;
-            break;
-        }
-        case Effect::Condition:
-        case Effect::Quiet:
-        case Effect::Rem:
-            break; // only an If( further on can make a decision
-        }
-    }
-    if ((first == 'd' && n == 2 && lower(w[1]) == 'o')
-        || (first == 'l' && n == 4 && text::equalsAsciiNoCase(std::string_view(reinterpret_cast<const char *>(w), n), "loop")))
-        return true;
-    const Byte *const begin = reinterpret_cast<const Byte *>(line.data());
-    for (const Byte *q = p; q < e;) {
-        const void *open = std::memchr(q, '(', std::size_t(e - q));
-        if (!open)
-            return false;
-        const Byte *b = static_cast<const Byte *>(open);
-        q = b + 1;
-        while (b > begin && kByteKinds[b[-1]] == BlankByte)
-            --b;
-        if (b - begin >= 2 && lower(b[-2]) == 'i' && lower(b[-1]) == 'f' && (b - begin == 2 || !isWordByte(b[-3])))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-int complexityOfLine(std::string_view line, bool &continuedCondition)
-{
-    if (!continuedCondition && !mayDecide(line))
-        return 0;
-    const Byte *p = reinterpret_cast<const Byte *>(line.data());
-    const Byte *const e = p + line.size();
-    int decisions = 0;
-    int conditions = 0;
-    bool inCondition = continuedCondition;
-    bool firstWord = true;
-    Effect previous = Effect::Else; // anything but Quiet
-    bool pendingCase = false;
-    Byte lastSignificant = 0; // the last byte outside strings before the end or a comment
-    Byte beforeWord = 0;      // the byte just before the current word, blanks skipped
-    while (p < e) {
-        const Byte c = *p;
-        const std::uint8_t kind = kByteKinds[c];
-        if (kind == BlankByte) {
-            ++p;
-            continue;
-        }
-        if (kind == QuoteByte) { // a string literal; "" inside is a closing and an opening quote
-            const void *close = std::memchr(p + 1, '"', std::size_t(e - p - 1));
-            p = close ? static_cast<const Byte *>(close) + 1 : e;
-            lastSignificant = '"';
-            beforeWord = '"';
-            continue;
-        }
-        if (kind == ApostropheByte || (kind == SlashByte && p + 1 < e && p[1] == '/'))
-            break;
-        if (kind != WordByte && kind != KeywordStart) {
-            lastSignificant = c;
-            beforeWord = c;
-            ++p;
-            continue;
-        }
-        const Byte *w = p;
-        ++p;
-        while (p < e && isWordByte(*p))
-            ++p;
-        if (*w >= '0' && *w <= '9') {
-            // A number ends where its digits (and an exponent's) do: "-1and"
-            // and "21or" are a number and a keyword, as Xojo reads them.
-            const Byte *n = w;
-            while (n < p && *n >= '0' && *n <= '9')
-                ++n;
-            if (n + 1 < p && (*n | 0x20) == 'e' && n[1] >= '0' && n[1] <= '9') {
-                n += 2;
-                while (n < p && *n >= '0' && *n <= '9')
-                    ++n;
-            }
-            if (n < p) {
-                p = n;
-                lastSignificant = p[-1];
-                beforeWord = '0';
-                previous = Effect::Else;
-                firstWord = false;
-                continue;
-            }
-        }
-        lastSignificant = p[-1];
-        const bool lookUp = kind == KeywordStart && beforeWord != '#' && beforeWord != '.' && beforeWord != '&';
-        const Keyword *k = lookUp ? keyword(w, std::size_t(p - w)) : nullptr;
-        beforeWord = 'a';
-        if (pendingCase) {
-            pendingCase = false;
-            if (!k || k->effect != Effect::Else)
-                ++decisions;
-        }
-        if (!k) {
-            previous = Effect::Else;
-            firstWord = false;
-            continue;
-        }
-        switch (k->effect) {
-        case Effect::Decision:
-            if (previous != Effect::Quiet) {
-                ++decisions;
-                inCondition = true;
-            }
-            break;
-        case Effect::Case:
-            if (previous != Effect::Quiet) {
-                pendingCase = true;
-                inCondition = true;
-            }
-            break;
-        case Effect::Condition:
-            ++conditions;
-            break;
-        case Effect::Exception:
-            if (firstWord)
-                ++decisions;
-            break;
-        case Effect::Rem:
-            if (firstWord)
-                p = e;
-            break;
-        case Effect::Quiet:
-        case Effect::Else:
-            break;
-        }
-        previous = k->effect;
-        firstWord = false;
-    }
-    if (pendingCase)
-        ++decisions;
-    // A condition that goes on after " _" keeps counting on the next line;
-    // "_" must stand alone: "x_" is a name, not a continuation.
-    continuedCondition = false;
-    if (inCondition && lastSignificant == '_') {
-        const auto *begin = reinterpret_cast<const Byte *>(line.data());
-        const std::string_view t = trimmedBytes(std::string_view(line.data(), std::size_t(p - begin)));
-        continuedCondition = t.size() >= 2 && t.back() == '_' && isBlank(Byte(t[t.size() - 2]));
-    }
-    return decisions + (inCondition ? conditions : 0);
 }
 
 // "End", alone or before a blank or a comment: the end of a statement block.
@@ -838,8 +572,6 @@ void StructureScanner::counted(std::string_view line, bool code)
             nameMember(memberName(trimmedBytes(line)));
             m_memberNamed = true;
         }
-        if (m_keepFingerprints)
-            m_member.fingerprint = addLineFingerprint(m_member.fingerprint, codeLineFingerprint(line));
         if (m_keepCodeHashes) {
             const std::uint64_t exact = exactLineHash(trimmedBytes(line));
             if (m_member.code == 1)
@@ -847,7 +579,15 @@ void StructureScanner::counted(std::string_view line, bool code)
             m_member.codeHash = addLineFingerprint(m_member.codeHash, exact);
         }
         // Saturates: a member of billions of decisions is not worth an overflow.
-        const std::int64_t complexity = std::int64_t(m_member.complexity) + complexityOfLine(line, m_continuedCondition);
+        int decisions;
+        if (m_keepFingerprints) {
+            std::uint64_t fingerprint;
+            decisions = scanCodeLine(line, m_continuedCondition, fingerprint);
+            m_member.fingerprint = addLineFingerprint(m_member.fingerprint, fingerprint);
+        } else {
+            decisions = complexityOfLine(line, m_continuedCondition);
+        }
+        const std::int64_t complexity = std::int64_t(m_member.complexity) + decisions;
         m_member.complexity = int(std::min<std::int64_t>(complexity, std::numeric_limits<int>::max()));
         return;
     }

@@ -14,9 +14,10 @@
 // and collects the member's lines and its cyclomatic complexity.
 //
 // Complexity is 1 plus one for each decision keyword in the member's code
-// lines, outside string literals and comments; the keywords are one table in
-// Structure.cpp (see complexityOfLine).
+// lines, outside string literals and comments; each code line is read once
+// for it and for the member's fingerprint (CodeLine.h).
 
+#include "core/xojo/CodeLine.h"
 #include "core/xojo/LineCounter.h"
 
 #include <array>
@@ -176,12 +177,6 @@ private:
     std::uint64_t m_stackChanges = 0;  // counts every change to the blocks and their design depths
     std::uint64_t m_strayEndAt = ~std::uint64_t(0); // m_stackChanges when an End last found nothing to close
 };
-
-// Complexity keywords on one line of code: how many decisions it adds.
-// continuedCondition tells whether the line before ended in " _" inside a
-// condition (And/Or then count on this line too); it is updated for the
-// next line.
-int complexityOfLine(std::string_view line, bool &continuedCondition);
 
 // The whole structure of one text, for tests and tools (the counting loop
 // feeds a scanner itself).

@@ -31,6 +31,8 @@ const LinePair kLinePairs[] = {
     {"c = &cFF0000", "c = &c00FF0080", true},         // colour literals
     {"n = &hFF", "n = 255", true},                    // any number
     {"n = 1.5e3", "n = 7", true},
+    {"n = 1e-5", "n = 7", true},                      // a signed exponent is part of the number
+    {"If a>-1and b Then", "If a > -1 And b Then", true}, // a number ends where its digits do
     {"x = 1 // note", "x = 2", true},                 // comments dropped
     {"x = 1 ' note", "x = 2", true},
     {"x = 1 Rem note", "x = 2", true},
