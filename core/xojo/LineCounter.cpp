@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 namespace counting {
 
@@ -239,13 +240,39 @@ inline bool maybeSpaceStart(const Byte *p, const Byte *e)
     return false;
 }
 
-// Gives a line to the sink: the whole line, or its first keep bytes.
-inline void show(LineSink *sink, const Byte *b, const Byte *e, LineClass cls, std::size_t keep)
-{
-    const auto length = static_cast<std::size_t>(e - b);
-    const bool cut = length > keep;
-    sink->line(std::string_view(reinterpret_cast<const char *>(b), cut ? keep : length), cls, cut);
-}
+// Lines go to a sink in batches of this many: one call for them all keeps
+// the counting loop's state in registers from line to line.
+constexpr std::size_t kShownBatch = 128;
+
+// Gathers lines for a sink: the whole line, or its first keep bytes.
+class Shower {
+public:
+    Shower(LineSink *sink, std::size_t keep) : m_sink(sink), m_keep(keep) {}
+    ~Shower() = default;
+    // first: the line's first byte other than a space or a tab, or none.
+    void show(const Byte *b, const Byte *first, const Byte *e, LineClass cls)
+    {
+        const auto length = static_cast<std::size_t>(e - b);
+        const bool cut = length > m_keep;
+        const auto shown = std::uint32_t(cut ? m_keep : length);
+        const auto lead = first ? std::min(std::uint32_t(first - b), shown) : shown;
+        m_batch[m_count++] = ShownLine{reinterpret_cast<const char *>(b), shown, lead, cls, cut};
+        if (m_count == kShownBatch)
+            flush();
+    }
+    void flush()
+    {
+        if (m_count > 0)
+            m_sink->lines(m_batch, m_count);
+        m_count = 0;
+    }
+
+private:
+    LineSink *m_sink;
+    std::size_t m_keep;
+    std::size_t m_count = 0;
+    ShownLine m_batch[kShownBatch];
+};
 
 // What a line's first byte other than a space or a tab decides on its own:
 // a line of nothing else ends at that byte (LF), a code or comment line is
@@ -386,6 +413,9 @@ void countLines(const Byte *p, const Byte *const end, bool lastPart, LineCounts 
     // Tallied by class index (Blank, Comment, Structural, Code), which
     // spares a branch per line.
     std::int64_t byClass[4] = {};
+    [[maybe_unused]] std::optional<Shower> shower;
+    if constexpr (WithSink)
+        shower.emplace(sink, keep);
     const Byte *line = p;         // start of the line being read
     const Byte *first = nullptr;  // its first byte other than a space or tab, once found
     const auto endLine = [&](const Byte *e) {
@@ -398,7 +428,7 @@ void countLines(const Byte *p, const Byte *const end, bool lastPart, LineCounts 
         }
         ++byClass[cls];
         if constexpr (WithSink)
-            show(sink, line, e, LineClass(cls), keep);
+            shower->show(line, first, e, LineClass(cls));
     };
     const auto size = std::size_t(end - p);
     for (std::size_t at = 0; at < size; at += kMaskBytes) {
@@ -436,6 +466,8 @@ void countLines(const Byte *p, const Byte *const end, bool lastPart, LineCounts 
     }
     if (lastPart || line != end)
         endLine(end);
+    if constexpr (WithSink)
+        shower->flush();
     counts.blank += byClass[static_cast<int>(LineClass::Blank)];
     counts.comment += byClass[static_cast<int>(LineClass::Comment)];
     counts.structural += byClass[static_cast<int>(LineClass::Structural)];

@@ -66,6 +66,18 @@ LineCounts countText(std::string_view utf8);
 // longer line is followed to its end without being stored.
 inline constexpr std::size_t kLineKeepBytes = 4096;
 
+// One line as the counting loop hands it on (see LineSink::line).
+struct ShownLine {
+    const char *bytes;
+    std::uint32_t length;
+    // Where its first byte other than a space or a tab is: length when
+    // there is none, or none among the bytes shown.
+    std::uint32_t lead;
+    LineClass cls;
+    bool cut;
+    std::string_view view() const { return {bytes, length}; }
+};
+
 // Sees each line of a text as it is counted, in order.
 class LineSink {
 public:
@@ -74,6 +86,13 @@ public:
     // longer than the keep size comes as its start only, with cut set; its
     // leading white space may then have been dropped.
     virtual void line(std::string_view bytes, LineClass cls, bool cut) = 0;
+    // The next lines in order, as the counting loop gathers them: one call
+    // for many lines. By default each goes to line().
+    virtual void lines(const ShownLine *shown, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            line(shown[i].view(), shown[i].cls, shown[i].cut);
+    }
 };
 
 // Counts a text handed over in pieces of any size, in memory bounded by the

@@ -538,20 +538,64 @@ void StructureScanner::nameDeclaration(std::string_view line)
     m_memberNamed = true;
 }
 
-void StructureScanner::counted(std::string_view line, bool code)
+// Bytes a line of a design block may begin with when it opens another
+// ("BeginSegmented ..."): a 'b', or anything opensDesignBlock reads further.
+constexpr std::array<bool, 256> kMayOpenDesign = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[std::size_t(c)] = !(c > 0x20 && c < 0x80) || (c | 0x20) == 'b';
+    return t;
+}();
+
+void StructureScanner::line(std::string_view bytes, LineClass cls, bool cut)
+{
+    const auto length = std::uint32_t(bytes.size());
+    const auto lead = std::uint32_t(std::min(bytes.find_first_not_of(" \t"), bytes.size()));
+    const ShownLine shown{bytes.data(), length, lead, cls, cut};
+    lines(&shown, 1);
+}
+
+void StructureScanner::lines(const ShownLine *shown, std::size_t count)
+{
+    // Most lines only add to a tally: those are done without a branch on
+    // their class, which changes from line to line past any prediction.
+    for (std::size_t i = 0; i < count; ++i) {
+        const ShownLine &l = shown[i];
+        ++m_line;
+        ++m_tally[std::size_t(l.cls)][m_here];
+        const bool code = l.cls == LineClass::Code;
+        m_member.comment += std::int64_t(l.cls == LineClass::Comment) & m_commentsToMember;
+        const Byte lead = l.lead < l.length ? Byte(l.bytes[l.lead]) : 0;
+        if ((l.cls == LineClass::Structural) | (code & (m_codeWatched | (m_layoutWatched & kMayOpenDesign[lead])))) {
+            if (code)
+                codeLine(l.view());
+            else
+                structural(l.view());
+            refresh();
+        }
+    }
+}
+
+void StructureScanner::refresh()
+{
+    const Block &top = m_stack.back();
+    const Category cat = categoryIn(top);
+    m_here = std::size_t(cat);
+    const bool memberCode = cat == Category::MethodCode && m_memberDepth != 0;
+    m_commentsToMember = memberCode ? 1 : 0;
+    m_layoutWatched = top.designDepth > 0;
+    m_codeWatched = m_keepMembers
+        && ((memberCode && m_memberListed) || (top.role == Role::Member && m_memberDepth == m_stack.size() && !m_memberNamed)
+            || (top.role == Role::Owner && !top.headerRead && m_result.members.size() < kMaxListedMembers
+                && m_result.owners.size() < kMaxListedMembers));
+}
+
+// A code line that needs more than its tally: it may open a design block,
+// belong to a member or name one, or declare its owner.
+void StructureScanner::codeLine(std::string_view line)
 {
     Block &top = m_stack.back();
     const Category cat = categoryIn(top);
-    const auto slot = std::size_t(cat);
-    if (code)
-        ++m_result.categories.code[slot];
-    else
-        ++m_result.categories.comment[slot];
-    if (!code)  {
-        if (cat == Category::MethodCode && m_memberDepth != 0)
-            ++m_member.comment;
-        return;
-    }
     if (top.designDepth > 0 && opensDesignBlock(line)) {
         // "BeginSegmented SegmentedControl SC1" in older window files: a
         // design block, though the rule counts the line as code.
@@ -617,6 +661,11 @@ void StructureScanner::counted(std::string_view line, bool code)
 FileStructure StructureScanner::finish()
 {
     popTo(1);
+    for (std::size_t c = 0; c < std::size_t(kCategoryCount); ++c) {
+        m_result.categories.code[c] = m_tally[std::size_t(LineClass::Code)][c];
+        m_result.categories.comment[c] = m_tally[std::size_t(LineClass::Comment)][c];
+    }
+    m_tally = {};
     // The result lives as long as the run: it gets storage of its exact
     // size, and the lists grown while scanning go back to the allocator for
     // the next file. Fresh memory costs far more than the copy.
@@ -630,6 +679,7 @@ FileStructure StructureScanner::finish()
     m_result = FileStructure{};
     m_designOwner = -1;
     m_fallbackIndex = -1;
+    refresh();
     return out;
 }
 

@@ -127,17 +127,9 @@ public:
     // The next line of the file: its bytes without the LF (perhaps only
     // the first part of a very long line) and the class the counting rule
     // gave it. Lines are numbered from 1 in the order they arrive.
-    void addLine(std::string_view bytes, LineClass cls)
-    {
-        ++m_line;
-        if (cls == LineClass::Code || cls == LineClass::Comment)
-            counted(bytes, cls == LineClass::Code);
-        else if (cls == LineClass::Structural)
-            structural(bytes);
-    }
-
-    // As a sink of the counting loop (a cut line comes as its start).
-    void line(std::string_view bytes, LineClass cls, bool) override { addLine(bytes, cls); }
+    void line(std::string_view bytes, LineClass cls, bool cut) override;
+    // The next lines, as the counting loop gathers them.
+    void lines(const ShownLine *shown, std::size_t count) override;
 
     // Closes whatever is still open and hands over the result.
     FileStructure finish();
@@ -153,7 +145,8 @@ private:
     void openMember(MemberKind kind);
     void closeMember();
     void structural(std::string_view line);
-    void counted(std::string_view line, bool code);
+    void codeLine(std::string_view line);
+    void refresh();
     std::uint32_t ownerHere();
     std::uint32_t addOwner(std::string name);
     void nameMember(std::string_view name);
@@ -161,6 +154,15 @@ private:
 
     std::vector<Block> m_stack;
     FileStructure m_result;
+    // Lines by class and by the category they count in, added up as they
+    // pass; and, for the lines that pass untouched, where they count and
+    // which of them need a closer look (set by refresh() whenever the
+    // blocks change).
+    std::array<std::array<std::int64_t, kCategoryCount>, 4> m_tally{};
+    std::size_t m_here = std::size_t(Category::Other);
+    std::int64_t m_commentsToMember = 0; // 1 when comments count for the open member
+    bool m_codeWatched = false;   // every code line needs a look: a member's, an owner's header
+    bool m_layoutWatched = false; // in a design block: a code line may open another
     Member m_member;
     std::size_t m_memberDepth = 0; // stack size that holds the member; 0: none
     bool m_memberNamed = false;
