@@ -1,11 +1,12 @@
 // The structure pass in memory, one thread: what each level of detail adds
 // to the plain count over the same bytes. Prints figures; asserts nothing.
 //
-//   tallywick_structure_bench FOLDER [PASSES]
+//   tallywick_structure_bench FOLDER [PASSES [LEVEL]]
 //
 // Every regular file under FOLDER is read once; each pass then counts every
 // file as the runs do (plain, then with categories, members, copies and
 // changes), and the best pass of each is printed with its ratio to plain.
+// With LEVEL, only plain and that level run (for a profiler).
 
 #include "core/xojo/LineCounter.h"
 #include "core/xojo/Structure.h"
@@ -43,11 +44,12 @@ std::vector<std::string> readAll(const std::filesystem::path &folder)
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER [PASSES]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FOLDER [PASSES [LEVEL]]\n", argv[0]);
         return 2;
     }
     const std::vector<std::string> texts = readAll(argv[1]);
     const int passes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
+    const std::string only = argc > 3 ? argv[3] : "";
     std::size_t bytes = 0;
     for (const auto &t : texts)
         bytes += t.size();
@@ -70,6 +72,8 @@ int main(int argc, char **argv)
     std::int64_t lines = 0;
     for (int pass = 0; pass < passes; ++pass) {
         for (Level &level : levels) {
+            if (!only.empty() && level.structure && only != level.name)
+                continue;
             const auto start = std::chrono::steady_clock::now();
             std::size_t members = 0;
             std::int64_t counted = 0;
@@ -90,6 +94,8 @@ int main(int argc, char **argv)
     std::printf("%zu files, %.1f MB, %lld lines, best of %d passes\n", texts.size(), double(bytes) / 1e6,
                 static_cast<long long>(lines), passes);
     for (const Level &level : levels) {
+        if (level.best > 1e98)
+            continue;
         std::printf("%-11s %8.2f ms  %5.2fx  %6.1f ns/line  %zu members\n", level.name, level.best * 1e3,
                     level.best / levels[0].best, level.best * 1e9 / double(std::max<std::int64_t>(lines, 1)),
                     level.members);

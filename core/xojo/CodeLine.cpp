@@ -86,29 +86,30 @@ constexpr Packed packWord(std::string_view w)
     return k;
 }
 
-constexpr std::size_t kSlots = 256;
+// The reserved words in a table of 512 slots, each in a slot of its own:
+// a word is held against one slot, whatever its letters. (The multiplier
+// was picked so; the table's constructor fails to compile otherwise.)
+constexpr std::size_t kSlotBits = 9;
 
-constexpr std::size_t slotOf(const Packed &k, std::size_t n)
+constexpr std::size_t slotOf(const Packed &k)
 {
-    return std::size_t(((k.lo ^ (k.hi * 0x100000001b3ULL) ^ n) * 0x9e3779b97f4a7c15ULL) >> 56);
+    return std::size_t(((k.lo ^ (k.hi * 0x100000001b3ULL)) * 0x8c943fbe31fa7151ULL) >> (64 - kSlotBits));
 }
 
-// The reserved words in an open table of 256 slots, found by their packed
-// bytes: a word is held against one or two of them, whatever its letters.
 struct ReservedTable {
-    std::array<Packed, kSlots> keys{};
-    std::array<std::uint8_t, kSlots> length{}; // 0: an empty slot
-    std::array<std::uint8_t, kSlots> index{};
+    std::array<Packed, std::size_t(1) << kSlotBits> keys{}; // an empty slot holds no word: zero
+    std::array<std::int8_t, std::size_t(1) << kSlotBits> index{};
+    std::array<Effect, std::size_t(1) << kSlotBits> effect{};
     constexpr ReservedTable()
     {
         for (std::size_t r = 0; r < kReservedCount; ++r) {
             const Packed k = packWord(kReserved[r].word);
-            std::size_t s = slotOf(k, kReserved[r].word.size());
-            while (length[s] != 0)
-                s = (s + 1) % kSlots;
+            const std::size_t s = slotOf(k);
+            if (keys[s].lo != 0)
+                throw "two reserved words share a slot: pick another multiplier";
             keys[s] = k;
-            length[s] = std::uint8_t(kReserved[r].word.size());
-            index[s] = std::uint8_t(r);
+            index[s] = std::int8_t(r);
+            effect[s] = kReserved[r].effect;
         }
     }
 };
@@ -167,20 +168,21 @@ constexpr std::uint64_t lowBytes(std::uint64_t v, std::size_t n)
     return n >= 8 ? v : v & ((std::uint64_t(1) << (8 * n)) - 1);
 }
 
-// The word [w, w + n) of the line [begin, e) packed in lower case (n from 2
-// to 16). Whole words of eight bytes are read where the line holds them;
-// only a word at the very end of a short line goes byte by byte.
-inline Packed packAt(const Byte *w, std::size_t n, const Byte *begin, const Byte *e)
+// The word [w, w + n) packed in lower case (n from 2 to 16), read where
+// the bytes from begin to readable may be read (the word lies within them).
+// Whole words of eight bytes are read where they can be; only a word at
+// the very end of a short stretch goes byte by byte.
+inline Packed packAt(const Byte *w, std::size_t n, const Byte *begin, const Byte *readable)
 {
     Packed k;
     if (n > 8) {
         k.lo = load8(w) | kLowerCase;
         const std::size_t rest = n - 8; // the last eight bytes of the word end at w + n
-        const std::uint64_t hi = e - w >= 16 ? load8(w + 8) : load8(w + n - 8) >> (8 * (8 - rest));
+        const std::uint64_t hi = readable - w >= 16 ? load8(w + 8) : load8(w + n - 8) >> (8 * (8 - rest));
         k.hi = lowBytes(hi | kLowerCase, rest);
         return k;
     }
-    if (e - w >= 8) {
+    if (readable - w >= 8) {
         k.lo = lowBytes(load8(w) | kLowerCase, n);
     } else if (w + n - begin >= 8) {
         k.lo = (load8(w + n - 8) | kLowerCase) >> (8 * (8 - n));
@@ -191,64 +193,179 @@ inline Packed packAt(const Byte *w, std::size_t n, const Byte *begin, const Byte
     return k;
 }
 
-// The index of the word [w, w + n) in kReserved, or -1.
-inline int reservedIndex(const Byte *w, std::size_t n, const Byte *begin, const Byte *e)
+// The slot of the word [w, w + n) in kReservedTable (n from 1), or -1.
+// Packed words of different lengths differ, as no name byte is zero, and
+// no reserved word is a single byte.
+inline std::ptrdiff_t reservedSlot(const Byte *w, std::size_t n, const Byte *begin, const Byte *readable)
 {
-    if (n < 2 || n > kLongestReserved)
+    if (n > kLongestReserved)
         return -1;
-    const Packed k = packAt(w, n, begin, e);
-    for (std::size_t s = slotOf(k, n);; s = (s + 1) % kSlots) {
-        const std::size_t len = kReservedTable.length[s];
-        if (len == 0)
-            return -1;
-        if (len == n && kReservedTable.keys[s].lo == k.lo && kReservedTable.keys[s].hi == k.hi)
-            return kReservedTable.index[s];
-    }
+    const Packed k = packAt(w, n, begin, readable);
+    const std::size_t s = slotOf(k);
+    const bool match = (kReservedTable.keys[s].lo == k.lo) & (kReservedTable.keys[s].hi == k.hi);
+    return match ? std::ptrdiff_t(s) : -1;
+}
+
+// The index of the word [w, w + n) in kReserved, or -1.
+inline int reservedIndex(const Byte *w, std::size_t n, const Byte *begin, const Byte *readable)
+{
+    if (n < 2)
+        return -1;
+    const std::ptrdiff_t s = reservedSlot(w, n, begin, readable);
+    return s < 0 ? -1 : kReservedTable.index[std::size_t(s)];
 }
 
 inline Effect effectOf(int reserved) { return reserved < 0 ? Effect::None : kReserved[std::size_t(reserved)].effect; }
+
+// ---- masks over a line ---------------------------------------------------
+
+// Which of up to 64 bytes of a line are name bytes and which blank (bit i
+// for byte i); bits past the line's end are clear in both, and set in end.
+// Special bytes begin a token that is no plain word or operator: a
+// number, a string, a comment, or an "&h" literal.
+struct Window {
+    const Byte *base = nullptr;
+    std::uint64_t name = 0;
+    std::uint64_t blank = 0;
+    std::uint64_t special = 0;
+    std::uint64_t end = 0; // bits at and past the line's end
+};
+
+constexpr bool isSpecial(int c) { return (c >= '0' && c <= '9') || c == '"' || c == '\'' || c == '/' || c == '&'; }
+
+constexpr std::array<Byte, 256> kMaskBits = [] {
+    std::array<Byte, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[std::size_t(c)] = Byte((kNameBytes[std::size_t(c)] ? 1 : 0) | (kByteClasses[std::size_t(c)] == Blank ? 2 : 0)
+                                 | (isSpecial(c) ? 4 : 0));
+    return t;
+}();
+
+#if TALLYWICK_HAVE_SSE2
+// The masks of the first 16 * blocks bytes at p (all readable), sixteen at
+// a time.
+inline void windowMasks(const Byte *p, unsigned blocks, Window &w)
+{
+    const __m128i letterShift = _mm_set1_epi8(char(0x80 - 'a')); // 'a'..'z' to -128..-103
+    const __m128i digitShift = _mm_set1_epi8(char(0x80 - '0'));
+    const __m128i controlShift = _mm_set1_epi8(char(0x80 - '\t')); // '\t'..'\r' to -128..-124
+    for (unsigned q = 0; q < blocks; ++q) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * q));
+        const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+        const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(lower, letterShift), _mm_set1_epi8(char(-128 + 26)));
+        const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, digitShift), _mm_set1_epi8(char(-128 + 10)));
+        const __m128i under = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
+        const __m128i high = _mm_cmplt_epi8(v, _mm_setzero_si128());
+        const __m128i nameBytes = _mm_or_si128(_mm_or_si128(letter, digit), _mm_or_si128(under, high));
+        // Space, and '\t' to '\r' but for the LF no line holds.
+        const __m128i control = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+            _mm_cmplt_epi8(_mm_add_epi8(v, controlShift), _mm_set1_epi8(char(-128 + 5))));
+        const __m128i blanks = _mm_or_si128(control, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(digit, _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')), _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))),
+                         _mm_cmpeq_epi8(v, _mm_set1_epi8('&'))));
+        const auto shift = 16 * q;
+        w.name |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(nameBytes)) & 0xffff) << shift;
+        w.blank |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(blanks)) & 0xffff) << shift;
+        w.special |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(special)) & 0xffff) << shift;
+    }
+}
+#endif
+
+// The window of the line [.., e) from p, whose bytes may be read up to
+// readable (at or past e).
+inline Window windowAt(const Byte *p, const Byte *e, const Byte *readable)
+{
+    Window w;
+    w.base = p;
+    const auto n = std::size_t(std::min<std::ptrdiff_t>(e - p, 64));
+    w.end = n >= 64 ? 0 : ~std::uint64_t(0) << n;
+#if TALLYWICK_HAVE_SSE2
+    const auto blocks = unsigned((n + 15) / 16);
+    if (std::size_t(readable - p) >= 16 * blocks) {
+        windowMasks(p, blocks, w);
+    } else {
+        Byte copy[64] = {};
+        std::memcpy(copy, p, n);
+        windowMasks(copy, blocks, w);
+    }
+#else
+    (void)readable;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Byte bits = kMaskBits[p[i]];
+        w.name |= std::uint64_t(bits & 1) << i;
+        w.blank |= std::uint64_t((bits >> 1) & 1) << i;
+        w.special |= std::uint64_t(bits >> 2) << i;
+    }
+#endif
+    w.name &= ~w.end;
+    w.blank &= ~w.end;
+    w.special &= ~w.end;
+    return w;
+}
 
 // Most lines of code make no decision. A line can only add to the
 // complexity when it goes on a condition, begins with a keyword (or Do,
 // Loop), or holds an If( operator; any other line adds 0, found without
 // reading it word by word.
-bool mayDecide(std::string_view line)
+bool mayDecide(const Byte *const begin, const Byte *const e, const Byte *const readable)
 {
-    const Byte *const begin = reinterpret_cast<const Byte *>(line.data());
     const Byte *p = begin;
-    const Byte *const e = p + line.size();
     while (p < e && isCodeBlank(*p))
         ++p;
     const Byte *w = p;
-    while (p < e && kNameBytes[*p])
-        ++p;
-    switch (effectOf(reservedIndex(w, std::size_t(p - w), begin, e))) {
-    case Effect::Decision:
-    case Effect::Case:
-    case Effect::Exception:
-    case Effect::Opener:
-        return true;
-    case Effect::Else: { // "Else If"
-        const Byte *q = p;
-        while (q < e && isCodeBlank(*q))
-            ++q;
-        if (e - q >= 2 && (q[0] | 0x20) == 'i' && (q[1] | 0x20) == 'f' && (e - q == 2 || !kNameBytes[q[2]]))
+    // Only these letters begin a word that can open a decision: If,
+    // ElseIf, Else If, Exception, For, While, Until, Case, Catch, Do, Loop.
+    static constexpr std::array<bool, 256> kOpeners = [] {
+        std::array<bool, 256> t{};
+        for (const char c : std::string_view("iefwucdl")) {
+            t[std::size_t(Byte(c))] = true;
+            t[std::size_t(Byte(c - 0x20))] = true;
+        }
+        return t;
+    }();
+    if (p < e && kOpeners[*p]) {
+        while (p < e && kNameBytes[*p])
+            ++p;
+        switch (effectOf(reservedIndex(w, std::size_t(p - w), begin, readable))) {
+        case Effect::Decision:
+        case Effect::Case:
+        case Effect::Exception:
+        case Effect::Opener:
             return true;
-        break;
+        case Effect::Else: { // "Else If"
+            const Byte *q = p;
+            while (q < e && isCodeBlank(*q))
+                ++q;
+            if (e - q >= 2 && (q[0] | 0x20) == 'i' && (q[1] | 0x20) == 'f' && (e - q == 2 || !kNameBytes[q[2]]))
+                return true;
+            break;
+        }
+        default:
+            break; // only an If( further on can make a decision
+        }
     }
-    default:
-        break; // only an If( further on can make a decision
-    }
-    for (const Byte *q = p; q < e;) {
-        const void *open = std::memchr(q, '(', std::size_t(e - q));
-        if (!open)
-            return false;
-        const Byte *b = static_cast<const Byte *>(open);
-        q = b + 1;
-        while (b > begin && isCodeBlank(b[-1]))
-            --b;
-        if (b - begin >= 2 && (b[-2] | 0x20) == 'i' && (b[-1] | 0x20) == 'f' && (b - begin == 2 || !kNameBytes[b[-3]]))
-            return true;
+    // Each '(' at once, eight bytes a step where they may be read.
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    for (const Byte *q = p; q < e; q += 8) {
+        std::uint64_t opens;
+        if (readable - q >= 8) {
+            opens = masks::gatherTopBits(masks::zeroBytes(load8(q) ^ (ones * '(')));
+        } else {
+            opens = 0;
+            for (std::ptrdiff_t i = 0; i < std::min<std::ptrdiff_t>(e - q, 8); ++i)
+                opens |= std::uint64_t(q[i] == '(') << i;
+        }
+        if (e - q < 8)
+            opens &= (std::uint64_t(1) << (e - q)) - 1;
+        for (; opens; opens &= opens - 1) {
+            const Byte *b = q + std::countr_zero(opens);
+            while (b > begin && isCodeBlank(b[-1]))
+                --b;
+            if (b - begin >= 2 && (b[-2] | 0x20) == 'i' && (b[-1] | 0x20) == 'f' && (b - begin == 2 || !kNameBytes[b[-3]]))
+                return true;
+        }
     }
     return false;
 }
@@ -285,15 +402,17 @@ inline const Byte *numberEnd(const Byte *p, const Byte *e)
     return p;
 }
 
-// The complexity and, with WithFingerprint, the fingerprint of one line of
-// code, word by word.
-// known: the line is known to be one that may decide.
+// The complexity and, with WithFingerprint, the fingerprint of the line of
+// code [begin, e), whose bytes may be read up to readable; known: the line
+// is known to be one that may decide.
+//
+// The line is read through masks of its name bytes and blanks, 64 bytes at
+// a time: a word's start and end, and the next token past blanks, are each
+// found at once, without a test per byte.
 template <bool WithFingerprint>
-int scan(std::string_view line, bool &continuedCondition, std::uint64_t *fingerprint, bool known)
+int scan(const Byte *const begin, const Byte *const e, const Byte *const readable, bool &continuedCondition,
+         std::uint64_t *fingerprint, bool known)
 {
-    const Byte *const begin = reinterpret_cast<const Byte *>(line.data());
-    const Byte *p = begin;
-    const Byte *const e = p + line.size();
     std::uint64_t h = 0xcbf29ce484222325ULL;
     bool hashing = WithFingerprint; // until a "Rem" ends it (the complexity reads on past one that opens no statement)
     const auto add = [&](std::uint64_t token) {
@@ -323,88 +442,58 @@ int scan(std::string_view line, bool &continuedCondition, std::uint64_t *fingerp
         firstWord = false;
         beforeWord = 'a';
     };
-    while (p < e) {
-        const Byte c = *p;
-        switch (kByteClasses[c]) {
-        case Blank:
-            ++p;
-            continue;
-        case Apostrophe:
-            goto done; // a comment to the end of the line
-        case Slash:
-            if (p + 1 < e && p[1] == '/')
-                goto done;
-            break;
-        case Quote: // "" inside a string stands for one quote
-            ++p;
-            for (;;) {
-                const void *close = std::memchr(p, '"', std::size_t(e - p));
-                p = close ? static_cast<const Byte *>(close) : e;
-                if (p + 1 < e && p[1] == '"') {
-                    p += 2;
-                    continue;
-                }
+
+    const Byte *p = begin; // where reading goes on
+    Window win = windowAt(begin, e, readable);
+    for (;;) {
+        if (p - win.base >= 64) {
+            if (p >= e)
                 break;
-            }
-            p = p < e ? p + 1 : e;
-            add(kStringToken);
-            lastSignificant = '"';
-            beforeWord = '"';
-            firstToken = false;
-            continue;
-        case Ampersand:
-            if (p + 1 < e) {
-                const Byte radix = Byte(p[1] | 0x20);
-                if (radix == 'h' || radix == 'c' || radix == 'o' || radix == 'b') {
-                    // "&hFF": a literal, though its letters read as a word
-                    // after the '&'.
-                    lastSignificant = '&';
-                    p += 2;
-                    while (p < e && kNameBytes[*p])
-                        ++p;
-                    add(kNumberToken);
-                    lastSignificant = p[-1];
-                    plainWord();
-                    firstToken = false;
-                    continue;
-                }
-            }
-            break;
-        case Digit: {
-            const Byte *const start = p;
-            p = numberEnd(p, e);
-            add(kNumberToken);
-            lastSignificant = p[-1];
-            firstToken = false;
-            // Digits run straight into a word ("1Else"): the word is what
-            // settles a Case before them, as the digits alone are no word.
-            if (p < e && kNameBytes[*p] && std::none_of(start, p, [](Byte b) { return b == '.' || b == '+' || b == '-'; })) {
-                previous = Effect::None;
-                firstWord = false;
-                beforeWord = '0';
-                continue;
-            }
-            plainWord();
+            win = windowAt(p, e, readable);
+        }
+        const auto at = unsigned(p - win.base);
+        const std::uint64_t ahead = ~std::uint64_t(0) << at;
+        const std::uint64_t tokens = ~win.blank & ~win.end & ahead;
+        if (tokens == 0) {
+            if (win.end != 0)
+                break; // blanks to the end of the line
+            p = win.base + 64;
             continue;
         }
-        case Name: {
-            const Byte *const w = p;
-            ++p;
-            while (p < e && kNameBytes[*p])
+        const auto t = unsigned(std::countr_zero(tokens));
+        p = win.base + t;
+        const Byte c = *p;
+        const bool first = firstToken;
+        firstToken = false;
+        if (!((win.special >> t) & 1)) {
+            const std::uint64_t nameAhead = win.name >> t;
+            if (!(nameAhead & 1)) {
+                // An operator or punctuation.
+                add(c);
+                lastSignificant = c;
+                beforeWord = c;
                 ++p;
-            const auto n = std::size_t(p - w);
-            const int reserved = reservedIndex(w, n, begin, e);
-            const Effect effect = effectOf(reserved);
+                continue;
+            }
+            // A word: its name bytes end at the first clear bit.
+            const std::uint64_t rest = ~nameAhead;
+            const Byte *q = p + (rest ? std::countr_zero(rest) : 64 - t);
+            if (q == win.base + 64) {
+                while (q < e && kNameBytes[*q])
+                    ++q; // a word that runs past the window
+            }
+            const Byte *const w = p;
+            p = q;
+            const std::ptrdiff_t slot = reservedSlot(w, std::size_t(q - w), begin, readable);
+            const Effect effect = slot < 0 ? Effect::None : kReservedTable.effect[std::size_t(slot)];
             if (effect == Effect::Rem && (w == begin || isCodeBlank(w[-1])))
                 hashing = false; // "Rem" begins a comment: the fingerprint ends
-            add(reserved >= 0 ? kReservedToken + std::uint64_t(reserved) : kIdentifierToken);
+            add(slot < 0 ? kIdentifierToken : kReservedToken + std::uint64_t(kReservedTable.index[std::size_t(slot)]));
             lastSignificant = p[-1];
             // After "#", "." or "&" a word is a name ("#If", "x.Select").
             const bool keyword = effect != Effect::None && effect != Effect::Opener && beforeWord != '#'
                 && beforeWord != '.' && beforeWord != '&';
-            if (firstToken)
-                opens = effect == Effect::Decision || effect == Effect::Case || effect == Effect::Exception;
-            firstToken = false;
+            opens |= first & (effect == Effect::Decision || effect == Effect::Case || effect == Effect::Exception);
             if (!keyword) {
                 plainWord();
                 continue;
@@ -446,14 +535,62 @@ int scan(std::string_view line, bool &continuedCondition, std::uint64_t *fingerp
             firstWord = false;
             continue;
         }
-        default:
-            break;
+        if (isCodeDigit(c)) {
+            const Byte *const start = p;
+            p = numberEnd(p, e);
+            add(kNumberToken);
+            lastSignificant = p[-1];
+            // Digits run straight into a word ("1Else"): the word is what
+            // settles a Case before them, as the digits alone are no word.
+            if (p < e && kNameBytes[*p]
+                && std::none_of(start, p, [](Byte b) { return b == '.' || b == '+' || b == '-'; })) {
+                previous = Effect::None;
+                firstWord = false;
+                beforeWord = '0';
+                continue;
+            }
+            plainWord();
+            continue;
         }
-        // An operator or punctuation.
+        if (c == '\'')
+            break; // a comment to the end of the line
+        if (c == '/' && p + 1 < e && p[1] == '/')
+            break;
+        if (c == '"') { // a string; "" inside stands for one quote
+            ++p;
+            for (;;) {
+                const void *close = std::memchr(p, '"', std::size_t(e - p));
+                p = close ? static_cast<const Byte *>(close) : e;
+                if (p + 1 < e && p[1] == '"') {
+                    p += 2;
+                    continue;
+                }
+                break;
+            }
+            p = p < e ? p + 1 : e;
+            add(kStringToken);
+            lastSignificant = '"';
+            beforeWord = '"';
+            continue;
+        }
+        if (c == '&' && p + 1 < e) {
+            const Byte radix = Byte(p[1] | 0x20);
+            if (radix == 'h' || radix == 'c' || radix == 'o' || radix == 'b') {
+                // "&hFF": a literal, though its letters read as a word
+                // after the '&'.
+                p += 2;
+                while (p < e && kNameBytes[*p])
+                    ++p;
+                add(kNumberToken);
+                lastSignificant = p[-1];
+                plainWord();
+                continue;
+            }
+        }
+        // '/' or '&' as an operator.
         add(c);
         lastSignificant = c;
         beforeWord = c;
-        firstToken = false;
         ++p;
     }
 done:
@@ -465,38 +602,45 @@ done:
     // "_" must stand alone: "x_" is a name, not a continuation.
     continuedCondition = false;
     if (inCondition && lastSignificant == '_') {
-        const std::string_view t = trimmedBytes(std::string_view(line.data(), std::size_t(p - begin)));
+        const std::string_view t = trimmedBytes(
+            std::string_view(reinterpret_cast<const char *>(begin), std::size_t(std::min(p, e) - begin)));
         continuedCondition = t.size() >= 2 && t.back() == '_' && isCodeBlank(Byte(t[t.size() - 2]));
     }
     const int added = decisions + (inCondition ? conditions : 0);
     // Only a line that may decide adds to the complexity (see mayDecide):
     // a decision keyword after the first word counts only then.
-    if (!known && !wasContinued && !opens && (added > 0 || continuedCondition) && !mayDecide(line)) {
+    if (!known && !wasContinued && !opens && (added > 0 || continuedCondition) && !mayDecide(begin, e, readable)) {
         continuedCondition = false;
         return 0;
     }
     return added;
 }
 
+const Byte *bytesOf(std::string_view s) { return reinterpret_cast<const Byte *>(s.data()); }
+
 } // namespace
 
-int complexityOfLine(std::string_view line, bool &continuedCondition)
+int complexityOfLine(std::string_view line, bool &continuedCondition, std::size_t readable)
 {
-    if (!continuedCondition && !mayDecide(line))
+    const Byte *const b = bytesOf(line);
+    const Byte *const e = b + line.size();
+    const Byte *const r = b + std::max(readable, line.size());
+    if (!continuedCondition && !mayDecide(b, e, r))
         return 0;
-    return scan<false>(line, continuedCondition, nullptr, true);
+    return scan<false>(b, e, r, continuedCondition, nullptr, true);
 }
 
-int scanCodeLine(std::string_view line, bool &continuedCondition, std::uint64_t &fingerprint)
+int scanCodeLine(std::string_view line, bool &continuedCondition, std::uint64_t &fingerprint, std::size_t readable)
 {
-    return scan<true>(line, continuedCondition, &fingerprint, false);
+    const Byte *const b = bytesOf(line);
+    return scan<true>(b, b + line.size(), b + std::max(readable, line.size()), continuedCondition, &fingerprint, false);
 }
 
 std::uint64_t codeLineFingerprint(std::string_view line)
 {
     bool continued = false;
     std::uint64_t fingerprint = 0;
-    scan<true>(line, continued, &fingerprint, false);
+    scanCodeLine(line, continued, fingerprint);
     return fingerprint;
 }
 

@@ -9,6 +9,7 @@
 // "Exception" that opens a handler, and And, Or, AndAlso, OrElse inside a
 // condition.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -18,10 +19,12 @@ namespace counting {
 // continuedCondition tells whether the line before ended in " _" inside a
 // condition (And/Or then count on this line too); it is updated for the
 // next line.
-int complexityOfLine(std::string_view line, bool &continuedCondition);
+// readable: how many bytes from the line's start may be read (the line and
+// whatever follows it in the same buffer), if more than the line.
+int complexityOfLine(std::string_view line, bool &continuedCondition, std::size_t readable = 0);
 
 // complexityOfLine and codeLineFingerprint in one reading of the line: the
 // decisions are returned, the fingerprint goes to fingerprint.
-int scanCodeLine(std::string_view line, bool &continuedCondition, std::uint64_t &fingerprint);
+int scanCodeLine(std::string_view line, bool &continuedCondition, std::uint64_t &fingerprint, std::size_t readable = 0);
 
 } // namespace counting

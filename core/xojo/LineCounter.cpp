@@ -8,6 +8,12 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__GNUC__) || defined(__clang__)
+#define TALLYWICK_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define TALLYWICK_ALWAYS_INLINE
+#endif
+
 namespace counting {
 
 namespace {
@@ -247,7 +253,7 @@ constexpr std::size_t kShownBatch = 128;
 // Gathers lines for a sink: the whole line, or its first keep bytes.
 class Shower {
 public:
-    Shower(LineSink *sink, std::size_t keep) : m_sink(sink), m_keep(keep) {}
+    Shower(LineSink *sink, std::size_t keep, const Byte *end) : m_sink(sink), m_keep(keep), m_end(end) {}
     ~Shower() = default;
     // first: the line's first byte other than a space or a tab, or none.
     void show(const Byte *b, const Byte *first, const Byte *e, LineClass cls)
@@ -256,7 +262,8 @@ public:
         const bool cut = length > m_keep;
         const auto shown = std::uint32_t(cut ? m_keep : length);
         const auto lead = first ? std::min(std::uint32_t(first - b), shown) : shown;
-        m_batch[m_count++] = ShownLine{reinterpret_cast<const char *>(b), shown, lead, cls, cut};
+        const auto readable = std::uint32_t(std::min<std::size_t>(std::size_t(m_end - b), UINT32_MAX));
+        m_batch[m_count++] = ShownLine{reinterpret_cast<const char *>(b), shown, lead, readable, cls, cut};
         if (m_count == kShownBatch)
             flush();
     }
@@ -270,6 +277,7 @@ public:
 private:
     LineSink *m_sink;
     std::size_t m_keep;
+    const Byte *m_end;
     std::size_t m_count = 0;
     ShownLine m_batch[kShownBatch];
 };
@@ -415,10 +423,12 @@ void countLines(const Byte *p, const Byte *const end, bool lastPart, LineCounts 
     std::int64_t byClass[4] = {};
     [[maybe_unused]] std::optional<Shower> shower;
     if constexpr (WithSink)
-        shower.emplace(sink, keep);
+        shower.emplace(sink, keep, end);
     const Byte *line = p;         // start of the line being read
     const Byte *first = nullptr;  // its first byte other than a space or tab, once found
-    const auto endLine = [&](const Byte *e) {
+    // Inlined into the loop below: a call per line would cost more than
+    // the line's classification.
+    const auto endLine = [&](const Byte *e) TALLYWICK_ALWAYS_INLINE {
         Byte cls = !first               ? Byte(LineClass::Blank)
             : end - first >= 16 ? classifyByRule(first, e)
                                 : kLeadClasses[*first];

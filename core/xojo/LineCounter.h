@@ -73,6 +73,9 @@ struct ShownLine {
     // Where its first byte other than a space or a tab is: length when
     // there is none, or none among the bytes shown.
     std::uint32_t lead;
+    // How many bytes from its start may be read: the line and what follows
+    // it in the same text, so a reader may take them eight at a time.
+    std::uint32_t readable;
     LineClass cls;
     bool cut;
     std::string_view view() const { return {bytes, length}; }

@@ -547,11 +547,18 @@ constexpr std::array<bool, 256> kMayOpenDesign = [] {
     return t;
 }();
 
+constexpr std::array<bool, 256> kAsciiLetters = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[std::size_t(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return t;
+}();
+
 void StructureScanner::line(std::string_view bytes, LineClass cls, bool cut)
 {
     const auto length = std::uint32_t(bytes.size());
     const auto lead = std::uint32_t(std::min(bytes.find_first_not_of(" \t"), bytes.size()));
-    const ShownLine shown{bytes.data(), length, lead, cls, cut};
+    const ShownLine shown{bytes.data(), length, lead, length, cls, cut};
     lines(&shown, 1);
 }
 
@@ -566,9 +573,12 @@ void StructureScanner::lines(const ShownLine *shown, std::size_t count)
         const bool code = l.cls == LineClass::Code;
         m_member.comment += std::int64_t(l.cls == LineClass::Comment) & m_commentsToMember;
         const Byte lead = l.lead < l.length ? Byte(l.bytes[l.lead]) : 0;
-        if ((l.cls == LineClass::Structural) | (code & (m_codeWatched | (m_layoutWatched & kMayOpenDesign[lead])))) {
-            if (code)
-                codeLine(l.view());
+        // "End If" and the like in code or declarations change nothing.
+        const bool structuralLook = m_structuralWatched | !kAsciiLetters[lead];
+        if (((l.cls == LineClass::Structural) & structuralLook)
+            | (code & (m_codeWatched | (m_layoutWatched & kMayOpenDesign[lead])))) {
+            if (code) // from its first byte past the indent: no reader here needs that
+                codeLine(l.view().substr(l.lead), l.readable - l.lead);
             else
                 structural(l.view());
             refresh();
@@ -584,6 +594,10 @@ void StructureScanner::refresh()
     const bool memberCode = cat == Category::MethodCode && m_memberDepth != 0;
     m_commentsToMember = memberCode ? 1 : 0;
     m_layoutWatched = top.designDepth > 0;
+    // As structural() reads a line that begins with a letter.
+    m_structuralWatched = cat == Category::Other || cat == Category::Layout
+        || (top.role == Role::Member && m_memberDepth == m_stack.size() && !m_memberNamed
+            && m_member.kind == MemberKind::ComputedProperty);
     m_codeWatched = m_keepMembers
         && ((memberCode && m_memberListed) || (top.role == Role::Member && m_memberDepth == m_stack.size() && !m_memberNamed)
             || (top.role == Role::Owner && !top.headerRead && m_result.members.size() < kMaxListedMembers
@@ -592,7 +606,7 @@ void StructureScanner::refresh()
 
 // A code line that needs more than its tally: it may open a design block,
 // belong to a member or name one, or declare its owner.
-void StructureScanner::codeLine(std::string_view line)
+void StructureScanner::codeLine(std::string_view line, std::size_t readable)
 {
     Block &top = m_stack.back();
     const Category cat = categoryIn(top);
@@ -626,10 +640,10 @@ void StructureScanner::codeLine(std::string_view line)
         int decisions;
         if (m_keepFingerprints) {
             std::uint64_t fingerprint;
-            decisions = scanCodeLine(line, m_continuedCondition, fingerprint);
+            decisions = scanCodeLine(line, m_continuedCondition, fingerprint, readable);
             m_member.fingerprint = addLineFingerprint(m_member.fingerprint, fingerprint);
         } else {
-            decisions = complexityOfLine(line, m_continuedCondition);
+            decisions = complexityOfLine(line, m_continuedCondition, readable);
         }
         const std::int64_t complexity = std::int64_t(m_member.complexity) + decisions;
         m_member.complexity = int(std::min<std::int64_t>(complexity, std::numeric_limits<int>::max()));

@@ -145,7 +145,7 @@ private:
     void openMember(MemberKind kind);
     void closeMember();
     void structural(std::string_view line);
-    void codeLine(std::string_view line);
+    void codeLine(std::string_view line, std::size_t readable);
     void refresh();
     std::uint32_t ownerHere();
     std::uint32_t addOwner(std::string name);
@@ -163,6 +163,7 @@ private:
     std::int64_t m_commentsToMember = 0; // 1 when comments count for the open member
     bool m_codeWatched = false;   // every code line needs a look: a member's, an owner's header
     bool m_layoutWatched = false; // in a design block: a code line may open another
+    bool m_structuralWatched = true; // a structural line that begins with a letter may change something
     Member m_member;
     std::size_t m_memberDepth = 0; // stack size that holds the member; 0: none
     bool m_memberNamed = false;
