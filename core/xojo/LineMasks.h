@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(TALLYWICK_NO_SIMD)
 #include <emmintrin.h>
 #define TALLYWICK_HAVE_SSE2 1
 #else

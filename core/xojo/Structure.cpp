@@ -460,9 +460,8 @@ void StructureScanner::closeTag(std::string_view word)
     // A stray end tag: nothing of that kind is open.
 }
 
-void StructureScanner::structural(std::string_view line)
+void StructureScanner::structural(std::string_view t)
 {
-    const std::string_view t = trimmedBytes(line);
     if (t.size() >= 4 && t[0] == '#' && text::startsWithAsciiNoCase(t, "#tag")) {
         Words words(t.substr(4));
         const std::string_view word = words.next();
@@ -554,6 +553,20 @@ constexpr std::array<bool, 256> kAsciiLetters = [] {
     return t;
 }();
 
+// The line without the white space at either end, as trimmedBytes has it:
+// at once when it begins and ends with plain ASCII past its indent.
+inline std::string_view trimmed(const ShownLine &l)
+{
+    const std::string_view v = l.view();
+    if (l.lead < l.length) {
+        const auto first = Byte(v[l.lead]);
+        const auto last = Byte(v.back());
+        if (first > 0x20 && first < 0x80 && last > 0x20 && last < 0x80)
+            return v.substr(l.lead);
+    }
+    return trimmedBytes(v);
+}
+
 void StructureScanner::line(std::string_view bytes, LineClass cls, bool cut)
 {
     const auto length = std::uint32_t(bytes.size());
@@ -580,7 +593,7 @@ void StructureScanner::lines(const ShownLine *shown, std::size_t count)
             if (code) // from its first byte past the indent: no reader here needs that
                 codeLine(l.view().substr(l.lead), l.readable - l.lead);
             else
-                structural(l.view());
+                structural(trimmed(l));
             refresh();
         }
     }

@@ -144,7 +144,7 @@ private:
     void popTo(std::size_t size);
     void openMember(MemberKind kind);
     void closeMember();
-    void structural(std::string_view line);
+    void structural(std::string_view trimmed);
     void codeLine(std::string_view line, std::size_t readable);
     void refresh();
     std::uint32_t ownerHere();

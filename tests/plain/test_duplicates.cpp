@@ -8,6 +8,7 @@
 #include "core/analysis/Duplicates.h"
 #include "core/run/ParallelCount.h"
 #include "core/walk/ProjectScanner.h"
+#include "core/xojo/CodeLine.h"
 #include "core/xojo/Fingerprint.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,42 @@ TEST(Duplicates, LineFingerprintsKeepWhatTheCodeDoes)
     const auto call = counting::codeLineFingerprint("Call Go");
     EXPECT_NE(counting::addLineFingerprint(counting::addLineFingerprint(0, one), call),
               counting::addLineFingerprint(counting::addLineFingerprint(0, call), one));
+}
+
+// A line is read 64 bytes at a time, and eight past its end where its
+// buffer goes on: a word, string or number across a 64-byte boundary, and
+// bytes after the line, must change nothing. A name of every length from
+// 1 to 80 moves each token of these lines across the boundary.
+TEST(Duplicates, LinesReadAlikeWhereverTheirBytesFall)
+{
+    const char *const tails[] = {
+        " = Max(total, 21or 3) + \"a \"\"b\"\" c\" // note",
+        " And ElseIf Case Else Select Case x.If #If &hFF 1.5e-3 Rem x",
+        ".Value > 0 AndAlso WeakAddressOf y Or z _",
+        " = aVeryLongIdentifierNameOfSomeLength + RemoveHandler",
+    };
+    for (const char *tail : tails) {
+        bool firstContinued = false;
+        std::uint64_t firstPrint = 0;
+        const int firstDecisions = counting::scanCodeLine(std::string("If a") + tail, firstContinued, firstPrint);
+        for (int length = 1; length <= 80; ++length) {
+            const std::string line = "If " + std::string(std::size_t(length), 'n') + tail;
+            // In a buffer that goes on with other bytes (which must not be
+            // taken for the line's), and alone.
+            const std::string buffer = line + "\nIf x Then ' and more \"" + std::string(100, 'q');
+            for (const std::size_t readable : {std::size_t(0), buffer.size()}) {
+                bool continued = false;
+                std::uint64_t print = 0;
+                const int decisions = counting::scanCodeLine(std::string_view(buffer.data(), line.size()), continued, print, readable);
+                EXPECT_EQ(print, firstPrint) << line;
+                EXPECT_EQ(decisions, firstDecisions) << line;
+                EXPECT_EQ(continued, firstContinued) << line;
+                bool alone = false;
+                EXPECT_EQ(counting::complexityOfLine(std::string_view(buffer.data(), line.size()), alone, readable), decisions) << line;
+                EXPECT_EQ(alone, continued) << line;
+            }
+        }
+    }
 }
 
 // A method of n code lines, its body made of the given statement.
