@@ -50,11 +50,6 @@ public:
         m_a.line(bytes, cls, cut);
         m_b.line(bytes, cls, cut);
     }
-    void lines(const ShownLine *shown, std::size_t count) override
-    {
-        m_a.lines(shown, count);
-        m_b.lines(shown, count);
-    }
 
 private:
     LineSink &m_a;

@@ -6,7 +6,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <optional>
 
 #if defined(__GNUC__) || defined(__clang__)
 #define TALLYWICK_ALWAYS_INLINE __attribute__((always_inline))
@@ -246,42 +245,6 @@ inline bool maybeSpaceStart(const Byte *p, const Byte *e)
     return false;
 }
 
-// Lines go to a sink in batches of this many: one call for them all keeps
-// the counting loop's state in registers from line to line.
-constexpr std::size_t kShownBatch = 128;
-
-// Gathers lines for a sink: the whole line, or its first keep bytes.
-class Shower {
-public:
-    Shower(LineSink *sink, std::size_t keep, const Byte *end) : m_sink(sink), m_keep(keep), m_end(end) {}
-    ~Shower() = default;
-    // first: the line's first byte other than a space or a tab, or none.
-    void show(const Byte *b, const Byte *first, const Byte *e, LineClass cls)
-    {
-        const auto length = static_cast<std::size_t>(e - b);
-        const bool cut = length > m_keep;
-        const auto shown = std::uint32_t(cut ? m_keep : length);
-        const auto lead = first ? std::min(std::uint32_t(first - b), shown) : shown;
-        const auto readable = std::uint32_t(std::min<std::size_t>(std::size_t(m_end - b), UINT32_MAX));
-        m_batch[m_count++] = ShownLine{reinterpret_cast<const char *>(b), shown, lead, readable, cls, cut};
-        if (m_count == kShownBatch)
-            flush();
-    }
-    void flush()
-    {
-        if (m_count > 0)
-            m_sink->lines(m_batch, m_count);
-        m_count = 0;
-    }
-
-private:
-    LineSink *m_sink;
-    std::size_t m_keep;
-    const Byte *m_end;
-    std::size_t m_count = 0;
-    ShownLine m_batch[kShownBatch];
-};
-
 // What a line's first byte other than a space or a tab decides on its own:
 // a line of nothing else ends at that byte (LF), a code or comment line is
 // known from it; Undecided lines are classified from their bytes.
@@ -414,16 +377,19 @@ inline std::uint64_t clearThrough(std::uint64_t mask, unsigned bit)
 // mask of every byte but spaces and tabs (lineMasks): a line's first
 // significant byte and its end are the next set bits, so no byte is looked
 // at one by one and a line's indent costs nothing.
-template <bool WithSink>
+//
+// A sink sees every line (WithSink), or keeps a watch (Watched): then each
+// line is tallied for it here, and only the lines it asks for reach it.
+enum class Shown { None, WithSink, Watched };
+
+template <Shown Mode>
 void countLines(const Byte *p, const Byte *const end, bool lastPart, LineCounts &counts, LineSink *sink,
                 std::size_t keep)
 {
     // Tallied by class index (Blank, Comment, Structural, Code), which
     // spares a branch per line.
     std::int64_t byClass[4] = {};
-    [[maybe_unused]] std::optional<Shower> shower;
-    if constexpr (WithSink)
-        shower.emplace(sink, keep, end);
+    [[maybe_unused]] LineWatch *const watch = Mode == Shown::Watched ? sink->watch() : nullptr;
     const Byte *line = p;         // start of the line being read
     const Byte *first = nullptr;  // its first byte other than a space or tab, once found
     // Inlined into the loop below: a call per line would cost more than
@@ -437,8 +403,24 @@ void countLines(const Byte *p, const Byte *const end, bool lastPart, LineCounts 
             cls = Byte(kLeads[*first] == LeadSpace ? classifyBytes(line, e, end) : classifyFrom(line, first, e));
         }
         ++byClass[cls];
-        if constexpr (WithSink)
-            shower->show(line, first, e, LineClass(cls));
+        if constexpr (Mode == Shown::WithSink) {
+            // The whole line, or its first keep bytes.
+            const auto length = static_cast<std::size_t>(e - line);
+            const bool cut = length > keep;
+            sink->line(std::string_view(reinterpret_cast<const char *>(line), cut ? keep : length), LineClass(cls), cut);
+        }
+        if constexpr (Mode == Shown::Watched) {
+            ++watch->tally[cls][watch->bucket];
+            const Byte lead = first && first < e ? *first : 0;
+            if ((*watch->show[cls])[lead]) {
+                const auto length = std::size_t(e - line);
+                const bool cut = length > keep;
+                const auto shown = std::uint32_t(cut ? keep : length);
+                const auto at = first ? std::min(std::uint32_t(first - line), shown) : shown;
+                const auto readable = std::uint32_t(std::min<std::size_t>(std::size_t(end - line), UINT32_MAX));
+                sink->look(ShownLine{reinterpret_cast<const char *>(line), shown, at, readable, LineClass(cls), cut});
+            }
+        }
     };
     const auto size = std::size_t(end - p);
     for (std::size_t at = 0; at < size; at += kMaskBytes) {
@@ -476,12 +458,21 @@ void countLines(const Byte *p, const Byte *const end, bool lastPart, LineCounts 
     }
     if (lastPart || line != end)
         endLine(end);
-    if constexpr (WithSink)
-        shower->flush();
     counts.blank += byClass[static_cast<int>(LineClass::Blank)];
     counts.comment += byClass[static_cast<int>(LineClass::Comment)];
     counts.structural += byClass[static_cast<int>(LineClass::Structural)];
     counts.code += byClass[static_cast<int>(LineClass::Code)];
+}
+
+// countLines as the sink, if any, would have it.
+void countRange(const Byte *p, const Byte *end, bool lastPart, LineCounts &counts, LineSink *sink, std::size_t keep)
+{
+    if (!sink)
+        countLines<Shown::None>(p, end, lastPart, counts, nullptr, keep);
+    else if (sink->watch())
+        countLines<Shown::Watched>(p, end, lastPart, counts, sink, keep);
+    else
+        countLines<Shown::WithSink>(p, end, lastPart, counts, sink, keep);
 }
 
 } // namespace
@@ -537,10 +528,7 @@ LineCounts countLineRange(std::string_view utf8, bool lastPart, LineSink *sink)
 {
     LineCounts counts;
     const Byte *p = reinterpret_cast<const Byte *>(utf8.data());
-    if (sink)
-        countLines<true>(p, p + utf8.size(), lastPart, counts, sink, kLineKeepBytes);
-    else
-        countLines<false>(p, p + utf8.size(), lastPart, counts, nullptr, kLineKeepBytes);
+    countRange(p, p + utf8.size(), lastPart, counts, sink, kLineKeepBytes);
     return counts;
 }
 
@@ -639,10 +627,7 @@ void LineScanner::feedBody(const Byte *p, const Byte *e)
     const auto lastLf = rest.rfind('\n');
     if (lastLf != std::string_view::npos) {
         const Byte *after = p + lastLf + 1;
-        if (m_sink)
-            countLines<true>(p, after, false, m_counts, m_sink, m_keep);
-        else
-            countLines<false>(p, after, false, m_counts, nullptr, m_keep);
+        countRange(p, after, false, m_counts, m_sink, m_keep);
         p = after;
     }
     extend(p, e);

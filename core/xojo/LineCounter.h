@@ -12,6 +12,7 @@
 // Code and comment lines are counted; blank and structural lines are not part
 // of a file's total.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -66,7 +67,8 @@ LineCounts countText(std::string_view utf8);
 // longer line is followed to its end without being stored.
 inline constexpr std::size_t kLineKeepBytes = 4096;
 
-// One line as the counting loop hands it on (see LineSink::line).
+// One line as the counting loop hands it to a sink that keeps a watch
+// (see LineSink::look).
 struct ShownLine {
     const char *bytes;
     std::uint32_t length;
@@ -81,6 +83,20 @@ struct ShownLine {
     std::string_view view() const { return {bytes, length}; }
 };
 
+// Lines a sink tallies by a bucket of its own (see LineWatch).
+inline constexpr std::size_t kWatchBuckets = 8;
+
+// What a sink asks of the counting loop instead of a call for every line:
+// each line adds one to tally[its class][bucket], and goes on to the sink's
+// look() only when show[its class] is set for its first byte past the
+// indent (0 when it has none). The sink may change bucket and show in
+// look(); the loop reads them afresh for every line.
+struct LineWatch {
+    std::int64_t (*tally)[kWatchBuckets] = nullptr;
+    std::size_t bucket = 0;
+    const std::array<bool, 256> *show[4] = {};
+};
+
 // Sees each line of a text as it is counted, in order.
 class LineSink {
 public:
@@ -89,13 +105,12 @@ public:
     // longer than the keep size comes as its start only, with cut set; its
     // leading white space may then have been dropped.
     virtual void line(std::string_view bytes, LineClass cls, bool cut) = 0;
-    // The next lines in order, as the counting loop gathers them: one call
-    // for many lines. By default each goes to line().
-    virtual void lines(const ShownLine *shown, std::size_t count)
-    {
-        for (std::size_t i = 0; i < count; ++i)
-            line(shown[i].view(), shown[i].cls, shown[i].cut);
-    }
+    // A sink that keeps a watch (by default none) gets the lines of a
+    // stretch of whole lines as it asks there, through look(), already
+    // tallied; a line split between the pieces of a text still comes to
+    // line().
+    virtual LineWatch *watch() { return nullptr; }
+    virtual void look(const ShownLine &) {}
 };
 
 // Counts a text handed over in pieces of any size, in memory bounded by the

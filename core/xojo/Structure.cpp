@@ -194,6 +194,10 @@ constexpr std::size_t kNamesReserved = 256;
 // Longer names are kept to this many characters (far past any real one).
 constexpr std::size_t kMaxNameLength = 255;
 
+// The line tally's bucket of method code inside an open member.
+constexpr std::size_t kMemberBucket = kCategoryCount;
+static_assert(kMemberBucket < kWatchBuckets);
+
 } // namespace
 
 std::string_view categoryKey(Category c)
@@ -310,6 +314,8 @@ StructureScanner::StructureScanner(std::string fallbackOwner, StructureDetail de
 {
     m_stack.reserve(16);
     m_stack.push_back(Block{});
+    m_watch.tally = m_tally;
+    refresh();
 }
 
 StructureScanner::~StructureScanner() = default;
@@ -365,7 +371,8 @@ void StructureScanner::openMember(MemberKind kind)
     m_memberListed = m_keepMembers && m_result.members.size() < kMaxListedMembers;
     m_member.owner = m_memberListed ? ownerHere() : 0;
     m_member.kind = kind;
-    m_member.firstLine = m_line;
+    m_member.firstLine = linesSeen();
+    m_memberCommentsFrom = m_tally[std::size_t(LineClass::Comment)][kMemberBucket];
     m_memberDepth = m_stack.size();
     m_memberNamed = false;
     m_continuedCondition = false;
@@ -373,6 +380,7 @@ void StructureScanner::openMember(MemberKind kind)
 
 void StructureScanner::closeMember()
 {
+    m_member.comment = m_tally[std::size_t(LineClass::Comment)][kMemberBucket] - m_memberCommentsFrom;
     if (m_memberListed) {
         if (m_member.nameLength == 0)
             nameMember("(unnamed)");
@@ -572,49 +580,64 @@ void StructureScanner::line(std::string_view bytes, LineClass cls, bool cut)
     const auto length = std::uint32_t(bytes.size());
     const auto lead = std::uint32_t(std::min(bytes.find_first_not_of(" \t"), bytes.size()));
     const ShownLine shown{bytes.data(), length, lead, length, cls, cut};
-    lines(&shown, 1);
+    ++m_tally[std::size_t(cls)][m_watch.bucket];
+    if ((*m_watch.show[std::size_t(cls)])[lead < length ? Byte(bytes[lead]) : 0])
+        look(shown);
 }
 
-void StructureScanner::lines(const ShownLine *shown, std::size_t count)
+// Lines by the first byte past their indent: all, none, those that may
+// open a design block, those that begin with no ASCII letter.
+constexpr std::array<bool, 256> kEveryLine = [] {
+    std::array<bool, 256> t{};
+    t.fill(true);
+    return t;
+}();
+constexpr std::array<bool, 256> kNoLine{};
+constexpr std::array<bool, 256> kNoLetter = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[std::size_t(c)] = !kAsciiLetters[std::size_t(c)];
+    return t;
+}();
+
+void StructureScanner::look(const ShownLine &l)
 {
-    // Most lines only add to a tally: those are done without a branch on
-    // their class, which changes from line to line past any prediction.
-    for (std::size_t i = 0; i < count; ++i) {
-        const ShownLine &l = shown[i];
-        ++m_line;
-        ++m_tally[std::size_t(l.cls)][m_here];
-        const bool code = l.cls == LineClass::Code;
-        m_member.comment += std::int64_t(l.cls == LineClass::Comment) & m_commentsToMember;
-        const Byte lead = l.lead < l.length ? Byte(l.bytes[l.lead]) : 0;
-        // "End If" and the like in code or declarations change nothing.
-        const bool structuralLook = m_structuralWatched | !kAsciiLetters[lead];
-        if (((l.cls == LineClass::Structural) & structuralLook)
-            | (code & (m_codeWatched | (m_layoutWatched & kMayOpenDesign[lead])))) {
-            if (code) // from its first byte past the indent: no reader here needs that
-                codeLine(l.view().substr(l.lead), l.readable - l.lead);
-            else
-                structural(trimmed(l));
-            refresh();
-        }
+    if (l.cls == LineClass::Code) // from its first byte past the indent: no reader here needs that
+        codeLine(l.view().substr(l.lead), l.readable - l.lead);
+    else if (l.cls == LineClass::Structural)
+        structural(trimmed(l));
+    refresh();
+}
+
+std::int64_t StructureScanner::linesSeen() const
+{
+    std::int64_t n = 0;
+    for (const auto &byBucket : m_tally) {
+        for (const std::int64_t count : byBucket)
+            n += count;
     }
+    return n;
 }
 
 void StructureScanner::refresh()
 {
     const Block &top = m_stack.back();
     const Category cat = categoryIn(top);
-    m_here = std::size_t(cat);
     const bool memberCode = cat == Category::MethodCode && m_memberDepth != 0;
-    m_commentsToMember = memberCode ? 1 : 0;
-    m_layoutWatched = top.designDepth > 0;
+    m_watch.bucket = memberCode ? kMemberBucket : std::size_t(cat);
+    const bool layout = top.designDepth > 0;
     // As structural() reads a line that begins with a letter.
-    m_structuralWatched = cat == Category::Other || cat == Category::Layout
+    const bool structuralWatched = cat == Category::Other || cat == Category::Layout
         || (top.role == Role::Member && m_memberDepth == m_stack.size() && !m_memberNamed
             && m_member.kind == MemberKind::ComputedProperty);
     m_codeWatched = m_keepMembers
         && ((memberCode && m_memberListed) || (top.role == Role::Member && m_memberDepth == m_stack.size() && !m_memberNamed)
             || (top.role == Role::Owner && !top.headerRead && m_result.members.size() < kMaxListedMembers
                 && m_result.owners.size() < kMaxListedMembers));
+    m_watch.show[std::size_t(LineClass::Blank)] = &kNoLine;
+    m_watch.show[std::size_t(LineClass::Comment)] = &kNoLine;
+    m_watch.show[std::size_t(LineClass::Structural)] = structuralWatched ? &kEveryLine : &kNoLetter;
+    m_watch.show[std::size_t(LineClass::Code)] = m_codeWatched ? &kEveryLine : layout ? &kMayOpenDesign : &kNoLine;
 }
 
 // A code line that needs more than its tally: it may open a design block,
@@ -692,7 +715,11 @@ FileStructure StructureScanner::finish()
         m_result.categories.code[c] = m_tally[std::size_t(LineClass::Code)][c];
         m_result.categories.comment[c] = m_tally[std::size_t(LineClass::Comment)][c];
     }
-    m_tally = {};
+    const auto method = std::size_t(Category::MethodCode);
+    m_result.categories.code[method] += m_tally[std::size_t(LineClass::Code)][kMemberBucket];
+    m_result.categories.comment[method] += m_tally[std::size_t(LineClass::Comment)][kMemberBucket];
+    std::fill(&m_tally[0][0], &m_tally[0][0] + 4 * kWatchBuckets, std::int64_t(0));
+    m_memberCommentsFrom = 0;
     // The result lives as long as the run: it gets storage of its exact
     // size, and the lists grown while scanning go back to the allocator for
     // the next file. Fresh memory costs far more than the copy.

@@ -128,8 +128,10 @@ public:
     // the first part of a very long line) and the class the counting rule
     // gave it. Lines are numbered from 1 in the order they arrive.
     void line(std::string_view bytes, LineClass cls, bool cut) override;
-    // The next lines, as the counting loop gathers them.
-    void lines(const ShownLine *shown, std::size_t count) override;
+    // The counting loop tallies lines by category itself, and shows only
+    // the lines that may change something.
+    LineWatch *watch() override { return &m_watch; }
+    void look(const ShownLine &line) override;
 
     // Closes whatever is still open and hands over the result.
     FileStructure finish();
@@ -146,6 +148,8 @@ private:
     void closeMember();
     void structural(std::string_view trimmed);
     void codeLine(std::string_view line, std::size_t readable);
+    // Lines so far: the number of the line being looked at.
+    std::int64_t linesSeen() const;
     void refresh();
     std::uint32_t ownerHere();
     std::uint32_t addOwner(std::string name);
@@ -158,9 +162,11 @@ private:
     // pass; and, for the lines that pass untouched, where they count and
     // which of them need a closer look (set by refresh() whenever the
     // blocks change).
-    std::array<std::array<std::int64_t, kCategoryCount>, 4> m_tally{};
-    std::size_t m_here = std::size_t(Category::Other);
-    std::int64_t m_commentsToMember = 0; // 1 when comments count for the open member
+    // The tally's buckets are the categories, and one more for method code
+    // while a member is open: its comments are the member's.
+    std::int64_t m_tally[4][kWatchBuckets] = {};
+    LineWatch m_watch;
+    std::int64_t m_memberCommentsFrom = 0; // the member bucket's comments when the member opened
     bool m_codeWatched = false;   // every code line needs a look: a member's, an owner's header
     bool m_layoutWatched = false; // in a design block: a code line may open another
     bool m_structuralWatched = true; // a structural line that begins with a letter may change something
@@ -172,7 +178,6 @@ private:
     std::string m_fallbackOwner;
     std::int64_t m_designOwner = -1;   // their indices in the owner list, once used
     std::int64_t m_fallbackIndex = -1;
-    std::int64_t m_line = 0;
     bool m_keepMembers = true;
     bool m_keepFingerprints = false;
     bool m_keepCodeHashes = false;
