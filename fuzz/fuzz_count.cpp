@@ -6,7 +6,8 @@
 // is also tried with every LF turned into CR LF, which must not change any
 // count, and fed in pieces to the bounded-memory LineScanner with its
 // smallest keep size, so lines longer than the kept start are common, with
-// the structure pass watching, whose categories must add up to the counts.
+// the structure pass watching, whose categories must add up to the counts;
+// and its structure, copies included, must be the same whole and in pieces.
 // Any difference, or a crash, is a finding.
 
 #include "core/xojo/LineCounter.h"
@@ -85,8 +86,37 @@ Counts scanned(const std::string &bytes)
     return {lc.code, lc.comment, lc.total()};
 }
 
+// The structure of the whole text at once, and of the same text fed to
+// the scanner in pieces (so lines split between pieces go their own way),
+// with fingerprints: they must be the same in every member and category.
+void sameStructure(const std::string &bytes)
+{
+    using counting::StructureDetail;
+    const counting::FileStructure whole = counting::scanText(bytes, "F", StructureDetail::Copies);
+    counting::StructureScanner structure("F", StructureDetail::Copies);
+    counting::LineScanner scanner(&structure);
+    const std::size_t piece = 1 + bytes.size() % 13;
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+        scanner.feed(std::string_view(bytes).substr(at, piece));
+    scanner.finish();
+    const counting::FileStructure pieces = structure.finish();
+    bool same = whole.categories == pieces.categories && whole.members.size() == pieces.members.size();
+    for (std::size_t i = 0; same && i < whole.members.size(); ++i) {
+        const counting::Member &a = whole.members[i];
+        const counting::Member &b = pieces.members[i];
+        same = whole.name(a) == pieces.name(b) && whole.owner(a) == pieces.owner(b) && a.firstLine == b.firstLine
+            && a.code == b.code && a.comment == b.comment && a.complexity == b.complexity
+            && a.fingerprint == b.fingerprint && a.kind == b.kind;
+    }
+    if (!same) {
+        std::fprintf(stderr, "structure: the whole text and its pieces differ\n");
+        std::abort();
+    }
+}
+
 void check(const std::string &bytes, const char *what)
 {
+    sameStructure(bytes);
     const Counts s = scanned(bytes);
     const Counts r = fast(bytes);
     if (!(s == r)) {
