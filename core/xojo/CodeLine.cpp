@@ -96,12 +96,27 @@ constexpr std::size_t slotOf(const Packed &k)
     return std::size_t(((k.lo ^ (k.hi * 0x100000001b3ULL)) * 0x8c943fbe31fa7151ULL) >> (64 - kSlotBits));
 }
 
+// Tokens of a fingerprint: bytes (operators and punctuation) are 0..255;
+// these follow.
+constexpr std::uint64_t kIdentifierToken = 0x100;
+constexpr std::uint64_t kStringToken = 0x101;
+constexpr std::uint64_t kNumberToken = 0x102;
+constexpr std::uint64_t kReservedToken = 0x200; // plus the word's index
+
+// A word that is not reserved gets its slot plus kNoWord: a slot of the
+// upper half, which holds no word, so a word's effect and token are read
+// from the table whatever it is.
+constexpr std::size_t kNoWord = std::size_t(1) << kSlotBits;
+
 struct ReservedTable {
-    std::array<Packed, std::size_t(1) << kSlotBits> keys{}; // an empty slot holds no word: zero
-    std::array<std::int8_t, std::size_t(1) << kSlotBits> index{};
-    std::array<Effect, std::size_t(1) << kSlotBits> effect{};
+    std::array<Packed, kNoWord> keys{}; // an empty slot holds no word: zero
+    std::array<std::int8_t, 2 * kNoWord> index{};
+    std::array<Effect, 2 * kNoWord> effect{};
+    std::array<std::uint64_t, 2 * kNoWord> token{};
     constexpr ReservedTable()
     {
+        index.fill(-1);
+        token.fill(kIdentifierToken);
         for (std::size_t r = 0; r < kReservedCount; ++r) {
             const Packed k = packWord(kReserved[r].word);
             const std::size_t s = slotOf(k);
@@ -110,6 +125,7 @@ struct ReservedTable {
             keys[s] = k;
             index[s] = std::int8_t(r);
             effect[s] = kReserved[r].effect;
+            token[s] = kReservedToken + r;
         }
     }
 };
@@ -193,17 +209,19 @@ inline Packed packAt(const Byte *w, std::size_t n, const Byte *begin, const Byte
     return k;
 }
 
-// The slot of the word [w, w + n) in kReservedTable (n from 1), or -1.
-// Packed words of different lengths differ, as no name byte is zero, and
-// no reserved word is a single byte.
-inline std::ptrdiff_t reservedSlot(const Byte *w, std::size_t n, const Byte *begin, const Byte *readable)
+// The slot of the word [w, w + n) in kReservedTable (n from 1), in the
+// upper half when it is no reserved word. Packed words of different
+// lengths differ, as no name byte is zero, and no reserved word is a
+// single byte.
+inline std::size_t reservedSlot(const Byte *w, std::size_t n, const Byte *begin, const Byte *readable)
 {
     if (n > kLongestReserved)
-        return -1;
+        return kNoWord;
     const Packed k = packAt(w, n, begin, readable);
     const std::size_t s = slotOf(k);
     const bool match = (kReservedTable.keys[s].lo == k.lo) & (kReservedTable.keys[s].hi == k.hi);
-    return match ? std::ptrdiff_t(s) : -1;
+    // By arithmetic: whether a word is reserved follows no pattern.
+    return s | (std::size_t(!match) << kSlotBits);
 }
 
 // The index of the word [w, w + n) in kReserved, or -1.
@@ -211,8 +229,7 @@ inline int reservedIndex(const Byte *w, std::size_t n, const Byte *begin, const 
 {
     if (n < 2)
         return -1;
-    const std::ptrdiff_t s = reservedSlot(w, n, begin, readable);
-    return s < 0 ? -1 : kReservedTable.index[std::size_t(s)];
+    return kReservedTable.index[reservedSlot(w, n, begin, readable)];
 }
 
 inline Effect effectOf(int reserved) { return reserved < 0 ? Effect::None : kReserved[std::size_t(reserved)].effect; }
@@ -370,13 +387,6 @@ bool mayDecide(const Byte *const begin, const Byte *const e, const Byte *const r
     return false;
 }
 
-// Tokens of a fingerprint: bytes (operators and punctuation) are 0..255;
-// these follow.
-constexpr std::uint64_t kIdentifierToken = 0x100;
-constexpr std::uint64_t kStringToken = 0x101;
-constexpr std::uint64_t kNumberToken = 0x102;
-constexpr std::uint64_t kReservedToken = 0x200; // plus the word's index
-
 // The end of a number that begins at p: digits, a fraction, an exponent.
 // Letters right after it begin a word of their own ("-1and", "21or"), as
 // Xojo reads them.
@@ -484,15 +494,15 @@ int scan(const Byte *const begin, const Byte *const e, const Byte *const readabl
             }
             const Byte *const w = p;
             p = q;
-            const std::ptrdiff_t slot = reservedSlot(w, std::size_t(q - w), begin, readable);
-            const Effect effect = slot < 0 ? Effect::None : kReservedTable.effect[std::size_t(slot)];
+            const std::size_t slot = reservedSlot(w, std::size_t(q - w), begin, readable);
+            const Effect effect = kReservedTable.effect[slot];
             if (effect == Effect::Rem && (w == begin || isCodeBlank(w[-1])))
                 hashing = false; // "Rem" begins a comment: the fingerprint ends
-            add(slot < 0 ? kIdentifierToken : kReservedToken + std::uint64_t(kReservedTable.index[std::size_t(slot)]));
+            add(kReservedTable.token[slot]);
             lastSignificant = p[-1];
             // After "#", "." or "&" a word is a name ("#If", "x.Select").
-            const bool keyword = effect != Effect::None && effect != Effect::Opener && beforeWord != '#'
-                && beforeWord != '.' && beforeWord != '&';
+            const bool keyword = (effect != Effect::None) & (effect != Effect::Opener) & (beforeWord != '#')
+                & (beforeWord != '.') & (beforeWord != '&');
             opens |= first & (effect == Effect::Decision || effect == Effect::Case || effect == Effect::Exception);
             if (!keyword) {
                 plainWord();

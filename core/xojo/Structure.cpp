@@ -602,11 +602,13 @@ constexpr std::array<bool, 256> kNoLetter = [] {
 
 void StructureScanner::look(const ShownLine &l)
 {
-    if (l.cls == LineClass::Code) // from its first byte past the indent: no reader here needs that
-        codeLine(l.view().substr(l.lead), l.readable - l.lead);
-    else if (l.cls == LineClass::Structural)
+    if (l.cls == LineClass::Code) { // from its first byte past the indent: no reader here needs that
+        if (codeLine(l.view().substr(l.lead), l.readable - l.lead))
+            refresh();
+    } else if (l.cls == LineClass::Structural) {
         structural(trimmed(l));
-    refresh();
+        refresh();
+    }
 }
 
 std::int64_t StructureScanner::linesSeen() const
@@ -641,8 +643,9 @@ void StructureScanner::refresh()
 }
 
 // A code line that needs more than its tally: it may open a design block,
-// belong to a member or name one, or declare its owner.
-void StructureScanner::codeLine(std::string_view line, std::size_t readable)
+// belong to a member or name one, or declare its owner. Returns whether
+// anything the watch follows may have changed.
+bool StructureScanner::codeLine(std::string_view line, std::size_t readable)
 {
     Block &top = m_stack.back();
     const Category cat = categoryIn(top);
@@ -653,14 +656,14 @@ void StructureScanner::codeLine(std::string_view line, std::size_t readable)
             ++top.designDepth;
             ++m_stackChanges;
         }
-        return;
+        return true;
     }
 
     if (!m_keepMembers)
-        return; // the rest names members and owners
+        return false; // the rest names members and owners
     if (cat == Category::MethodCode && m_memberDepth != 0) {
         if (!m_memberListed)
-            return;
+            return false;
         ++m_member.code;
         if (!m_memberNamed && m_member.kind != MemberKind::ComputedProperty) {
             nameMember(memberName(trimmedBytes(line)));
@@ -683,12 +686,12 @@ void StructureScanner::codeLine(std::string_view line, std::size_t readable)
         }
         const std::int64_t complexity = std::int64_t(m_member.complexity) + decisions;
         m_member.complexity = int(std::min<std::int64_t>(complexity, std::numeric_limits<int>::max()));
-        return;
+        return false; // a member's name is no part of what the watch follows
     }
     if (top.role == Role::Member && m_memberDepth == m_stack.size() && !m_memberNamed) {
         // The declaration line of a computed property: "Name As Type".
         nameDeclaration(trimmedBytes(line));
-        return;
+        return true;
     }
     if (top.role == Role::Owner && !top.headerRead && m_result.members.size() < kMaxListedMembers
         && m_result.owners.size() < kMaxListedMembers) {
@@ -705,7 +708,9 @@ void StructureScanner::codeLine(std::string_view line, std::size_t readable)
             }
             top.owner = addOwner(outer < 0 ? text(name) : m_result.owners[std::size_t(outer)] + '.' + text(name));
         }
+        return true;
     }
+    return false;
 }
 
 FileStructure StructureScanner::finish()

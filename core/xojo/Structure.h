@@ -147,7 +147,7 @@ private:
     void openMember(MemberKind kind);
     void closeMember();
     void structural(std::string_view trimmed);
-    void codeLine(std::string_view line, std::size_t readable);
+    bool codeLine(std::string_view line, std::size_t readable);
     // Lines so far: the number of the line being looked at.
     std::int64_t linesSeen() const;
     void refresh();
