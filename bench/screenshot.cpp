@@ -1,8 +1,9 @@
 // Developer tool: counts FOLDER in the real main window and saves a picture
 // of the window to OUT.png (used for the README); with INSIGHTS.png also one
-// of the Insights window for the whole run, in a dark palette with "dark".
+// of the Insights window for the whole run, in a dark palette with "dark",
+// showing its owners or copies tab when TAB says so.
 //
-//   tallywick_screenshot FOLDER OUT.png [INSIGHTS.png [dark]]
+//   tallywick_screenshot FOLDER OUT.png [INSIGHTS.png [dark|light [owners|copies]]]
 
 #include "ui/App.h"
 #include "bench/AutoDialogs.h"
@@ -14,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QPalette>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <cstdio>
@@ -29,6 +32,7 @@ int main(int argc, char **argv)
     dialogs.folder = QString::fromLocal8Bit(argv[1]);
     const QString out = QString::fromLocal8Bit(argv[2]);
     const QString insights = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    const QByteArray tab = argc > 5 ? QByteArray(argv[5]) : QByteArray();
     if (argc > 4 && QByteArray(argv[4]) == "dark") {
         QPalette dark;
         dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
@@ -50,8 +54,8 @@ int main(int argc, char **argv)
         w->btnAnalyze()->click();
     });
     // Pictures once the run has ended and the window has settled.
-    QObject::connect(w, &WinMain::analysisFinished, w, [w, out, insights] {
-        QTimer::singleShot(500, w, [w, out, insights] {
+    QObject::connect(w, &WinMain::analysisFinished, w, [w, out, insights, tab] {
+        QTimer::singleShot(500, w, [w, out, insights, tab] {
             w->grab().save(out);
             if (!insights.isEmpty()) {
                 QElapsedTimer opening;
@@ -64,6 +68,12 @@ int main(int argc, char **argv)
                         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
                     std::printf("Its member table was filled %lld ms after the click\n",
                                 static_cast<long long>(opening.elapsed()));
+                    if (tab == "owners")
+                        i->tabs()->setCurrentWidget(i->owners());
+                    else if (tab == "copies") {
+                        i->tabs()->setCurrentWidget(i->copies());
+                        i->copies()->selectRow(0);
+                    }
                     i->grab().save(insights);
                 }
             }

@@ -61,6 +61,30 @@ QLabel *numberLabel(const QString &text, const QString &accessible, QWidget *par
     return l;
 }
 
+// A read-only table of rows picked one at a time, its rows as tall as the
+// member table's; text columns get room for the given number of typical
+// characters (0: their heading), number columns fit their heading, and
+// the last takes what is left.
+void setUpTable(QTableWidget *table, std::initializer_list<int> textChars)
+{
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setTabKeyNavigation(false);
+    table->setWordWrap(false);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->horizontalHeader()->setStretchLastSection(true);
+    const QFontMetrics fm = table->horizontalHeader()->fontMetrics();
+    const auto *chars = textChars.begin();
+    for (int c = 0; c < table->columnCount(); ++c) {
+        const int heading = fm.horizontalAdvance(table->horizontalHeaderItem(c)->text()) + 2 * fm.height();
+        const int text = c < int(textChars.size()) ? fm.averageCharWidth() * chars[c] : 0;
+        table->setColumnWidth(c, std::max(heading, text));
+    }
+}
+
 } // namespace
 
 WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std::optional<std::size_t> fileIndex,
@@ -206,7 +230,7 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
     }
     // The members, and beside them the same grouped by owner.
     m_tabs = new QTabWidget(this);
-    m_tabs->setAccessibleName(QStringLiteral("Members or owners"));
+    m_tabs->setAccessibleName(QStringLiteral("Members, owners or copies"));
     m_tabs->addTab(m_table, QStringLiteral("&Members"));
     const std::vector<report::OwnerEntry> owners = [&] {
         std::vector<report::OwnerEntry> all = report::ownerTable(*m_results, &m_copies);
@@ -236,15 +260,41 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
         m_owners->setItem(r, 6, new QTableWidgetItem(
                                     counting::visibleText(report::qtext(report::displayPath(*m_results, *o.file)))));
     }
-    m_owners->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_owners->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_owners->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_owners->setTabKeyNavigation(false);
-    m_owners->verticalHeader()->hide();
-    m_owners->horizontalHeader()->setStretchLastSection(true);
+    setUpTable(m_owners, {26});
     m_owners->setSortingEnabled(true);
     m_owners->sortByColumn(2, Qt::DescendingOrder);
     m_tabs->addTab(m_owners, QStringLiteral("&Owners"));
+
+    // The groups of copies, largest redundancy first, a row for each member
+    // (for one file, the groups its members are in): the order is what the
+    // table tells, so it is not sorted by column.
+    for (const report::DuplicateGroup &g : m_copies.groups) {
+        const bool mine = !fileIndex || std::any_of(g.members.begin(), g.members.end(), [&](const report::MemberEntry &e) {
+            return e.file == &m_results->files[*fileIndex];
+        });
+        if (mine)
+            m_copyRows.insert(m_copyRows.end(), g.members.begin(), g.members.end());
+    }
+    m_copyTable = new QTableWidget(int(m_copyRows.size()), 8, this);
+    m_copyTable->setAccessibleName(QStringLiteral("Copies"));
+    m_copyTable->setHorizontalHeaderLabels({QStringLiteral("Group"), QStringLiteral("Redundant Lines"),
+                                            QStringLiteral("Owner"), QStringLiteral("Member"), QStringLiteral("Kind"),
+                                            QStringLiteral("Code Lines"), QStringLiteral("Line"), QStringLiteral("File")});
+    for (int r = 0; r < int(m_copyRows.size()); ++r) {
+        const report::MemberEntry &e = m_copyRows[std::size_t(r)];
+        const std::size_t g = m_groupOf.at(e.member);
+        m_copyTable->setItem(r, 0, new NumberItem(qint64(g) + 1));
+        m_copyTable->setItem(r, 1, new NumberItem(m_copies.groups[g].redundantLines()));
+        m_copyTable->setItem(r, 2, new QTableWidgetItem(counting::visibleText(report::qtext(e.owner()))));
+        m_copyTable->setItem(r, 3, new QTableWidgetItem(counting::visibleText(report::qtext(e.name()))));
+        m_copyTable->setItem(r, 4, new QTableWidgetItem(report::qtext(counting::memberKindName(e.member->kind))));
+        m_copyTable->setItem(r, 5, new NumberItem(e.member->code));
+        m_copyTable->setItem(r, 6, new NumberItem(e.member->firstLine));
+        m_copyTable->setItem(r, 7, new QTableWidgetItem(
+                                       counting::visibleText(report::qtext(report::displayPath(*m_results, *e.file)))));
+    }
+    setUpTable(m_copyTable, {0, 0, 20, 26, 11});
+    m_tabs->addTab(m_copyTable, QStringLiteral("&Copies"));
     layout->addWidget(m_tabs, 1);
 
     m_twins = new QLabel(this);
@@ -274,6 +324,16 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
     });
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { showCopiesOf(current.row()); });
+    // The copies named below the tabs are those of the member selected in
+    // the tab shown.
+    connect(m_copyTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { showCopiesOf(copyRowAt(current.row())); });
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
+        if (m_tabs->currentWidget() == m_copyTable)
+            showCopiesOf(copyRowAt(m_copyTable->currentRow()));
+        else
+            showCopiesOf(m_table->currentIndex().row());
+    });
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc, &QShortcut::activated, this, &QWidget::close);
     auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
@@ -289,9 +349,18 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
     m_table->setFocus();
 }
 
+const report::MemberEntry *WinInsights::copyRowAt(int row) const
+{
+    return row >= 0 && row < int(m_copyRows.size()) ? &m_copyRows[std::size_t(row)] : nullptr;
+}
+
 void WinInsights::showCopiesOf(int row)
 {
-    const report::MemberEntry *e = m_model->memberAt(row);
+    showCopiesOf(m_model->memberAt(row));
+}
+
+void WinInsights::showCopiesOf(const report::MemberEntry *e)
+{
     const auto group = e ? m_groupOf.find(e->member) : m_groupOf.end();
     if (!e || group == m_groupOf.end()) {
         m_twins->setText(e ? QStringLiteral("No copies of %1.%2")

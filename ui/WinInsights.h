@@ -43,6 +43,9 @@ public:
     // The members grouped by owner, most method code first (a tab beside
     // the members).
     QTableWidget *owners() const { return m_owners; }
+    // The groups of copies, a row for each member, largest redundancy
+    // first (a third tab).
+    QTableWidget *copies() const { return m_copyTable; }
     QTabWidget *tabs() const { return m_tabs; }
     QPushButton *closeButton() const { return m_close; }
     // True while the member table is being filled, sorted or filtered.
@@ -50,7 +53,11 @@ public:
 
 private:
     void updateCount();
+    // Names the copies of the member in that row of the member table, or
+    // of that member.
     void showCopiesOf(int row);
+    void showCopiesOf(const report::MemberEntry *member);
+    const report::MemberEntry *copyRowAt(int row) const;
 
     std::shared_ptr<const report::RunResults> m_results;
     CategoryBar *m_bar = nullptr;
@@ -65,6 +72,8 @@ private:
     QLabel *m_copied = nullptr;
     QLabel *m_twins = nullptr;
     QTableWidget *m_owners = nullptr;
+    QTableWidget *m_copyTable = nullptr;
+    std::vector<report::MemberEntry> m_copyRows; // the copies table's members, row by row
     QTabWidget *m_tabs = nullptr;
     // Copied code in the run, and each member's group of copies.
     report::Duplicates m_copies;

@@ -464,11 +464,35 @@ void TestInsightsWindow::copiedCodeAndTheCopiesOfTheSelectedMember()
     redundant.sort();
     QCOMPARE(redundant, (QStringList{QStringLiteral("A=0"), QStringLiteral("B=12"), QStringLiteral("C=0")}));
 
-    // One file: how many of its members have copies.
+    // The groups themselves in a third tab (Alt+C), a row for each member;
+    // the copies named below follow the row selected there, and the member
+    // table's again when its tab comes back.
+    QTest::keyClick(w, Qt::Key_C, Qt::AltModifier);
+    QCOMPARE(w->tabs()->currentWidget(), static_cast<QWidget *>(w->copies()));
+    QCOMPARE(w->copies()->accessibleName(), QStringLiteral("Copies"));
+    QStringList rows;
+    for (int r = 0; r < w->copies()->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < w->copies()->columnCount(); ++c)
+            cells << w->copies()->item(r, c)->text();
+        rows << cells.join(u'|');
+    }
+    QCOMPARE(rows, (QStringList{QStringLiteral("1|12|A|Sum|method|12|3|A.xojo_code"),
+                                QStringLiteral("1|12|B|Add|method|12|3|B.xojo_code")}));
+    w->copies()->selectRow(1);
+    QCOMPARE(w->copiesOfSelected()->text(), QStringLiteral("Copies of B.Add: A.Sum (A.xojo_code, line 3)"));
+    QTest::keyClick(w, Qt::Key_M, Qt::AltModifier);
+    QCOMPARE(w->copiesOfSelected()->text(), QStringLiteral("No copies of C.Other"));
+
+    // One file: how many of its members have copies, and their groups.
     WinInsights *file = a.win->openInsights(a.rowOf(QStringLiteral("B.xojo_code")));
     QVERIFY(file);
     QVERIFY2(file->copiedCode()->text().contains(QStringLiteral("1 of this file's members (12 code lines)")),
              qPrintable(file->copiedCode()->text()));
+    QCOMPARE(file->copies()->rowCount(), 2);
+    WinInsights *alone = a.win->openInsights(a.rowOf(QStringLiteral("C.xojo_code")));
+    QVERIFY(alone);
+    QCOMPARE(alone->copies()->rowCount(), 0);
 }
 
 // Ctrl+H on a folder in a git repository: the chart has a point per commit,
