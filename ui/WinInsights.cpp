@@ -11,6 +11,8 @@
 #include "ui/NumberItem.h"
 
 #include <QTabWidget>
+#include <QAbstractTableModel>
+#include <QLocale>
 #include <QTableWidget>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -61,11 +63,59 @@ QLabel *numberLabel(const QString &text, const QString &accessible, QWidget *par
     return l;
 }
 
+// The groups of copies, a row for each member, each cell made when it is
+// shown: a run with tens of thousands of copies opens at once.
+class CopiesModel final : public QAbstractTableModel {
+public:
+    CopiesModel(const report::RunResults &results, const report::Duplicates &copies,
+                const std::vector<report::MemberEntry> &rows, const std::vector<std::size_t> &groups, QObject *parent)
+        : QAbstractTableModel(parent), m_results(results), m_copies(copies), m_rows(rows), m_groups(groups)
+    {
+    }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 8; }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const char *const titles[] = {"Group", "Redundant Lines", "Owner", "Member", "Kind", "Code Lines", "Line", "File"};
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= 8)
+            return {};
+        return QString::fromLatin1(titles[section]);
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= int(m_rows.size()))
+            return {};
+        const bool number = index.column() <= 1 || index.column() == 5 || index.column() == 6;
+        if (role == Qt::TextAlignmentRole)
+            return number ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole)
+            return {};
+        const report::MemberEntry &e = m_rows[std::size_t(index.row())];
+        const std::size_t g = m_groups[std::size_t(index.row())];
+        switch (index.column()) {
+        case 0: return QLocale().toString(qlonglong(g) + 1);
+        case 1: return QLocale().toString(qlonglong(m_copies.groups[g].redundantLines()));
+        case 2: return counting::visibleText(report::qtext(e.owner()));
+        case 3: return counting::visibleText(report::qtext(e.name()));
+        case 4: return report::qtext(counting::memberKindName(e.member->kind));
+        case 5: return QLocale().toString(qlonglong(e.member->code));
+        case 6: return QLocale().toString(qlonglong(e.member->firstLine));
+        default: return counting::visibleText(report::qtext(report::displayPath(m_results, *e.file)));
+        }
+    }
+
+private:
+    const report::RunResults &m_results;
+    const report::Duplicates &m_copies;
+    const std::vector<report::MemberEntry> &m_rows;
+    const std::vector<std::size_t> &m_groups;
+};
+
 // A read-only table of rows picked one at a time, its rows as tall as the
 // member table's; text columns get room for the given number of typical
 // characters (0: their heading), number columns fit their heading, and
 // the last takes what is left.
-void setUpTable(QTableWidget *table, std::initializer_list<int> textChars)
+void setUpTable(QTableView *table, std::initializer_list<int> textChars)
 {
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -78,8 +128,8 @@ void setUpTable(QTableWidget *table, std::initializer_list<int> textChars)
     table->horizontalHeader()->setStretchLastSection(true);
     const QFontMetrics fm = table->horizontalHeader()->fontMetrics();
     const auto *chars = textChars.begin();
-    for (int c = 0; c < table->columnCount(); ++c) {
-        const int heading = fm.horizontalAdvance(table->horizontalHeaderItem(c)->text()) + 2 * fm.height();
+    for (int c = 0; c < table->model()->columnCount(); ++c) {
+        const int heading = fm.horizontalAdvance(table->model()->headerData(c, Qt::Horizontal).toString()) + 2 * fm.height();
         const int text = c < int(textChars.size()) ? fm.averageCharWidth() * chars[c] : 0;
         table->setColumnWidth(c, std::max(heading, text));
     }
@@ -268,31 +318,19 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
     // The groups of copies, largest redundancy first, a row for each member
     // (for one file, the groups its members are in): the order is what the
     // table tells, so it is not sorted by column.
-    for (const report::DuplicateGroup &g : m_copies.groups) {
-        const bool mine = !fileIndex || std::any_of(g.members.begin(), g.members.end(), [&](const report::MemberEntry &e) {
+    for (std::size_t g = 0; g < m_copies.groups.size(); ++g) {
+        const std::vector<report::MemberEntry> &members = m_copies.groups[g].members;
+        const bool mine = !fileIndex || std::any_of(members.begin(), members.end(), [&](const report::MemberEntry &e) {
             return e.file == &m_results->files[*fileIndex];
         });
-        if (mine)
-            m_copyRows.insert(m_copyRows.end(), g.members.begin(), g.members.end());
+        if (!mine)
+            continue;
+        m_copyRows.insert(m_copyRows.end(), members.begin(), members.end());
+        m_copyGroups.insert(m_copyGroups.end(), members.size(), g);
     }
-    m_copyTable = new QTableWidget(int(m_copyRows.size()), 8, this);
+    m_copyTable = new QTableView(this);
     m_copyTable->setAccessibleName(QStringLiteral("Copies"));
-    m_copyTable->setHorizontalHeaderLabels({QStringLiteral("Group"), QStringLiteral("Redundant Lines"),
-                                            QStringLiteral("Owner"), QStringLiteral("Member"), QStringLiteral("Kind"),
-                                            QStringLiteral("Code Lines"), QStringLiteral("Line"), QStringLiteral("File")});
-    for (int r = 0; r < int(m_copyRows.size()); ++r) {
-        const report::MemberEntry &e = m_copyRows[std::size_t(r)];
-        const std::size_t g = m_groupOf.at(e.member);
-        m_copyTable->setItem(r, 0, new NumberItem(qint64(g) + 1));
-        m_copyTable->setItem(r, 1, new NumberItem(m_copies.groups[g].redundantLines()));
-        m_copyTable->setItem(r, 2, new QTableWidgetItem(counting::visibleText(report::qtext(e.owner()))));
-        m_copyTable->setItem(r, 3, new QTableWidgetItem(counting::visibleText(report::qtext(e.name()))));
-        m_copyTable->setItem(r, 4, new QTableWidgetItem(report::qtext(counting::memberKindName(e.member->kind))));
-        m_copyTable->setItem(r, 5, new NumberItem(e.member->code));
-        m_copyTable->setItem(r, 6, new NumberItem(e.member->firstLine));
-        m_copyTable->setItem(r, 7, new QTableWidgetItem(
-                                       counting::visibleText(report::qtext(report::displayPath(*m_results, *e.file)))));
-    }
+    m_copyTable->setModel(new CopiesModel(*m_results, m_copies, m_copyRows, m_copyGroups, m_copyTable));
     setUpTable(m_copyTable, {0, 0, 20, 26, 11});
     m_tabs->addTab(m_copyTable, QStringLiteral("&Copies"));
     layout->addWidget(m_tabs, 1);
@@ -330,7 +368,7 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
             [this](const QModelIndex &current) { showCopiesOf(copyRowAt(current.row())); });
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
         if (m_tabs->currentWidget() == m_copyTable)
-            showCopiesOf(copyRowAt(m_copyTable->currentRow()));
+            showCopiesOf(copyRowAt(m_copyTable->currentIndex().row()));
         else
             showCopiesOf(m_table->currentIndex().row());
     });
@@ -369,10 +407,18 @@ void WinInsights::showCopiesOf(const report::MemberEntry *e)
                            : QString());
         return;
     }
+    // The first few by name; a large group's other members are counted
+    // (the Copies tab lists them all).
+    constexpr int kNamed = 8;
+    const std::vector<report::MemberEntry> &members = m_copies.groups[group->second].members;
     QStringList twins;
-    for (const report::MemberEntry &t : m_copies.groups[group->second].members) {
+    for (const report::MemberEntry &t : members) {
         if (t.member == e->member)
             continue;
+        if (twins.size() == kNamed) {
+            twins << QStringLiteral("and %1 more").arg(QLocale().toString(qlonglong(members.size()) - 1 - kNamed));
+            break;
+        }
         twins << QStringLiteral("%1.%2 (%3, line %4)")
                      .arg(counting::visibleText(report::qtext(t.owner())), counting::visibleText(report::qtext(t.name())),
                           counting::visibleText(report::qtext(report::displayPath(*m_results, *t.file))))

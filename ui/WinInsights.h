@@ -45,7 +45,7 @@ public:
     QTableWidget *owners() const { return m_owners; }
     // The groups of copies, a row for each member, largest redundancy
     // first (a third tab).
-    QTableWidget *copies() const { return m_copyTable; }
+    QTableView *copies() const { return m_copyTable; }
     QTabWidget *tabs() const { return m_tabs; }
     QPushButton *closeButton() const { return m_close; }
     // True while the member table is being filled, sorted or filtered.
@@ -72,8 +72,9 @@ private:
     QLabel *m_copied = nullptr;
     QLabel *m_twins = nullptr;
     QTableWidget *m_owners = nullptr;
-    QTableWidget *m_copyTable = nullptr;
+    QTableView *m_copyTable = nullptr;
     std::vector<report::MemberEntry> m_copyRows; // the copies table's members, row by row
+    std::vector<std::size_t> m_copyGroups;       // and their groups
     QTabWidget *m_tabs = nullptr;
     // Copied code in the run, and each member's group of copies.
     report::Duplicates m_copies;

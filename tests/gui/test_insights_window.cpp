@@ -84,6 +84,7 @@ private Q_SLOTS:
     void rowMenuOffersInsightsAndThePath();
     void ownersAreNamedAsTheProjectPlacesThem();
     void copiedCodeAndTheCopiesOfTheSelectedMember();
+    void aLargeGroupNamesAFewCopiesAndCountsTheRest();
     void historyWindowDrawsTheCommitsAndTheHotspots();
 };
 
@@ -471,10 +472,10 @@ void TestInsightsWindow::copiedCodeAndTheCopiesOfTheSelectedMember()
     QCOMPARE(w->tabs()->currentWidget(), static_cast<QWidget *>(w->copies()));
     QCOMPARE(w->copies()->accessibleName(), QStringLiteral("Copies"));
     QStringList rows;
-    for (int r = 0; r < w->copies()->rowCount(); ++r) {
+    for (int r = 0; r < w->copies()->model()->rowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < w->copies()->columnCount(); ++c)
-            cells << w->copies()->item(r, c)->text();
+        for (int c = 0; c < w->copies()->model()->columnCount(); ++c)
+            cells << cellText(w->copies(), r, c);
         rows << cells.join(u'|');
     }
     QCOMPARE(rows, (QStringList{QStringLiteral("1|12|A|Sum|method|12|3|A.xojo_code"),
@@ -489,10 +490,35 @@ void TestInsightsWindow::copiedCodeAndTheCopiesOfTheSelectedMember()
     QVERIFY(file);
     QVERIFY2(file->copiedCode()->text().contains(QStringLiteral("1 of this file's members (12 code lines)")),
              qPrintable(file->copiedCode()->text()));
-    QCOMPARE(file->copies()->rowCount(), 2);
+    QCOMPARE(file->copies()->model()->rowCount(), 2);
     WinInsights *alone = a.win->openInsights(a.rowOf(QStringLiteral("C.xojo_code")));
     QVERIFY(alone);
-    QCOMPARE(alone->copies()->rowCount(), 0);
+    QCOMPARE(alone->copies()->model()->rowCount(), 0);
+}
+
+// Twelve copies of one method: the selected one names eight of the other
+// eleven and counts the rest; the Copies tab lists all twelve.
+void TestInsightsWindow::aLargeGroupNamesAFewCopiesAndCountsTheRest()
+{
+    TempTree tree;
+    for (int f = 0; f < 12; ++f) {
+        QByteArray text = "#tag Module\nProtected Module M" + QByteArray::number(f)
+            + "\n#tag Method, Flags = &h0\nSub Run()\n";
+        for (int i = 0; i < 11; ++i)
+            text += "  total = total + " + QByteArray::number(i) + "\n";
+        tree.write(QStringLiteral("F%1.xojo_code").arg(f, 2, 10, QLatin1Char('0')),
+                   text + "End Sub\n#tag EndMethod\nEnd Module\n#tag EndModule\n");
+    }
+    Analyzed a(tree.rootPath());
+    WinInsights *w = a.win->openInsights(a.win->results()->lastRowIndex());
+    QVERIFY(w);
+    QTRY_VERIFY(!w->membersPending());
+    QCOMPARE(w->copies()->model()->rowCount(), 12);
+    w->copies()->selectRow(0);
+    const QString text = w->copiesOfSelected()->text();
+    QVERIFY2(text.startsWith(QStringLiteral("Copies of M0.Run: M1.Run (F01.xojo_code, line 3); ")), qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral(", line ")), 8);
+    QVERIFY2(text.endsWith(QStringLiteral("M8.Run (F08.xojo_code, line 3); and 3 more")), qPrintable(text));
 }
 
 // Ctrl+H on a folder in a git repository: the chart has a point per commit,
