@@ -8,21 +8,22 @@ namespace report {
 
 namespace {
 
-const Row kDuplicateHeadings{"Group", "Owner", "Member", "Kind", "Code Lines", "Line", "File"};
+const Row kDuplicateHeadings{"Group", "Redundant Lines", "Owner", "Member", "Kind", "Code Lines", "Line", "File"};
 
 std::string heading(const Duplicates &d)
 {
     return "COPIED CODE: MEMBERS OF " + number(d.minLines) + " OR MORE CODE LINES, ALIKE BUT FOR NAMES AND LITERALS";
 }
 
-// One row per member of every group, its group's number first; names and
-// paths shown through shown (made visible, or escaped for Markdown).
+// One row per member of every group, its group's number and redundant
+// lines first; names and paths shown through shown (made visible, or
+// escaped for Markdown).
 std::vector<Row> duplicateRows(const RunResults &results, const Duplicates &d, std::string (*shown)(std::string_view))
 {
     std::vector<Row> rows;
     for (std::size_t g = 0; g < d.groups.size(); ++g) {
         for (const MemberEntry &e : d.groups[g].members) {
-            rows.push_back({number(std::int64_t(g + 1)), shown(e.owner()), shown(e.name()),
+            rows.push_back({number(std::int64_t(g + 1)), number(d.groups[g].redundantLines()), shown(e.owner()), shown(e.name()),
                             std::string(counting::memberKindName(e.member->kind)), number(e.member->code),
                             number(e.member->firstLine), shown(displayPath(results, *e.file))});
         }
@@ -71,7 +72,7 @@ Lines duplicateMarkdownLines(const RunResults &results, const Duplicates &d)
         lines.push_back(noneText(d));
         return lines;
     }
-    append(lines, markdownTable(kDuplicateHeadings, {true, false, false, false, true, true, false},
+    append(lines, markdownTable(kDuplicateHeadings, {true, true, false, false, false, true, true, false},
                                 duplicateRows(results, d, markdownText)));
     lines.emplace_back();
     lines.push_back(duplicateSummaryText(d) + ".");

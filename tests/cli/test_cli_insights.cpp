@@ -16,6 +16,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString kFixtures = QStringLiteral(TALLYWICK_TEST_DATA "/fixtures");
@@ -541,7 +543,8 @@ void TestCliInsights::copiedCodeInEveryFormat()
     // Tiny ("x * 2", "y * 3") another; Other subtracts.
     const QStringList text = lines(runCli(base).out);
     QVERIFY2(text.value(0).startsWith(QStringLiteral("COPIED CODE: MEMBERS OF 10 OR MORE CODE LINES")), qPrintable(text.value(0)));
-    QVERIFY(text.value(2).startsWith(QStringLiteral("Group  Owner  Member")));
+    QVERIFY2(text.value(2).startsWith(QStringLiteral("Group  Redundant Lines  Owner  Member")), qPrintable(text.value(2)));
+    QVERIFY2(text.value(4).startsWith(QStringLiteral("1      24               A      Sum ")), qPrintable(text.value(4)));
     QVERIFY2(text.constLast().startsWith(QStringLiteral("2 groups, 5 members, 36 redundant lines (")), qPrintable(text.constLast()));
     QVERIFY(!text.join(u'\n').contains(QStringLiteral("Copy")));
     QVERIFY(!text.join(u'\n').contains(QStringLiteral("Other")));
@@ -563,7 +566,10 @@ void TestCliInsights::copiedCodeInEveryFormat()
     QCOMPARE(root.value(QStringLiteral("filesProcessed")).toInteger(), 4); // the files are still there
 
     const QStringList md = lines(runCli(QStringList{QStringLiteral("-f"), QStringLiteral("markdown")} + base).out);
-    QVERIFY(md.contains(QStringLiteral("| Group | Owner | Member | Kind | Code Lines | Line | File |")));
+    QVERIFY(md.contains(QStringLiteral("| Group | Redundant Lines | Owner | Member | Kind | Code Lines | Line | File |")));
+    QVERIFY(std::any_of(md.begin(), md.end(), [](const QString &l) {
+        return l.startsWith(QStringLiteral("| 1 | 24 | A | Sum | method | 12 | 3 | ")) && l.endsWith(QStringLiteral("A.xojo\\_code |"));
+    }));
     QVERIFY2(md.constLast().startsWith(QStringLiteral("2 groups, 5 members, 36 redundant lines")), qPrintable(md.constLast()));
 
     // Longer than any member: nothing is copied, and the output says so.
