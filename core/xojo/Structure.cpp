@@ -632,14 +632,17 @@ void StructureScanner::refresh()
     const bool structuralWatched = cat == Category::Other || cat == Category::Layout
         || (top.role == Role::Member && m_memberDepth == m_stack.size() && !m_memberNamed
             && m_member.kind == MemberKind::ComputedProperty);
-    m_codeWatched = m_keepMembers
+    // Every code line needs a look in a member, or when it may name one
+    // or declare its owner.
+    const bool codeWatched = m_keepMembers
         && ((memberCode && m_memberListed) || (top.role == Role::Member && m_memberDepth == m_stack.size() && !m_memberNamed)
             || (top.role == Role::Owner && !top.headerRead && m_result.members.size() < kMaxListedMembers
                 && m_result.owners.size() < kMaxListedMembers));
     m_watch.show[std::size_t(LineClass::Blank)] = &kNoLine;
     m_watch.show[std::size_t(LineClass::Comment)] = &kNoLine;
     m_watch.show[std::size_t(LineClass::Structural)] = structuralWatched ? &kEveryLine : &kNoLetter;
-    m_watch.show[std::size_t(LineClass::Code)] = m_codeWatched ? &kEveryLine : layout ? &kMayOpenDesign : &kNoLine;
+    // In a design block, a code line may open another ("BeginSegmented").
+    m_watch.show[std::size_t(LineClass::Code)] = codeWatched ? &kEveryLine : layout ? &kMayOpenDesign : &kNoLine;
 }
 
 // A code line that needs more than its tally: it may open a design block,

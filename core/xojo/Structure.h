@@ -158,18 +158,14 @@ private:
 
     std::vector<Block> m_stack;
     FileStructure m_result;
-    // Lines by class and by the category they count in, added up as they
-    // pass; and, for the lines that pass untouched, where they count and
-    // which of them need a closer look (set by refresh() whenever the
-    // blocks change).
-    // The tally's buckets are the categories, and one more for method code
-    // while a member is open: its comments are the member's.
+    // Lines by class and by the bucket they count in, added up as they pass
+    // (by the counting loop, through m_watch): the buckets are the
+    // categories, and one more for method code while a member is open, so
+    // its comments are the member's. m_watch also tells which lines need a
+    // closer look; refresh() sets it whenever the blocks change.
     std::int64_t m_tally[4][kWatchBuckets] = {};
     LineWatch m_watch;
     std::int64_t m_memberCommentsFrom = 0; // the member bucket's comments when the member opened
-    bool m_codeWatched = false;   // every code line needs a look: a member's, an owner's header
-    bool m_layoutWatched = false; // in a design block: a code line may open another
-    bool m_structuralWatched = true; // a structural line that begins with a letter may change something
     Member m_member;
     std::size_t m_memberDepth = 0; // stack size that holds the member; 0: none
     bool m_memberNamed = false;
