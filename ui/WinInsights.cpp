@@ -260,24 +260,7 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
         if (firstClick && MemberTableModel::isNumberColumn(section) && order == Qt::AscendingOrder)
             header->setSortIndicator(section, Qt::DescendingOrder);
     });
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setTabKeyNavigation(false);
-    m_table->setWordWrap(false);
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
-    m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    // Text columns get room for typical names; number columns fit their
-    // heading (with the sort arrow); the file takes what is left.
-    const QFontMetrics fm = m_table->horizontalHeader()->fontMetrics();
-    const int text[] = {26, 20, 11};
-    for (int c = 0; c < MemberTableModel::ColumnCount; ++c) {
-        const int heading = fm.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()) + 2 * fm.height();
-        m_table->setColumnWidth(c, c <= MemberTableModel::Kind ? std::max(heading, fm.averageCharWidth() * text[c]) : heading);
-    }
+    setUpTable(m_table, {26, 20, 11});
     // The members, and beside them the same grouped by owner.
     m_tabs = new QTabWidget(this);
     m_tabs->setAccessibleName(QStringLiteral("Members, owners or copies"));
@@ -331,7 +314,7 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
     m_copyTable = new QTableView(this);
     m_copyTable->setAccessibleName(QStringLiteral("Copies"));
     m_copyTable->setModel(new CopiesModel(*m_results, m_copies, m_copyRows, m_copyGroups, m_copyTable));
-    setUpTable(m_copyTable, {0, 0, 20, 26, 11});
+    setUpTable(m_copyTable, {0, 0, 26, 20, 11});
     m_tabs->addTab(m_copyTable, QStringLiteral("&Copies"));
     layout->addWidget(m_tabs, 1);
 
