@@ -32,6 +32,25 @@ std::string notStarted(const ProcessResult &r)
     return "git could not be started (" + r.error + "); the history is read with the git program";
 }
 
+// Whether a run of git went through: false with error when git could not
+// be started, was stopped (stop set) or failed.
+bool wentThrough(const ProcessResult &r, const std::atomic<bool> *stop, std::string &error)
+{
+    if (!r.started) {
+        error = notStarted(r);
+        return false;
+    }
+    if (stop && stop->load()) {
+        error = "stopped";
+        return false;
+    }
+    if (r.exitCode != 0) {
+        error = gitSays(r);
+        return false;
+    }
+    return true;
+}
+
 // Runs git with args and gives its whole output, or nothing and an error.
 std::optional<std::string> gitOutput(std::vector<std::string> args, std::string &error)
 {
@@ -40,14 +59,8 @@ std::optional<std::string> gitOutput(std::vector<std::string> args, std::string 
         out += piece;
         return true;
     });
-    if (!r.started) {
-        error = notStarted(r);
+    if (!wentThrough(r, nullptr, error))
         return std::nullopt;
-    }
-    if (r.exitCode != 0) {
-        error = gitSays(r);
-        return std::nullopt;
-    }
     return out;
 }
 
@@ -93,6 +106,21 @@ std::optional<GitRepository> openRepository(const std::filesystem::path &folder,
     repo.shallow = shallow && firstLine(*shallow) == "true";
     error.clear();
     return repo;
+}
+
+std::optional<FirstParentLine> readFirstParentLine(const std::filesystem::path &folder, const GitLogOptions &options,
+                                                   const std::function<void(const std::string &)> &progress,
+                                                   std::string &error)
+{
+    std::optional<GitRepository> repo = openRepository(folder, options.revision, error);
+    if (!repo)
+        return std::nullopt;
+    if (progress)
+        progress("Reading the history...");
+    FirstParentLine line{std::move(*repo), {}};
+    if (!readFirstParentLog(line.repo, options, line.commits, error))
+        return std::nullopt;
+    return line;
 }
 
 bool isRegularMode(const std::string &mode)
@@ -214,19 +242,7 @@ bool readFirstParentLog(const GitRepository &repo, const GitLogOptions &options,
             piece.remove_prefix(nul + 1);
         }
     });
-    if (!log.started) {
-        error = notStarted(log);
-        return false;
-    }
-    if (options.stop && options.stop->load()) {
-        error = "stopped";
-        return false;
-    }
-    if (log.exitCode != 0) {
-        error = gitSays(log);
-        return false;
-    }
-    return true;
+    return wentThrough(log, options.stop, error);
 }
 
 bool readBlobs(const GitRepository &repo, const std::unordered_set<std::string> &blobs,
@@ -304,19 +320,7 @@ bool readBlobs(const GitRepository &repo, const std::unordered_set<std::string> 
     const ProcessResult cat = runProcess(kGit, {"-C", repo.top, "cat-file", "--batch"}, list, consume);
     std::error_code ec;
     std::filesystem::remove(systemPath(list), ec);
-    if (!cat.started) {
-        error = notStarted(cat);
-        return false;
-    }
-    if (stop && stop->load()) {
-        error = "stopped";
-        return false;
-    }
-    if (cat.exitCode != 0) {
-        error = gitSays(cat);
-        return false;
-    }
-    return true;
+    return wentThrough(cat, stop, error);
 }
 
 } // namespace counting

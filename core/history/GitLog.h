@@ -55,6 +55,17 @@ struct GitLogOptions {
 bool readFirstParentLog(const GitRepository &repo, const GitLogOptions &options, std::vector<GitCommit> &commits,
                         std::string &error);
 
+// The repository the folder lies in and its first-parent line, as the
+// two above read them (progress hears when the line is being read);
+// nothing and error when either cannot be read.
+struct FirstParentLine {
+    GitRepository repo;
+    std::vector<GitCommit> commits;
+};
+std::optional<FirstParentLine> readFirstParentLine(const std::filesystem::path &folder, const GitLogOptions &options,
+                                                   const std::function<void(const std::string &)> &progress,
+                                                   std::string &error);
+
 // The mode of a regular file.
 bool isRegularMode(const std::string &mode);
 // Whether a path (relative to the folder) is counted: a project file, not

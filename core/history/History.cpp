@@ -32,27 +32,20 @@ History readHistory(const HistoryOptions &options, const std::function<void(cons
 {
     History h;
     std::string error;
-    const std::optional<GitRepository> repo = openRepository(options.folder, options.revision, error);
-    if (!repo) {
-        h.status = History::Status::Failed;
-        h.error = error;
-        return h;
-    }
-    h.shallow = repo->shallow;
-
-    if (progress)
-        progress("Reading the history...");
     GitLogOptions log;
     log.revision = options.revision;
     log.since = options.since;
     log.until = options.until;
     log.stop = options.stop;
-    std::vector<GitCommit> commits;
-    if (!readFirstParentLog(*repo, log, commits, error)) {
+    std::optional<FirstParentLine> line = readFirstParentLine(options.folder, log, progress, error);
+    if (!line) {
         h.status = History::Status::Failed;
         h.error = error;
         return h;
     }
+    const GitRepository &repo = line->repo;
+    std::vector<GitCommit> &commits = line->commits;
+    h.shallow = repo.shallow;
 
     // The distinct blobs of the project files, read and counted once each.
     std::unordered_set<std::string> wanted;
@@ -78,7 +71,7 @@ History readHistory(const HistoryOptions &options, const std::function<void(cons
     std::optional<LineScanner> scanner;
     std::string missing;
     const bool read = readBlobs(
-        *repo, wanted,
+        repo, wanted,
         [&](const std::string &) {
             if (options.categories) {
                 structure.emplace(std::string(), StructureDetail::Categories);

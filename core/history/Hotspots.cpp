@@ -67,31 +67,25 @@ Hotspots readHotspots(const HotspotOptions &options, const std::function<void(co
 {
     Hotspots out;
     std::string error;
-    const std::optional<GitRepository> repo = openRepository(options.folder, options.revision, error);
-    if (!repo) {
-        out.status = Hotspots::Status::Failed;
-        out.error = error;
-        return out;
-    }
-    out.shallow = repo->shallow;
-    if (progress)
-        progress("Reading the history...");
     GitLogOptions log;
     log.revision = options.revision;
     log.renames = true;
     log.stop = options.stop;
-    std::vector<GitCommit> commits;
-    if (!readFirstParentLog(*repo, log, commits, error)) {
+    std::optional<FirstParentLine> line = readFirstParentLine(options.folder, log, progress, error);
+    if (!line) {
         out.status = Hotspots::Status::Failed;
         out.error = error;
         return out;
     }
+    const GitRepository &repo = line->repo;
+    std::vector<GitCommit> &commits = line->commits;
+    out.shallow = repo.shallow;
     // The commits of the window: all, or those git lists since the date.
     std::unordered_set<std::string> window;
     if (options.since) {
         std::string ids;
         const ProcessResult r = runProcess(
-            "git", {"-C", repo->top, "rev-list", "--first-parent", "--since=" + *options.since, options.revision},
+            "git", {"-C", repo.top, "rev-list", "--first-parent", "--since=" + *options.since, options.revision},
             std::nullopt, [&](std::string_view piece) {
                 ids += piece;
                 return true;
@@ -140,7 +134,7 @@ Hotspots readHotspots(const HotspotOptions &options, const std::function<void(co
     std::optional<LineScanner> scanner;
     std::string missing;
     const bool read = readBlobs(
-        *repo, wanted,
+        repo, wanted,
         [&](const std::string &id) {
             structure.emplace(baseName(firstPath[id]), StructureDetail::Changes);
             scanner.emplace(&*structure);
