@@ -110,12 +110,10 @@ constexpr std::size_t kNoWord = std::size_t(1) << kSlotBits;
 
 struct ReservedTable {
     std::array<Packed, kNoWord> keys{}; // an empty slot holds no word: zero
-    std::array<std::int8_t, 2 * kNoWord> index{};
     std::array<Effect, 2 * kNoWord> effect{};
     std::array<std::uint64_t, 2 * kNoWord> token{};
     constexpr ReservedTable()
     {
-        index.fill(-1);
         token.fill(kIdentifierToken);
         for (std::size_t r = 0; r < kReservedCount; ++r) {
             const Packed k = packWord(kReserved[r].word);
@@ -123,7 +121,6 @@ struct ReservedTable {
             if (keys[s].lo != 0)
                 throw "two reserved words share a slot: pick another multiplier";
             keys[s] = k;
-            index[s] = std::int8_t(r);
             effect[s] = kReserved[r].effect;
             token[s] = kReservedToken + r;
         }
@@ -131,42 +128,17 @@ struct ReservedTable {
 };
 constexpr ReservedTable kReservedTable;
 
-// What a byte begins, for the word loop.
-enum ByteClass : Byte { Blank, Name, Digit, Quote, Apostrophe, Slash, Ampersand, Other };
-
-constexpr std::array<Byte, 256> kByteClasses = [] {
-    std::array<Byte, 256> t{};
-    for (int c = 0; c < 256; ++c) {
-        Byte k = Other;
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f')
-            k = Blank;
-        else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80)
-            k = Name;
-        else if (c >= '0' && c <= '9')
-            k = Digit;
-        else if (c == '"')
-            k = Quote;
-        else if (c == '\'')
-            k = Apostrophe;
-        else if (c == '/')
-            k = Slash;
-        else if (c == '&')
-            k = Ampersand;
-        t[std::size_t(c)] = k;
-    }
-    return t;
-}();
+constexpr bool isCodeBlank(Byte c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Bytes of names and keywords: letters, digits, '_' and every byte of a
 // multi-byte character.
 constexpr std::array<bool, 256> kNameBytes = [] {
     std::array<bool, 256> t{};
     for (int c = 0; c < 256; ++c)
-        t[std::size_t(c)] = kByteClasses[std::size_t(c)] == Name || kByteClasses[std::size_t(c)] == Digit;
+        t[std::size_t(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
     return t;
 }();
 
-constexpr bool isCodeBlank(Byte c) { return kByteClasses[c] == Blank; }
 constexpr bool isCodeDigit(Byte c) { return c >= '0' && c <= '9'; }
 
 inline std::uint64_t load8(const Byte *p)
@@ -224,15 +196,6 @@ inline std::size_t reservedSlot(const Byte *w, std::size_t n, const Byte *begin,
     return s | (std::size_t(!match) << kSlotBits);
 }
 
-// The index of the word [w, w + n) in kReserved, or -1.
-inline int reservedIndex(const Byte *w, std::size_t n, const Byte *begin, const Byte *readable)
-{
-    if (n < 2)
-        return -1;
-    return kReservedTable.index[reservedSlot(w, n, begin, readable)];
-}
-
-inline Effect effectOf(int reserved) { return reserved < 0 ? Effect::None : kReserved[std::size_t(reserved)].effect; }
 
 // ---- masks over a line ---------------------------------------------------
 
@@ -253,7 +216,7 @@ constexpr bool isSpecial(int c) { return (c >= '0' && c <= '9') || c == '"' || c
 constexpr std::array<Byte, 256> kMaskBits = [] {
     std::array<Byte, 256> t{};
     for (int c = 0; c < 256; ++c)
-        t[std::size_t(c)] = Byte((kNameBytes[std::size_t(c)] ? 1 : 0) | (kByteClasses[std::size_t(c)] == Blank ? 2 : 0)
+        t[std::size_t(c)] = Byte((kNameBytes[std::size_t(c)] ? 1 : 0) | (isCodeBlank(Byte(c)) ? 2 : 0)
                                  | (isSpecial(c) ? 4 : 0));
     return t;
 }();
@@ -345,7 +308,7 @@ bool mayDecide(const Byte *const begin, const Byte *const e, const Byte *const r
     if (p < e && kOpeners[*p]) {
         while (p < e && kNameBytes[*p])
             ++p;
-        switch (effectOf(reservedIndex(w, std::size_t(p - w), begin, readable))) {
+        switch (kReservedTable.effect[reservedSlot(w, std::size_t(p - w), begin, readable)]) {
         case Effect::Decision:
         case Effect::Case:
         case Effect::Exception:
