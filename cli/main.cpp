@@ -21,8 +21,11 @@
 #include "cli/PipelineOptions.h"
 #include "core/run/ParallelCount.h"
 #include "core/walk/ProjectScanner.h"
+#include "core/history/Dates.h"
 #include "core/history/History.h"
 #include "core/history/Hotspots.h"
+#include "core/walk/NativeFiles.h"
+#include "core/xojo/ProjectFiles.h"
 #include "output/HistoryFormats.h"
 #include "output/Json.h"
 #include "output/ReportFile.h"
@@ -32,6 +35,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -65,8 +69,8 @@ struct Options {
     bool history = false;
     std::string revision = "HEAD";
     bool revisionGiven = false;
-    std::optional<std::string> since;
-    std::optional<std::string> until;
+    std::optional<std::int64_t> since; // seconds since 1970
+    std::optional<std::int64_t> until;
 };
 
 // A text for standard error: control characters in names made visible, so
@@ -162,7 +166,11 @@ std::optional<int> parse(const std::vector<std::string> &arguments, Options &opt
         case cli::OptionId::Until:
             if (!o.value || v.empty())
                 return usageError(std::string(o.id == cli::OptionId::Since ? "--since" : "--until") + " needs a date");
-            (o.id == cli::OptionId::Since ? opt.since : opt.until) = v;
+            if (const auto time = counting::parseDate(v, std::int64_t(std::time(nullptr))); !time)
+                return usageError("'" + v + "' is not a date for " + (o.id == cli::OptionId::Since ? "--since" : "--until")
+                                  + " (such as 2026-03-01, 2026-03-01T14:30:00+02:00, @1767225600 or \"3 weeks ago\")");
+            else
+                (o.id == cli::OptionId::Since ? opt.since : opt.until) = *time;
             break;
         default:
             if (const auto r = cli::applyInsightOption(o, opt.insight, error); r == cli::OptionResult::Error)
@@ -263,6 +271,50 @@ bool replacesACountedFile(const fs::path &target, const std::vector<fs::path> &c
     return false;
 }
 
+// Whether a report written to target would replace a project file of the
+// folder (uncommitted work included) that a history run reads from git.
+bool replacesAProjectFile(const fs::path &target, const fs::path &folder)
+{
+    if (!counting::isProjectFileName(counting::nameOfPath(target.filename())))
+        return false;
+    counting::FolderId top;
+    if (!counting::identityOfPath(folder, top))
+        return false;
+    std::error_code ec;
+    fs::path at = fs::absolute(target, ec).lexically_normal().parent_path();
+    for (int depth = 0; !ec && depth < 4096; ++depth) {
+        counting::FolderId id;
+        if (counting::identityOfPath(at, id) && id == top)
+            return true;
+        if (at == at.parent_path())
+            break;
+        at = at.parent_path();
+    }
+    return false;
+}
+
+// The refusal of an output that would replace a project file of the folder.
+std::optional<int> refuseProjectOutput(const Options &opt)
+{
+    if (!opt.output || *opt.output == "-")
+        return std::nullopt;
+    const fs::path target = counting::pathFromName(*opt.output);
+    if (!replacesAProjectFile(target, counting::pathFromName(opt.inputs.front())))
+        return std::nullopt;
+    std::fprintf(stderr, "tallywick-cli: cannot write '%s': it is one of the files being counted\n",
+                 shown(report::nativePath(target)).c_str());
+    return kExitUsage;
+}
+
+// What could not be read of a repository, one line each on standard error.
+void reportUnreadable(const std::vector<counting::UnreadableVersion> &unreadable)
+{
+    for (const counting::UnreadableVersion &u : unreadable)
+        std::fprintf(stderr, "tallywick-cli: cannot read '%s' (object %s, from commit %s): %s\n",
+                     shown(u.path).c_str(), u.object.c_str(), shown(u.commit.substr(0, 12)).c_str(),
+                     shown(u.reason).c_str());
+}
+
 // Standard streams the program was started without. Each gets /dev/null so
 // that no file opened later takes its number and receives the report.
 struct ClosedStreams {
@@ -350,6 +402,8 @@ std::string shownFolder(const fs::path &given)
 int runHotspots(Options &opt, const ClosedStreams &closed)
 {
     Progress progress(!opt.quiet && stderrIsTerminal());
+    if (const auto refused = refuseProjectOutput(opt))
+        return *refused;
     counting::HotspotOptions h;
     h.folder = counting::pathFromName(opt.inputs.front());
     h.revision = opt.revision;
@@ -385,7 +439,7 @@ int runHotspots(Options &opt, const ClosedStreams &closed)
     if (const auto failed = writeOutput(opt, closed, lines))
         return *failed;
     if (hotspots.status == counting::Hotspots::Status::Damaged) {
-        std::fprintf(stderr, "tallywick-cli: %s\n", shown(hotspots.error).c_str());
+        reportUnreadable(hotspots.unreadable);
         return kExitUnreadableFiles;
     }
     return kExitOk;
@@ -395,6 +449,8 @@ int runHotspots(Options &opt, const ClosedStreams &closed)
 int runHistory(Options &opt, const ClosedStreams &closed)
 {
     Progress progress(!opt.quiet && stderrIsTerminal());
+    if (const auto refused = refuseProjectOutput(opt))
+        return *refused;
     counting::HistoryOptions h;
     h.folder = counting::pathFromName(opt.inputs.front());
     h.revision = opt.revision;
@@ -431,7 +487,7 @@ int runHistory(Options &opt, const ClosedStreams &closed)
     if (const auto failed = writeOutput(opt, closed, lines))
         return *failed;
     if (history.status == counting::History::Status::Damaged) {
-        std::fprintf(stderr, "tallywick-cli: %s\n", shown(history.error).c_str());
+        reportUnreadable(history.unreadable);
         return kExitUnreadableFiles;
     }
     return kExitOk;
@@ -447,6 +503,12 @@ int main(int argc, char **argv)
         return run(argc, argv);
     } catch (const std::bad_alloc &) {
         std::fputs("tallywick-cli: not enough memory\n", stderr);
+        return kExitUsage;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "tallywick-cli: %s\n", shown(e.what()).c_str());
+        return kExitUsage;
+    } catch (...) {
+        std::fputs("tallywick-cli: an unexpected failure ended the run\n", stderr);
         return kExitUsage;
     }
 }

@@ -51,6 +51,18 @@ Lines historyNotes(const counting::History &h)
     if (h.links > 0 || h.submodules > 0)
         notes.push_back("Left out: " + number(h.links) + (h.links == 1 ? " link, " : " links, ") + number(h.submodules)
                         + (h.submodules == 1 ? " submodule." : " submodules."));
+    if (!h.notInHead.empty()) {
+        const std::size_t n = h.notInHead.size();
+        std::string text = "Not in HEAD, so not in the history: " + number(std::int64_t(n))
+            + (n == 1 ? " project file" : " project files") + " of the folder (new, uncommitted or ignored work): ";
+        for (std::size_t i = 0; i < std::min<std::size_t>(n, 3); ++i)
+            text += (i ? ", " : "") + h.notInHead[i];
+        notes.push_back(text + (n > 3 ? ", and " + number(std::int64_t(n - 3)) + " more." : "."));
+    }
+    if (!h.unreadable.empty())
+        notes.push_back(number(std::int64_t(h.unreadable.size()))
+                        + (h.unreadable.size() == 1 ? " version of a file" : " versions of files")
+                        + " could not be read: each counts as a file with no lines in its commits.");
     return notes;
 }
 
@@ -145,9 +157,14 @@ std::vector<Row> hotspotRows(const counting::Hotspots &h, std::size_t top, std::
 std::string hotspotSummary(const counting::Hotspots &h, std::size_t top)
 {
     std::string text = std::to_string(shownHotspots(h, top)) + " of " + std::to_string(h.members.size())
-        + " members, " + commitCount(std::size_t(h.commits)) + " (first parents only)";
+        + " members; changes counted in " + commitCount(std::size_t(h.commits))
+        + " reachable from the revision, on every branch (each merge for its own edits)";
     if (h.shallow)
         text += "; the clone is shallow, so older changes are not seen";
+    if (!h.unreadable.empty())
+        text += "; " + std::to_string(h.unreadable.size())
+            + (h.unreadable.size() == 1 ? " version of a file" : " versions of files")
+            + " could not be read, so changes in them are not counted";
     return text;
 }
 

@@ -186,45 +186,6 @@ int ownDescriptor(const std::string &path)
     return -1;
 }
 
-// While it lives, a write to a pipe whose reader has gone fails with
-// EPIPE instead of ending the whole program with SIGPIPE.
-class PipeSignalBlock {
-public:
-    PipeSignalBlock()
-    {
-        sigemptyset(&m_pipe);
-        sigaddset(&m_pipe, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        m_wasPending = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_old);
-    }
-    ~PipeSignalBlock()
-    {
-        // A SIGPIPE raised by this thread's write is taken back before the
-        // signal is unblocked.
-        sigset_t pending;
-        sigpending(&pending);
-        if (!m_wasPending && sigismember(&pending, SIGPIPE) == 1) {
-#if defined(__APPLE__)
-            int taken = 0; // pending, so sigwait returns at once
-            sigwait(&m_pipe, &taken);
-#else
-            const timespec now{};
-            sigtimedwait(&m_pipe, nullptr, &now);
-#endif
-        }
-        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
-    }
-    PipeSignalBlock(const PipeSignalBlock &) = delete;
-    PipeSignalBlock &operator=(const PipeSignalBlock &) = delete;
-
-private:
-    sigset_t m_pipe;
-    sigset_t m_old;
-    bool m_wasPending = false;
-};
-
 std::string writeJob(const Job &job, bool &stopped, int fd)
 {
     return writeLines(job.shownPath, job.lines, job.pacer, stopped,
@@ -235,7 +196,7 @@ std::string writeJob(const Job &job, bool &stopped, int fd)
 // the program was given. Nothing to replace, so nothing to keep.
 SaveOutcome writeDirect(int fd, bool close, const Job &job)
 {
-    const PipeSignalBlock noPipeSignal;
+    const counting::PipeSignalBlock noPipeSignal;
     bool stopped = false;
     std::string err = writeJob(job, stopped, fd);
     const bool readerGone = !err.empty() && errno == EPIPE;

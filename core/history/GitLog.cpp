@@ -1,67 +1,26 @@
 #include "core/history/GitLog.h"
 
-#include "core/history/Process.h"
+#include "core/history/Git.h"
 #include "core/walk/Exclusions.h"
 #include "core/walk/NativeFiles.h"
 #include "core/xojo/ProjectFiles.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
-#include <fstream>
-#include <random>
+#include <unordered_set>
 
 namespace counting {
 
 namespace {
 
-const std::string kGit = "git";
-
-// What git says, for a message: its first line, without "fatal: ".
-std::string gitSays(const ProcessResult &r)
+// git's output of one name: everything but the line end it adds (a name
+// may hold line breaks of its own).
+std::string oneName(std::string text)
 {
-    std::string text = r.errorText.substr(0, r.errorText.find('\n'));
-    for (const char *prefix : {"fatal: ", "error: "}) {
-        if (text.rfind(prefix, 0) == 0)
-            text.erase(0, std::strlen(prefix));
-    }
-    return text.empty() ? "git ended with status " + std::to_string(r.exitCode) : text;
-}
-
-std::string notStarted(const ProcessResult &r)
-{
-    return "git could not be started (" + r.error + "); the history is read with the git program";
-}
-
-// Whether a run of git went through: false with error when git could not
-// be started, was stopped (stop set) or failed.
-bool wentThrough(const ProcessResult &r, const std::atomic<bool> *stop, std::string &error)
-{
-    if (!r.started) {
-        error = notStarted(r);
-        return false;
-    }
-    if (stop && stop->load()) {
-        error = "stopped";
-        return false;
-    }
-    if (r.exitCode != 0) {
-        error = gitSays(r);
-        return false;
-    }
-    return true;
-}
-
-// Runs git with args and gives its whole output, or nothing and an error.
-std::optional<std::string> gitOutput(std::vector<std::string> args, std::string &error)
-{
-    std::string out;
-    const ProcessResult r = runProcess(kGit, args, std::nullopt, [&](std::string_view piece) {
-        out += piece;
-        return true;
-    });
-    if (!wentThrough(r, nullptr, error))
-        return std::nullopt;
-    return out;
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
 }
 
 std::string firstLine(const std::string &text)
@@ -69,10 +28,184 @@ std::string firstLine(const std::string &text)
     return text.substr(0, text.find('\n'));
 }
 
+// A path as a glob pattern matches it and nothing else.
+std::string globEscaped(const std::string &path)
+{
+    std::string out;
+    for (const char c : path) {
+        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// The paths git is asked about: the folder, or its project files only.
+std::vector<std::string> pathspecs(const GitRepository &repo, bool projectFilesOnly)
+{
+    std::vector<std::string> specs;
+    if (projectFilesOnly) {
+        for (const std::string_view ext : projectFileExtensions())
+            specs.push_back(":(top,glob,icase)" + globEscaped(repo.prefix) + "**/*." + std::string(ext));
+    } else if (!repo.prefix.empty()) {
+        specs.push_back(":(top,literal)" + repo.prefix);
+    }
+    return specs;
+}
+
+std::optional<std::int64_t> number(std::string_view text)
+{
+    std::int64_t n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return n;
+}
+
+// Parses git log --raw -z: "commit ..." headers, then each change as a raw
+// line and its path (two for a rename); a merge's combined line starts with
+// one ':' per parent and names one path.
+class LogParser {
+public:
+    LogParser(const GitRepository &repo, std::vector<GitCommit> &commits) : m_repo(repo), m_commits(commits) {}
+
+    void token(std::string_view t)
+    {
+        if (m_header) {
+            path(t);
+            return;
+        }
+        if (!t.empty() && t.front() == '\n')
+            t.remove_prefix(1);
+        if (t.rfind("commit ", 0) == 0)
+            commit(t.substr(7));
+        else if (!t.empty() && t.front() == ':')
+            rawLine(t);
+    }
+
+private:
+    bool underPrefix(std::string_view p) const { return p.substr(0, m_repo.prefix.size()) == m_repo.prefix; }
+
+    void commit(std::string_view rest)
+    {
+        GitCommit c;
+        const auto word = [&rest]() {
+            const std::size_t space = rest.find(' ');
+            const std::string_view w = rest.substr(0, space);
+            rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+            return w;
+        };
+        c.id = std::string(word());
+        c.time = number(word());
+        c.date = std::string(word());
+        const std::size_t unit = rest.find('\x1f');
+        c.authorEmail = std::string(rest.substr(0, unit));
+        c.authorName = unit == std::string_view::npos ? std::string() : std::string(rest.substr(unit + 1));
+        m_commits.push_back(std::move(c));
+    }
+
+    // ":oldmode newmode oldblob newblob status", or for a merge with n
+    // parents "::" n+1 modes, n+1 blobs and the status letters.
+    void rawLine(std::string_view t)
+    {
+        std::size_t parents = 0;
+        while (parents < t.size() && t[parents] == ':')
+            ++parents;
+        std::vector<std::string> fields;
+        std::size_t at = parents;
+        while (at < t.size()) {
+            const std::size_t end = std::min(t.find(' ', at), t.size());
+            fields.emplace_back(t.substr(at, end - at));
+            at = end + 1;
+        }
+        if (fields.size() < 2 * (parents + 1) + 1)
+            return;
+        GitChange c;
+        c.oldMode = fields[0];
+        c.newMode = fields[parents];
+        c.oldBlob = fields[parents + 1];
+        c.newBlob = fields[2 * parents + 1];
+        if (parents > 1) {
+            for (std::size_t i = 0; i < parents; ++i)
+                c.parents.push_back(GitVersion{fields[i], fields[parents + 1 + i]});
+        }
+        const std::string &status = fields[2 * (parents + 1)];
+        m_pathsWanted = parents == 1 && !status.empty() && (status[0] == 'R' || status[0] == 'C') ? 2 : 1;
+        m_copy = parents == 1 && !status.empty() && status[0] == 'C';
+        m_header = std::move(c);
+    }
+
+    void path(std::string_view t)
+    {
+        if (m_pathsWanted == 2) {
+            if (m_copy) {
+                m_header->oldMode = "000000"; // a copy: the source stays
+            } else if (underPrefix(t)) {
+                m_header->oldPath = std::string(t.substr(m_repo.prefix.size()));
+            } else {
+                m_header->oldMode = "000000"; // renamed in from outside the folder: an addition
+            }
+            m_pathsWanted = 1;
+            return;
+        }
+        GitChange c = std::move(*m_header);
+        m_header.reset();
+        m_pathsWanted = 0;
+        if (m_commits.empty())
+            return;
+        if (!underPrefix(t)) {
+            if (!c.oldPath.empty()) {
+                // Renamed out of the folder: gone from it.
+                c.path = c.oldPath;
+                c.oldPath.clear();
+                c.newMode = "000000";
+                m_commits.back().changes.push_back(std::move(c));
+            }
+            return;
+        }
+        c.path = std::string(t.substr(m_repo.prefix.size()));
+        m_commits.back().changes.push_back(std::move(c));
+    }
+
+    const GitRepository &m_repo;
+    std::vector<GitCommit> &m_commits;
+    std::optional<GitChange> m_header; // a raw line waiting for its paths
+    int m_pathsWanted = 0;
+    bool m_copy = false;
+};
+
+// Splits output at NUL bytes, each piece to a function.
+class NulSplitter {
+public:
+    explicit NulSplitter(std::function<void(std::string_view)> token) : m_token(std::move(token)) {}
+    void feed(std::string_view piece)
+    {
+        for (;;) {
+            const std::size_t nul = piece.find('\0');
+            if (nul == std::string_view::npos) {
+                m_pending.append(piece);
+                return;
+            }
+            if (m_pending.empty()) {
+                m_token(piece.substr(0, nul));
+            } else {
+                m_pending.append(piece.substr(0, nul));
+                m_token(m_pending);
+                m_pending.clear();
+            }
+            piece.remove_prefix(nul + 1);
+        }
+    }
+
+private:
+    std::function<void(std::string_view)> m_token;
+    std::string m_pending;
+};
+
 } // namespace
 
 std::optional<GitRepository> openRepository(const std::filesystem::path &folder, const std::string &revision,
-                                            std::string &error)
+                                            std::string &error, const std::atomic<bool> *stop)
 {
     const std::string name = nameOfPath(folder);
     // A revision is never an option of git's ("--output=FILE" would write).
@@ -80,7 +213,7 @@ std::optional<GitRepository> openRepository(const std::filesystem::path &folder,
         error = "'" + revision + "' names no commit";
         return std::nullopt;
     }
-    const auto inside = gitOutput({"-C", name, "rev-parse", "--is-inside-work-tree"}, error);
+    const auto inside = gitOutput({"-C", name, "rev-parse", "--is-inside-work-tree"}, error, stop);
     if (!inside) {
         if (error.find("not a git repository") != std::string::npos)
             error = "'" + name + "' is not in a git work tree";
@@ -91,36 +224,141 @@ std::optional<GitRepository> openRepository(const std::filesystem::path &folder,
         return std::nullopt;
     }
     GitRepository repo;
-    const auto prefix = gitOutput({"-C", name, "rev-parse", "--show-prefix"}, error);
-    const auto top = prefix ? gitOutput({"-C", name, "rev-parse", "--show-toplevel"}, error) : std::nullopt;
+    const auto prefix = gitOutput({"-C", name, "rev-parse", "--show-prefix"}, error, stop);
+    const auto top = prefix ? gitOutput({"-C", name, "rev-parse", "--show-toplevel"}, error, stop) : std::nullopt;
     if (!top)
         return std::nullopt;
-    repo.prefix = firstLine(*prefix);
-    repo.top = firstLine(*top);
-    if (!gitOutput({"-C", repo.top, "rev-parse", "--verify", "--quiet", revision + "^{commit}"}, error)) {
+    repo.prefix = oneName(*prefix);
+    repo.top = oneName(*top);
+    if (!gitOutput({"-C", repo.top, "rev-parse", "--verify", "--quiet", "--end-of-options", revision + "^{commit}"},
+                   error, stop)) {
+        if (error == "stopped")
+            return std::nullopt;
         error = revision == "HEAD" ? "the repository has no commits yet"
                                    : "'" + revision + "' names no commit of the repository";
         return std::nullopt;
     }
-    const auto shallow = gitOutput({"-C", repo.top, "rev-parse", "--is-shallow-repository"}, error);
+    const auto shallow = gitOutput({"-C", repo.top, "rev-parse", "--is-shallow-repository"}, error, stop);
     repo.shallow = shallow && firstLine(*shallow) == "true";
     error.clear();
     return repo;
 }
 
-std::optional<FirstParentLine> readFirstParentLine(const std::filesystem::path &folder, const GitLogOptions &options,
-                                                   const std::function<void(const std::string &)> &progress,
-                                                   std::string &error)
+bool readLog(const GitRepository &repo, const GitLogOptions &options, std::vector<GitCommit> &commits,
+             std::string &error)
 {
-    std::optional<GitRepository> repo = openRepository(folder, options.revision, error);
+    // Every choice that changes what log prints is given here; the rest is
+    // fixed for every git command (core/history/Git).
+    std::vector<std::string> args{"-C", repo.top, "log", "--raw", "-z", "--no-abbrev", "--reverse", "-O/dev/null",
+                                  "--no-show-signature", "--no-notes", "--no-color", "--no-relative", "--no-ext-diff",
+                                  "--no-textconv", "--encoding=UTF-8", "--ignore-submodules=none",
+                                  "--format=commit %H %ct %cI %aE%x1f%aN", "--no-renames"};
+    if (options.firstParent) {
+        // Every commit of the line, those that change nothing under the folder too.
+        args.insert(args.end(), {"--first-parent", "--diff-merges=first-parent", "--full-history", "--sparse"});
+    } else {
+        args.insert(args.end(), {"--topo-order", "--diff-merges=dense-combined"});
+    }
+    args.push_back("--end-of-options");
+    args.push_back(options.revision);
+    args.push_back("--");
+    for (std::string &spec : pathspecs(repo, options.projectFilesOnly))
+        args.push_back(std::move(spec));
+    LogParser parser(repo, commits);
+    NulSplitter split([&](std::string_view t) { parser.token(t); });
+    const ProcessResult log = runGit(args, {}, [&](std::string_view piece) {
+        split.feed(piece);
+        return true;
+    }, options.stop);
+    return gitWentThrough(log, error);
+}
+
+std::optional<RepositoryLog> readRepositoryLog(const std::filesystem::path &folder, const GitLogOptions &options,
+                                               const std::function<void(const std::string &)> &progress,
+                                               std::string &error)
+{
+    std::optional<GitRepository> repo = openRepository(folder, options.revision, error, options.stop);
     if (!repo)
         return std::nullopt;
     if (progress)
         progress("Reading the history...");
-    FirstParentLine line{std::move(*repo), {}};
-    if (!readFirstParentLog(line.repo, options, line.commits, error))
+    RepositoryLog log{std::move(*repo), {}};
+    if (!readLog(log.repo, options, log.commits, error))
         return std::nullopt;
-    return line;
+    return log;
+}
+
+bool readTree(const GitRepository &repo, const std::string &revision, bool projectFilesOnly,
+              std::map<std::string, GitVersion> &files, std::string &error, const std::atomic<bool> *stop)
+{
+    std::vector<std::string> args{"-C", repo.top, "ls-tree", "-r", "-z", "--full-tree",
+                                  revision + "^{commit}", "--"};
+    // (ls-tree takes no glob pathspecs: project files are picked here.)
+    for (std::string &spec : pathspecs(repo, false))
+        args.push_back(std::move(spec));
+    // "<mode> <type> <object>\t<path>"
+    NulSplitter split([&](std::string_view t) {
+        const std::size_t tab = t.find('\t');
+        if (tab == std::string_view::npos)
+            return;
+        const std::string_view path = t.substr(tab + 1);
+        if (path.substr(0, repo.prefix.size()) != repo.prefix)
+            return;
+        if (projectFilesOnly && !isProjectFileName(path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1)))
+            return;
+        const std::string_view head = t.substr(0, tab);
+        const std::size_t a = head.find(' ');
+        const std::size_t b = head.rfind(' ');
+        if (a == std::string_view::npos || b == a)
+            return;
+        files[std::string(path.substr(repo.prefix.size()))] =
+            GitVersion{std::string(head.substr(0, a)), std::string(head.substr(b + 1))};
+    });
+    const ProcessResult r = runGit(args, {}, [&](std::string_view piece) {
+        split.feed(piece);
+        return true;
+    }, stop);
+    return gitWentThrough(r, error);
+}
+
+std::string untrackedFolderReason(const GitRepository &repo, const std::string &folderName)
+{
+    std::string prefix = repo.prefix;
+    if (!prefix.empty() && prefix.back() == '/')
+        prefix.pop_back();
+    const ProcessResult r = runGit({"-C", repo.top, "check-ignore", "-q", "--", prefix}, {},
+                                   [](std::string_view) { return true; });
+    if (r.started && r.exitCode == 0)
+        return "'" + folderName + "' is ignored by git: it has no history";
+    return "'" + folderName + "' is not tracked by git: it has no history";
+}
+
+std::vector<std::string> filesNotInHead(const GitRepository &repo, const Exclusions *exclusions,
+                                        const std::atomic<bool> *stop)
+{
+    std::vector<std::string> found;
+    std::unordered_set<std::string> seen;
+    const auto take = [&](std::string_view path) {
+        if (path.substr(0, repo.prefix.size()) != repo.prefix)
+            return;
+        std::string relative(path.substr(repo.prefix.size()));
+        if (isCountedPath(relative, exclusions) && seen.insert(relative).second)
+            found.push_back(std::move(relative));
+    };
+    const std::string spec = repo.prefix.empty() ? std::string(":/") : ":(top,literal)" + repo.prefix;
+    // Files git does not track (ignored ones too), and files only added to the index.
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"-C", repo.top, "ls-files", "-z", "--others", "--full-name", "--", spec},
+          std::vector<std::string>{"-C", repo.top, "diff-index", "-z", "--cached", "--name-only", "--diff-filter=A",
+                                   "--no-renames", "HEAD", "--", spec}}) {
+        NulSplitter split(take);
+        runGit(args, {}, [&](std::string_view piece) {
+            split.feed(piece);
+            return true;
+        }, stop);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 bool isRegularMode(const std::string &mode)
@@ -142,185 +380,113 @@ bool isCountedPath(const std::string &path, const Exclusions *exclusions)
     return !exclusions->excludes(path, false);
 }
 
-bool readFirstParentLog(const GitRepository &repo, const GitLogOptions &options, std::vector<GitCommit> &commits,
-                        std::string &error)
-{
-    std::vector<std::string> args{"-C", repo.top, "-c", "core.quotePath=false", "log", "--first-parent", "-m",
-                                  "--root", "--raw", "-z", options.renames ? "-M" : "--no-renames", "--no-abbrev",
-                                  "--reverse", "--format=commit %H %ct %cI %an"};
-    if (options.since)
-        args.push_back("--since=" + *options.since);
-    if (options.until)
-        args.push_back("--until=" + *options.until);
-    args.push_back(options.revision);
-    args.push_back("--");
-    std::string pending;               // an unfinished token
-    std::optional<GitChange> header;   // a raw line waiting for its paths
-    int pathsWanted = 0;               // a rename has two
-    const auto underPrefix = [&](std::string_view p) { return p.substr(0, repo.prefix.size()) == repo.prefix; };
-    const auto token = [&](std::string_view t) {
-        if (header) {
-            if (pathsWanted == 2) {
-                if (underPrefix(t)) {
-                    header->oldPath = std::string(t.substr(repo.prefix.size()));
-                } else {
-                    header->oldMode = "000000"; // renamed in from outside the folder: an addition
-                }
-                pathsWanted = 1;
-                return;
-            }
-            GitChange c = std::move(*header);
-            header.reset();
-            pathsWanted = 0;
-            if (commits.empty())
-                return;
-            if (!underPrefix(t)) {
-                if (!c.oldPath.empty()) {
-                    // Renamed out of the folder: gone from it.
-                    c.path = c.oldPath;
-                    c.oldPath.clear();
-                    c.newMode = "000000";
-                    commits.back().changes.push_back(std::move(c));
-                }
-                return;
-            }
-
-            c.path = std::string(t.substr(repo.prefix.size()));
-            commits.back().changes.push_back(std::move(c));
-            return;
-        }
-        if (!t.empty() && t.front() == '\n')
-            t.remove_prefix(1);
-        if (t.rfind("commit ", 0) == 0) {
-            GitCommit c;
-            std::string_view rest = t.substr(7);
-            auto word = [&rest]() {
-                const std::size_t space = rest.find(' ');
-                const std::string_view w = rest.substr(0, space);
-                rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
-                return std::string(w);
-            };
-            c.id = word();
-            const std::string time = word();
-            c.time = time.empty() ? 0 : std::stoll(time);
-            c.date = word();
-            c.author = std::string(rest);
-            commits.push_back(std::move(c));
-            return;
-        }
-        if (!t.empty() && t.front() == ':') {
-            // ":oldmode newmode oldblob newblob status"
-            GitChange c;
-            std::size_t at = 1;
-            auto field = [&](std::string &into) {
-                const std::size_t end = t.find(' ', at);
-                into = std::string(t.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
-                at = end == std::string_view::npos ? t.size() : end + 1;
-            };
-            std::string status;
-            field(c.oldMode);
-            field(c.newMode);
-            field(c.oldBlob);
-            field(c.newBlob);
-            field(status);
-            pathsWanted = !status.empty() && status[0] == 'R' ? 2 : 1;
-            header = std::move(c);
-        }
-    };
-    const ProcessResult log = runProcess(kGit, args, std::nullopt, [&](std::string_view piece) {
-        if (options.stop && options.stop->load())
-            return false;
-        for (;;) {
-            const std::size_t nul = piece.find('\0');
-            if (nul == std::string_view::npos) {
-                pending.append(piece);
-                return true;
-            }
-            pending.append(piece.substr(0, nul));
-            token(pending);
-            pending.clear();
-            piece.remove_prefix(nul + 1);
-        }
-    });
-    return wentThrough(log, options.stop, error);
-}
-
-bool readBlobs(const GitRepository &repo, const std::unordered_set<std::string> &blobs,
+bool readBlobs(const GitRepository &repo, const std::vector<std::string> &blobs,
                const std::function<void(const std::string &id)> &begin,
                const std::function<void(std::string_view bytes)> &body,
-               const std::function<void(const std::string &id)> &end, std::string &missing, std::string &error,
-               const std::atomic<bool> *stop)
+               const std::function<void(const std::string &id)> &end,
+               std::map<std::string, std::string> &unreadable, std::string &error, const std::atomic<bool> *stop)
 {
-    if (blobs.empty())
-        return true;
-    // A name of its own for every reading, in any process or thread.
-    static std::atomic<unsigned> serial{0};
-    const std::filesystem::path list = std::filesystem::temp_directory_path()
-        / ("tallywick-blobs-" + std::to_string(std::random_device{}()) + "-" + std::to_string(++serial) + ".txt");
-    {
-        std::ofstream out(systemPath(list), std::ios::binary | std::ios::trunc);
-        for (const std::string &b : blobs)
-            out << b << '\n';
-        if (!out) {
-            error = "cannot write the list of objects to read (" + nameOfPath(list) + ")";
-            return false;
+    std::size_t next = 0; // the first blob not yet answered
+    while (next < blobs.size()) {
+        std::string input;
+        for (std::size_t i = next; i < blobs.size(); ++i) {
+            input += blobs[i];
+            input += '\n';
         }
-    }
-    // "<id> blob <size>\n<bytes>\n", or "<id> missing\n".
-    std::string line;
-    std::string current;
-    std::size_t left = 0;
-    enum { Header, Body, EndOfBlob } state = Header;
-    const auto consume = [&](std::string_view piece) {
-        if (stop && stop->load())
-            return false;
-        while (!piece.empty()) {
-            if (state == Body) {
-                const std::size_t n = std::min(left, piece.size());
-                body(piece.substr(0, n));
-                left -= n;
-                piece.remove_prefix(n);
-                if (left == 0) {
-                    end(current);
-                    state = EndOfBlob;
+        // "<id> blob <size>\n<bytes>\n", or "<id> missing\n".
+        std::string line;
+        std::size_t left = 0;
+        enum { Header, Body, EndOfBlob } state = Header;
+        const auto consume = [&](std::string_view piece) {
+            while (!piece.empty()) {
+                if (state == Body) {
+                    const std::size_t n = std::min(left, piece.size());
+                    body(piece.substr(0, n));
+                    left -= n;
+                    piece.remove_prefix(n);
+                    if (left == 0) {
+                        end(blobs[next]);
+                        ++next;
+                        state = EndOfBlob;
+                    }
+                    continue;
                 }
-                continue;
-            }
-            if (state == EndOfBlob) { // the LF after the bytes
-                piece.remove_prefix(1);
-                state = Header;
-                continue;
-            }
-            const std::size_t lf = piece.find('\n');
-            if (lf == std::string_view::npos) {
-                line.append(piece);
-                return true;
-            }
-            line.append(piece.substr(0, lf));
-            piece.remove_prefix(lf + 1);
-            const std::size_t space = line.find(' ');
-            current = line.substr(0, space);
-            const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
-            line.clear();
-            if (rest.rfind("blob ", 0) == 0) {
-                left = std::size_t(std::stoull(rest.substr(5)));
-                begin(current);
-                if (left == 0) {
-                    end(current);
-                    state = EndOfBlob;
+                if (state == EndOfBlob) { // the LF after the bytes
+                    piece.remove_prefix(1);
+                    state = Header;
+                    continue;
+                }
+                const std::size_t lf = piece.find('\n');
+                if (lf == std::string_view::npos) {
+                    line.append(piece);
+                    return true;
+                }
+                line.append(piece.substr(0, lf));
+                piece.remove_prefix(lf + 1);
+                const std::size_t space = line.find(' ');
+                const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+                line.clear();
+                if (next >= blobs.size())
+                    return false;
+                if (rest.rfind("blob ", 0) == 0) {
+                    const auto size = number(std::string_view(rest).substr(5));
+                    if (!size || *size < 0)
+                        return false;
+                    left = std::size_t(*size);
+                    begin(blobs[next]);
+                    if (left == 0) {
+                        end(blobs[next]);
+                        ++next;
+                        state = EndOfBlob;
+                    } else {
+                        state = Body;
+                    }
                 } else {
-                    state = Body;
+                    unreadable.emplace(blobs[next], rest == "missing" ? "it is missing from the repository"
+                                                                      : "it is not a file (" + rest + ")");
+                    ++next;
                 }
-            } else if (missing.empty()) {
-                missing = current; // missing, or not a blob
             }
+            return true;
+        };
+        const std::size_t startedAt = next;
+        const ProcessResult cat = runGit({"-C", repo.top, "cat-file", "--batch"}, std::move(input), consume, stop);
+        if (!cat.started || cat.stopped) {
+            gitWentThrough(cat, error);
+            return false;
         }
-        return true;
-    };
-    const ProcessResult cat = runProcess(kGit, {"-C", repo.top, "cat-file", "--batch"}, list, consume);
-    std::error_code ec;
-    std::filesystem::remove(systemPath(list), ec);
-    return wentThrough(cat, stop, error);
+        if (cat.exitCode == 0 && next >= blobs.size())
+            break;
+        if (next >= blobs.size())
+            break;
+        // git stopped at a blob it could not read: that blob is named, the
+        // reading goes on after it. A failure that names no blob is git's own.
+        const std::string says = gitSays(cat);
+        if (says.find(blobs[next]) == std::string::npos && next == startedAt) {
+            error = says;
+            return false;
+        }
+        unreadable.emplace(blobs[next], says);
+        ++next;
+    }
+    return true;
+}
+
+std::vector<std::string> readRefNames(const GitRepository &repo, const std::atomic<bool> *stop)
+{
+    std::string error;
+    const auto out = gitOutput({"-C", repo.top, "for-each-ref", "--format=%(refname:short)", "refs/heads", "refs/tags"},
+                               error, stop);
+    std::vector<std::string> names;
+    if (!out)
+        return names;
+    for (std::size_t at = 0; at < out->size();) {
+        const std::size_t lf = std::min(out->find('\n', at), out->size());
+        if (lf > at)
+            names.push_back(out->substr(at, lf - at));
+        at = lf + 1;
+    }
+    return names;
 }
 
 } // namespace counting

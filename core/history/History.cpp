@@ -3,6 +3,7 @@
 #include "core/history/GitLog.h"
 #include "core/walk/NativeFiles.h"
 
+#include <map>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,29 +27,28 @@ void subtract(HistoryPoint &now, const BlobCounts &b)
     }
 }
 
-} // namespace
-
-History readHistory(const HistoryOptions &options, const std::function<void(const std::string &)> &progress)
+bool inSpan(const GitCommit &c, const HistoryOptions &options)
 {
-    History h;
-    std::string error;
-    GitLogOptions log;
-    log.revision = options.revision;
-    log.since = options.since;
-    log.until = options.until;
-    log.stop = options.stop;
-    std::optional<FirstParentLine> line = readFirstParentLine(options.folder, log, progress, error);
-    if (!line) {
-        h.status = History::Status::Failed;
-        h.error = error;
-        return h;
-    }
-    const GitRepository &repo = line->repo;
-    std::vector<GitCommit> &commits = line->commits;
-    h.shallow = repo.shallow;
+    if (!options.since && !options.until)
+        return true;
+    if (!c.time)
+        return false; // a time git's output does not give cannot be placed
+    return (!options.since || *c.time >= *options.since) && (!options.until || *c.time <= *options.until);
+}
 
-    // The distinct blobs of the project files, read and counted once each.
-    std::unordered_set<std::string> wanted;
+// Keeps the changes to project files (links and submodules only counted)
+// and gives the blobs the listed commits need: from the first commit in
+// the span on, every new version, and the versions that stand then.
+std::vector<std::string> wantedBlobs(std::vector<GitCommit> &commits, const HistoryOptions &options, History &h)
+{
+    std::unordered_map<std::string, std::string> tree; // path -> blob
+    std::unordered_set<std::string> seen;
+    std::vector<std::string> wanted;
+    const auto want = [&](const std::string &blob) {
+        if (seen.insert(blob).second)
+            wanted.push_back(blob);
+    };
+    bool listing = false;
     for (GitCommit &c : commits) {
         std::vector<GitChange> kept;
         for (GitChange &ch : c.changes) {
@@ -58,18 +58,62 @@ History readHistory(const HistoryOptions &options, const std::function<void(cons
                 ++h.submodules;
             if ((!isRegularMode(ch.oldMode) && !isRegularMode(ch.newMode)) || !isCountedPath(ch.path, options.exclusions))
                 continue;
-            if (isRegularMode(ch.newMode))
-                wanted.insert(ch.newBlob);
             kept.push_back(std::move(ch));
         }
         c.changes = std::move(kept);
+        if (!listing && inSpan(c, options)) {
+            listing = true;
+            for (const auto &[path, blob] : tree)
+                want(blob);
+        }
+        for (const GitChange &ch : c.changes) {
+            if (isRegularMode(ch.oldMode))
+                tree.erase(ch.oldPath.empty() ? ch.path : ch.oldPath);
+            if (isRegularMode(ch.newMode)) {
+                tree[ch.path] = ch.newBlob;
+                if (listing)
+                    want(ch.newBlob);
+            }
+        }
     }
+    return wanted;
+}
+
+} // namespace
+
+History readHistory(const HistoryOptions &options, const std::function<void(const std::string &)> &progress)
+{
+    History h;
+    std::string error;
+    GitLogOptions log;
+    log.revision = options.revision;
+    log.stop = options.stop;
+    std::optional<RepositoryLog> line = readRepositoryLog(options.folder, log, progress, error);
+    if (!line) {
+        h.status = History::Status::Failed;
+        h.error = error;
+        return h;
+    }
+    const GitRepository &repo = line->repo;
+    std::vector<GitCommit> &commits = line->commits;
+    h.shallow = repo.shallow;
+    bool tracked = repo.prefix.empty();
+    for (const GitCommit &c : commits)
+        tracked = tracked || !c.changes.empty();
+    if (!tracked) {
+        h.status = History::Status::Failed;
+        h.error = untrackedFolderReason(repo, nameOfPath(options.folder));
+        return h;
+    }
+
+    // The distinct blobs the listed commits need, read and counted once each.
+    const std::vector<std::string> wanted = wantedBlobs(commits, options, h);
     if (progress && !wanted.empty())
         progress("Counting " + std::to_string(wanted.size()) + " versions of files...");
     std::unordered_map<std::string, BlobCounts> blobs;
     std::optional<StructureScanner> structure;
     std::optional<LineScanner> scanner;
-    std::string missing;
+    std::map<std::string, std::string> unreadable;
     const bool read = readBlobs(
         repo, wanted,
         [&](const std::string &) {
@@ -89,15 +133,18 @@ History readHistory(const HistoryOptions &options, const std::function<void(cons
             scanner.reset();
             structure.reset();
         },
-        missing, error, options.stop);
+        unreadable, error, options.stop);
     if (!read) {
         h.status = History::Status::Failed;
         h.error = error;
         return h;
     }
+    for (const auto &[id, reason] : unreadable)
+        blobs.erase(id); // perhaps cut short
 
     // Each commit's figures from its parent's, by the paths it changed.
     std::unordered_map<std::string, std::string> tree; // path -> blob
+    std::unordered_set<std::string> reported;          // path and blob of each unreadable version named
     HistoryPoint now;
     const auto remove = [&](const std::string &path) {
         const auto it = tree.find(path);
@@ -108,29 +155,42 @@ History readHistory(const HistoryOptions &options, const std::function<void(cons
         --now.files;
         tree.erase(it);
     };
+    bool listing = false;
     for (const GitCommit &c : commits) {
+        if (options.stop && options.stop->load()) {
+            h.status = History::Status::Failed;
+            h.error = "stopped";
+            return h;
+        }
+        const bool listed = inSpan(c, options);
+        listing = listing || listed;
         for (const GitChange &ch : c.changes) {
             if (isRegularMode(ch.oldMode))
                 remove(ch.oldPath.empty() ? ch.path : ch.oldPath);
             if (!isRegularMode(ch.newMode))
                 continue;
-            const auto b = blobs.find(ch.newBlob);
-            if (b == blobs.end()) {
-                h.status = History::Status::Damaged;
-                h.error = "the object " + ch.newBlob + " ('" + ch.path + "' in commit " + c.id
-                    + ") could not be read; the history stops before that commit";
-                return h;
-            }
             tree[ch.path] = ch.newBlob;
             ++now.files;
-            now.code += b->second.counts.code;
-            now.comment += b->second.counts.comment;
-            now.categories += b->second.categories;
+            if (const auto b = blobs.find(ch.newBlob); b != blobs.end()) {
+                now.code += b->second.counts.code;
+                now.comment += b->second.counts.comment;
+                now.categories += b->second.categories;
+            } else if (listing && reported.insert(ch.path + '\0' + ch.newBlob).second) {
+                const auto why = unreadable.find(ch.newBlob);
+                h.unreadable.push_back(UnreadableVersion{ch.path, ch.newBlob, c.id,
+                                                         why == unreadable.end() ? "not read" : why->second});
+            }
         }
+        if (!listed)
+            continue;
         now.commit = c.id;
         now.date = c.date;
         h.points.push_back(now);
     }
+    if (!h.unreadable.empty())
+        h.status = History::Status::Damaged;
+    if (options.revision == "HEAD")
+        h.notInHead = filesNotInHead(repo, options.exclusions, options.stop);
     return h;
 }
 

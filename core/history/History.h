@@ -7,8 +7,10 @@
 // are read straight from the object store (git cat-file --batch): nothing
 // is checked out, the work tree and the index are never touched. Each
 // distinct blob is counted once, and a commit's figures come from its
-// parent's by the paths it changed.
+// parent's by the paths it changed. A version of a file that cannot be
+// read is an error for that file in those commits; the history goes on.
 
+#include "core/history/GitLog.h"
 #include "core/walk/Exclusions.h"
 #include "core/xojo/LineCounter.h"
 #include "core/xojo/Structure.h"
@@ -26,8 +28,10 @@ namespace counting {
 struct HistoryOptions {
     std::filesystem::path folder = ".";   // in a git work tree; only the tree under it counts
     std::string revision = "HEAD";
-    std::optional<std::string> since;     // git's --since and --until
-    std::optional<std::string> until;
+    // Only the commits made in this span (committer time, seconds since
+    // 1970, both ends included) are listed; each still counts the whole tree.
+    std::optional<std::int64_t> since;
+    std::optional<std::int64_t> until;
     const Exclusions *exclusions = nullptr; // paths relative to folder
     bool categories = false;              // the lines by category too
     const std::atomic<bool> *stop = nullptr; // set: the reading stops and fails
@@ -46,7 +50,7 @@ struct HistoryPoint {
 struct History {
     enum class Status {
         Complete,
-        Damaged, // an object could not be read: the points stop before the commit that needs it
+        Damaged, // some versions of files could not be read (unreadable)
         Failed,  // nothing could be read: error says why
     };
     Status status = Status::Complete;
@@ -55,6 +59,10 @@ struct History {
     bool shallow = false;            // the repository is a shallow clone: history starts at points.front()
     std::int64_t links = 0;          // links in the trees, skipped
     std::int64_t submodules = 0;     // submodules in the trees, skipped
+    std::vector<UnreadableVersion> unreadable;
+    // Project files in the folder that HEAD does not hold (new, uncommitted
+    // or ignored work): the history leaves them out. Read for HEAD only.
+    std::vector<std::string> notInHead;
 };
 
 // Reads the history; progress, if given, is told what is being done.

@@ -1,11 +1,15 @@
 #include "core/history/Hotspots.h"
 
 #include "core/history/GitLog.h"
-#include "core/history/Process.h"
+#include "core/walk/NativeFiles.h"
 #include "core/xojo/LineCounter.h"
+#include "core/xojo/ProjectFiles.h"
+#include "core/xojo/ProjectManifest.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
+#include <numeric>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,20 +18,17 @@ namespace counting {
 
 namespace {
 
-// One member of one version of a file.
+// Stands for the owner of members whose file declares none: the file's
+// base name, which depends on where the blob stands.
+const std::string kFileOwner = "\x01";
+
 struct MemberSnapshot {
-    std::string key; // owner, name and signature: the member's identity in its file
-    std::uint64_t codeHash = 0;
     std::string owner, name;
+    std::uint64_t codeHash = 0, signature = 0;
     MemberKind kind = MemberKind::Method;
     std::int64_t line = 0, code = 0, complexity = 1;
 };
-
-struct Changed {
-    std::int64_t changes = 0;
-    std::set<std::size_t> authors;
-    std::string last;
-};
+using Snapshot = std::vector<MemberSnapshot>;
 
 std::string baseName(const std::string &path)
 {
@@ -35,6 +36,542 @@ std::string baseName(const std::string &path)
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// Sets joined as they are found to be one: files through renames, authors
+// through a shared e-mail or name.
+class Joined {
+public:
+    std::size_t add()
+    {
+        m_parent.push_back(m_parent.size());
+        return m_parent.size() - 1;
+    }
+    std::size_t find(std::size_t i)
+    {
+        while (m_parent[i] != i)
+            i = m_parent[i] = m_parent[m_parent[i]];
+        return i;
+    }
+    void join(std::size_t a, std::size_t b) { m_parent[find(a)] = find(b); }
+
+private:
+    std::vector<std::size_t> m_parent;
+};
+
+std::string folded(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!out.empty() && out.back() != ' ')
+                out += ' ';
+        } else {
+            out += char(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+using NameKey = std::pair<std::string, std::string>; // owner, name
+
+std::map<NameKey, int> nameCounts(const Snapshot &s)
+{
+    std::map<NameKey, int> counts;
+    for (const MemberSnapshot &m : s)
+        ++counts[{m.owner, m.name}];
+    return counts;
+}
+
+// Whether member m of a version is the same code in another version of its
+// file: matched by owner and name where each version has one of that name,
+// else (overloads) by the signature line too.
+bool sameIn(const MemberSnapshot &m, bool uniqueNow, const Snapshot &before, const std::map<NameKey, int> &beforeCounts)
+{
+    const auto n = beforeCounts.find({m.owner, m.name});
+    if (n == beforeCounts.end())
+        return false;
+    const bool unique = uniqueNow && n->second == 1;
+    for (const MemberSnapshot &b : before) {
+        if (b.owner == m.owner && b.name == m.name && (unique || b.signature == m.signature))
+            return b.codeHash == m.codeHash;
+    }
+    return false;
+}
+
+struct Change {
+    std::uint64_t signature = 0; // 0: the member was the only one of its name
+    std::uint32_t commit = 0;
+};
+
+class HotspotReader {
+public:
+    HotspotReader(const HotspotOptions &options, const std::function<void(const std::string &)> &progress)
+        : m_options(options), m_progress(progress)
+    {
+    }
+
+    Hotspots read();
+
+private:
+    bool fail(std::string error)
+    {
+        m_out.status = Hotspots::Status::Failed;
+        m_out.error = std::move(error);
+        return false;
+    }
+    bool stopped() const { return m_options.stop && m_options.stop->load(); }
+    bool inWindow(const GitCommit &c) const { return !m_options.since || (c.time && *c.time >= *m_options.since); }
+    bool readLogAndTree();
+    void keepCountedChanges();
+    std::vector<std::string> wantedBlobs() const;
+    bool readMembers(const std::vector<std::string> &wanted);
+    std::map<std::string, std::string> readQualifiers();
+    std::size_t fileOf(const std::string &path);
+    std::size_t authorOf(const GitCommit &c);
+    void noteUnreadable(const std::string &path, const std::string &blob, const std::string &commit);
+    void pairRenames(std::vector<GitChange> &changes, bool membersRead);
+    bool followCommits();
+    void listMembers();
+
+    const HotspotOptions &m_options;
+    const std::function<void(const std::string &)> &m_progress;
+    Hotspots m_out;
+    std::optional<RepositoryLog> m_log;
+    std::map<std::string, GitVersion> m_tree; // the revision's project files
+    std::unordered_map<std::string, Snapshot> m_blobs;
+    std::map<std::string, std::string> m_unreadable;
+    std::unordered_set<std::string> m_reported;
+    Joined m_files;
+    std::unordered_map<std::string, std::size_t> m_fileIds;
+    Joined m_people;
+    std::unordered_map<std::string, std::size_t> m_personIds;
+    std::vector<std::size_t> m_commitAuthor;
+    std::map<std::tuple<std::size_t, std::string, std::string>, std::vector<Change>> m_changes;
+};
+
+bool HotspotReader::readLogAndTree()
+{
+    GitLogOptions log;
+    log.revision = m_options.revision;
+    log.firstParent = false;
+    log.projectFilesOnly = true;
+    log.stop = m_options.stop;
+    std::string error;
+    m_log = readRepositoryLog(m_options.folder, log, m_progress, error);
+    if (!m_log)
+        return fail(error);
+    m_out.shallow = m_log->repo.shallow;
+    if (!readTree(m_log->repo, m_options.revision, true, m_tree, error, m_options.stop))
+        return fail(error);
+    std::erase_if(m_tree, [&](const auto &file) {
+        return !isRegularMode(file.second.mode) || !isCountedPath(file.first, m_options.exclusions);
+    });
+    if (!m_log->repo.prefix.empty() && m_tree.empty()
+        && std::all_of(m_log->commits.begin(), m_log->commits.end(), [](const GitCommit &c) { return c.changes.empty(); }))
+        return fail(untrackedFolderReason(m_log->repo, nameOfPath(m_options.folder)));
+    return true;
+}
+
+void HotspotReader::keepCountedChanges()
+{
+    for (GitCommit &c : m_log->commits) {
+        std::vector<GitChange> kept;
+        for (GitChange &ch : c.changes) {
+            const bool counted = isCountedPath(ch.path, m_options.exclusions);
+            const bool wasCounted = ch.oldPath.empty() ? counted : isCountedPath(ch.oldPath, m_options.exclusions);
+            if (!counted && !wasCounted)
+                continue;
+            if (!counted)
+                ch.newMode = "000000"; // renamed to a name that is not counted: gone
+            if (!wasCounted) {
+                ch.oldMode = "000000"; // renamed from a name that was not counted: new
+                ch.oldPath.clear();
+            }
+            if (isRegularMode(ch.oldMode) || isRegularMode(ch.newMode))
+                kept.push_back(std::move(ch));
+        }
+        c.changes = std::move(kept);
+    }
+}
+
+std::vector<std::string> HotspotReader::wantedBlobs() const
+{
+    std::vector<std::string> wanted;
+    std::unordered_set<std::string> seen;
+    const auto want = [&](const std::string &mode, const std::string &blob) {
+        if (isRegularMode(mode) && seen.insert(blob).second)
+            wanted.push_back(blob);
+    };
+    for (const GitCommit &c : m_log->commits) {
+        if (!inWindow(c))
+            continue;
+        for (const GitChange &ch : c.changes) {
+            want(ch.newMode, ch.newBlob);
+            if (ch.parents.empty())
+                want(ch.oldMode, ch.oldBlob);
+            for (const GitVersion &p : ch.parents)
+                want(p.mode, p.blob);
+        }
+    }
+    for (const auto &[path, v] : m_tree)
+        want(v.mode, v.blob);
+    return wanted;
+}
+
+bool HotspotReader::readMembers(const std::vector<std::string> &wanted)
+{
+    if (m_progress && !wanted.empty())
+        m_progress("Reading the members of " + std::to_string(wanted.size()) + " versions of files...");
+    std::optional<StructureScanner> structure;
+    std::optional<LineScanner> scanner;
+    std::string error;
+    const bool read = readBlobs(
+        m_log->repo, wanted,
+        [&](const std::string &) {
+            structure.emplace(kFileOwner, StructureDetail::Changes);
+            scanner.emplace(&*structure);
+        },
+        [&](std::string_view bytes) { scanner->feed(bytes); },
+        [&](const std::string &id) {
+            scanner->finish();
+            const FileStructure s = structure->finish();
+            Snapshot &members = m_blobs[id];
+            members.reserve(s.members.size());
+            for (const Member &m : s.members) {
+                MemberSnapshot snap;
+                snap.owner = s.owner(m);
+                snap.name = std::string(s.name(m));
+                snap.codeHash = m.codeHash;
+                snap.signature = m.signature;
+                snap.kind = m.kind;
+                snap.line = m.firstLine;
+                snap.code = m.code;
+                snap.complexity = m.complexity;
+                members.push_back(std::move(snap));
+            }
+            scanner.reset();
+            structure.reset();
+        },
+        m_unreadable, error, m_options.stop);
+    if (!read)
+        return fail(error);
+    for (const auto &[id, reason] : m_unreadable)
+        m_blobs.erase(id);
+    return true;
+}
+
+// The qualifier ("Shared.Tools") of each file the revision's manifests list.
+std::map<std::string, std::string> HotspotReader::readQualifiers()
+{
+    std::vector<std::string> manifests;
+    std::map<std::string, std::vector<std::string>> pathsOf; // blob -> the manifests' paths
+    for (const auto &[path, v] : m_tree) {
+        if (isManifestName(path)) {
+            if (pathsOf[v.blob].empty())
+                manifests.push_back(v.blob);
+            pathsOf[v.blob].push_back(path);
+        }
+    }
+    std::map<std::string, std::string> qualifiers;
+    if (manifests.empty())
+        return qualifiers;
+    std::optional<ManifestReader> reader;
+    std::optional<LineScanner> scanner;
+    std::map<std::string, std::string> unreadable;
+    std::string error;
+    readBlobs(
+        m_log->repo, manifests,
+        [&](const std::string &) {
+            reader.emplace();
+            scanner.emplace(&*reader);
+        },
+        [&](std::string_view bytes) { scanner->feed(bytes); },
+        [&](const std::string &id) {
+            scanner->finish();
+            if (unreadable.contains(id))
+                return;
+            const ManifestListing listing = reader->finish();
+            for (const std::string &manifestPath : pathsOf[id]) {
+                for (auto &[listed, qualifier] : ownerQualifiers(listing.items)) {
+                    const std::string resolved = resolveMember(manifestPath, listed);
+                    if (!resolved.empty())
+                        qualifiers.try_emplace(resolved, qualifier);
+                }
+            }
+        },
+        unreadable, error, m_options.stop);
+    return qualifiers;
+}
+
+std::size_t HotspotReader::fileOf(const std::string &path)
+{
+    const auto [it, added] = m_fileIds.try_emplace(path, 0);
+    if (added)
+        it->second = m_files.add();
+    return it->second;
+}
+
+std::size_t HotspotReader::authorOf(const GitCommit &c)
+{
+    std::optional<std::size_t> who;
+    for (const std::string &key : {"e " + folded(c.authorEmail), "n " + folded(c.authorName)}) {
+        if (key.size() == 2)
+            continue;
+        const auto [it, added] = m_personIds.try_emplace(key, 0);
+        if (added)
+            it->second = m_people.add();
+        if (who)
+            m_people.join(it->second, *who);
+        who = it->second;
+    }
+    if (!who) {
+        const auto [it, added] = m_personIds.try_emplace("?", 0);
+        if (added)
+            it->second = m_people.add();
+        who = it->second;
+    }
+    return *who;
+}
+
+void HotspotReader::noteUnreadable(const std::string &path, const std::string &blob, const std::string &commit)
+{
+    if (!m_reported.insert(path + '\0' + blob).second)
+        return;
+    const auto why = m_unreadable.find(blob);
+    m_out.unreadable.push_back(
+        UnreadableVersion{path, blob, commit, why == m_unreadable.end() ? "not read" : why->second});
+}
+
+// Pairs a commit's deleted files with its added ones that are the same file
+// moved or renamed: the same bytes; else the same name in another folder
+// (one of each); else, where the members were read, most of the same
+// members. A pair becomes one change from the old path to the new.
+void HotspotReader::pairRenames(std::vector<GitChange> &changes, bool membersRead)
+{
+    std::vector<std::size_t> gone, added;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const GitChange &ch = changes[i];
+        if (!ch.parents.empty())
+            continue;
+        if (isRegularMode(ch.oldMode) && !isRegularMode(ch.newMode))
+            gone.push_back(i);
+        else if (!isRegularMode(ch.oldMode) && isRegularMode(ch.newMode))
+            added.push_back(i);
+    }
+    if (gone.empty() || added.empty())
+        return;
+    std::vector<bool> paired(changes.size(), false);
+    const auto pair = [&](std::size_t d, std::size_t a) {
+        GitChange &to = changes[a];
+        to.oldMode = changes[d].oldMode;
+        to.oldBlob = changes[d].oldBlob;
+        to.oldPath = changes[d].path;
+        paired[d] = paired[a] = true;
+    };
+    std::unordered_map<std::string, std::size_t> goneByBlob;
+    for (const std::size_t d : gone)
+        goneByBlob.try_emplace(changes[d].oldBlob, d);
+    for (const std::size_t a : added) {
+        const auto d = goneByBlob.find(changes[a].newBlob);
+        if (d != goneByBlob.end() && !paired[d->second])
+            pair(d->second, a);
+    }
+    const auto fileName = [](const std::string &path) {
+        return folded(path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1));
+    };
+    std::map<std::string, std::pair<std::vector<std::size_t>, std::vector<std::size_t>>> byName;
+    for (const std::size_t d : gone) {
+        if (!paired[d])
+            byName[fileName(changes[d].path)].first.push_back(d);
+    }
+    for (const std::size_t a : added) {
+        if (!paired[a])
+            byName[fileName(changes[a].path)].second.push_back(a);
+    }
+    for (const auto &[name, sides] : byName) {
+        if (sides.first.size() == 1 && sides.second.size() == 1)
+            pair(sides.first.front(), sides.second.front());
+    }
+    if (membersRead && gone.size() * added.size() <= 250000) {
+        const auto keys = [&](const std::string &blob) {
+            std::set<NameKey> k;
+            if (const auto b = m_blobs.find(blob); b != m_blobs.end()) {
+                for (const MemberSnapshot &m : b->second)
+                    k.insert({m.owner, m.name});
+            }
+            return k;
+        };
+        for (const std::size_t a : added) {
+            if (paired[a])
+                continue;
+            const std::set<NameKey> now = keys(changes[a].newBlob);
+            std::size_t best = 0, bestShared = 0;
+            for (const std::size_t d : gone) {
+                if (paired[d])
+                    continue;
+                const std::set<NameKey> before = keys(changes[d].oldBlob);
+                std::size_t shared = 0;
+                for (const NameKey &k : now)
+                    shared += before.count(k);
+                if (shared * 2 >= std::min(now.size(), before.size()) && shared > bestShared) {
+                    best = d;
+                    bestShared = shared;
+                }
+            }
+            if (bestShared > 0)
+                pair(best, a);
+        }
+    }
+    std::vector<GitChange> kept;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const bool pairedDeletion = paired[i] && !isRegularMode(changes[i].newMode);
+        if (!pairedDeletion)
+            kept.push_back(std::move(changes[i]));
+    }
+    changes = std::move(kept);
+}
+
+bool HotspotReader::followCommits()
+{
+    std::vector<GitCommit> &commits = m_log->commits;
+    m_commitAuthor.resize(commits.size());
+    for (std::size_t i = 0; i < commits.size(); ++i) {
+        if (stopped())
+            return fail("stopped");
+        GitCommit &c = commits[i];
+        m_commitAuthor[i] = authorOf(c);
+        pairRenames(c.changes, inWindow(c));
+        for (const GitChange &ch : c.changes) {
+            if (!ch.oldPath.empty())
+                m_files.join(fileOf(ch.oldPath), fileOf(ch.path));
+        }
+        if (!inWindow(c))
+            continue;
+        ++m_out.commits;
+        for (const GitChange &ch : c.changes) {
+            if (!isRegularMode(ch.newMode))
+                continue;
+            const auto now = m_blobs.find(ch.newBlob);
+            if (now == m_blobs.end()) {
+                noteUnreadable(ch.path, ch.newBlob, c.id);
+                continue;
+            }
+            // The versions before: the parent's, or for a merge each parent's.
+            std::vector<const Snapshot *> before;
+            bool readable = true;
+            const auto addBefore = [&](const std::string &mode, const std::string &blob, const std::string &path) {
+                if (!isRegularMode(mode)) {
+                    before.push_back(nullptr);
+                    return;
+                }
+                const auto b = m_blobs.find(blob);
+                if (b == m_blobs.end()) {
+                    noteUnreadable(path, blob, c.id);
+                    readable = false;
+                    return;
+                }
+                before.push_back(&b->second);
+            };
+            if (ch.parents.empty())
+                addBefore(ch.oldMode, ch.oldBlob, ch.oldPath.empty() ? ch.path : ch.oldPath);
+            for (const GitVersion &p : ch.parents)
+                addBefore(p.mode, p.blob, ch.path);
+            if (!readable)
+                continue;
+            const std::map<NameKey, int> counts = nameCounts(now->second);
+            std::vector<std::map<NameKey, int>> beforeCounts;
+            for (const Snapshot *b : before)
+                beforeCounts.push_back(b ? nameCounts(*b) : std::map<NameKey, int>());
+            const std::size_t file = fileOf(ch.path);
+            for (const MemberSnapshot &m : now->second) {
+                const bool unique = counts.at({m.owner, m.name}) == 1;
+                bool same = false;
+                for (std::size_t p = 0; p < before.size() && !same; ++p)
+                    same = before[p] && sameIn(m, unique, *before[p], beforeCounts[p]);
+                if (!same)
+                    m_changes[{file, m.owner, m.name}].push_back(Change{unique ? 0 : m.signature, std::uint32_t(i)});
+            }
+        }
+    }
+    return true;
+}
+
+void HotspotReader::listMembers()
+{
+    // The changes of every path a file was known by, together.
+    std::map<std::tuple<std::size_t, std::string, std::string>, std::vector<Change>> byFile;
+    for (auto &[key, changes] : m_changes) {
+        auto &all = byFile[{m_files.find(std::get<0>(key)), std::get<1>(key), std::get<2>(key)}];
+        all.insert(all.end(), changes.begin(), changes.end());
+    }
+    const std::map<std::string, std::string> qualifiers = readQualifiers();
+    const std::vector<GitCommit> &commits = m_log->commits;
+    for (const auto &[path, version] : m_tree) {
+        const auto b = m_blobs.find(version.blob);
+        if (b == m_blobs.end()) {
+            noteUnreadable(path, version.blob, m_options.revision);
+            continue;
+        }
+        const std::map<NameKey, int> counts = nameCounts(b->second);
+        const auto qualifier = qualifiers.find(path);
+        const std::size_t file = m_files.find(fileOf(path));
+        for (const MemberSnapshot &m : b->second) {
+            Hotspot h;
+            h.owner = m.owner == kFileOwner ? baseName(path) : m.owner;
+            if (qualifier != qualifiers.end() && !h.owner.empty() && !h.owner.starts_with(qualifier->second + '.'))
+                h.owner.insert(0, qualifier->second + '.');
+            h.name = m.name;
+            h.path = path;
+            h.kind = m.kind;
+            h.line = m.line;
+            h.code = m.code;
+            h.complexity = m.complexity;
+            const auto changes = byFile.find({file, m.owner, m.name});
+            if (changes != byFile.end()) {
+                const bool unique = counts.at({m.owner, m.name}) == 1;
+                std::vector<std::uint32_t> which;
+                for (const Change &x : changes->second) {
+                    if (unique || x.signature == m.signature)
+                        which.push_back(x.commit);
+                }
+                std::sort(which.begin(), which.end());
+                which.erase(std::unique(which.begin(), which.end()), which.end());
+                std::unordered_set<std::size_t> people;
+                std::optional<std::uint32_t> latest;
+                for (const std::uint32_t i : which) {
+                    people.insert(m_people.find(m_commitAuthor[i]));
+                    if (!latest || commits[i].time.value_or(0) >= commits[*latest].time.value_or(0))
+                        latest = i;
+                }
+                h.changes = std::int64_t(which.size());
+                h.authors = std::int64_t(people.size());
+                if (latest)
+                    h.lastChanged = commits[*latest].date;
+            }
+            m_out.members.push_back(std::move(h));
+        }
+    }
+}
+
+Hotspots HotspotReader::read()
+{
+    if (!readLogAndTree())
+        return std::move(m_out);
+    keepCountedChanges();
+    if (!readMembers(wantedBlobs()) || !followCommits())
+        return std::move(m_out);
+    listMembers();
+    if (stopped()) {
+        fail("stopped");
+        return std::move(m_out);
+    }
+    if (!m_out.unreadable.empty())
+        m_out.status = Hotspots::Status::Damaged;
+    rankHotspots(m_out.members, HotspotOrder::Score);
+    return std::move(m_out);
 }
 
 } // namespace
@@ -65,190 +602,7 @@ void rankHotspots(std::vector<Hotspot> &members, HotspotOrder order)
 
 Hotspots readHotspots(const HotspotOptions &options, const std::function<void(const std::string &)> &progress)
 {
-    Hotspots out;
-    std::string error;
-    GitLogOptions log;
-    log.revision = options.revision;
-    log.renames = true;
-    log.stop = options.stop;
-    std::optional<FirstParentLine> line = readFirstParentLine(options.folder, log, progress, error);
-    if (!line) {
-        out.status = Hotspots::Status::Failed;
-        out.error = error;
-        return out;
-    }
-    const GitRepository &repo = line->repo;
-    std::vector<GitCommit> &commits = line->commits;
-    out.shallow = repo.shallow;
-    // The commits of the window: all, or those git lists since the date.
-    std::unordered_set<std::string> window;
-    if (options.since) {
-        std::string ids;
-        const ProcessResult r = runProcess(
-            "git", {"-C", repo.top, "rev-list", "--first-parent", "--since=" + *options.since, options.revision},
-            std::nullopt, [&](std::string_view piece) {
-                ids += piece;
-                return true;
-            });
-        if (!r.started || r.exitCode != 0) {
-            out.status = Hotspots::Status::Failed;
-            out.error = "git could not list the commits since " + *options.since;
-            return out;
-        }
-        for (std::size_t at = 0; at < ids.size();) {
-            const std::size_t lf = ids.find('\n', at);
-            window.insert(ids.substr(at, lf - at));
-            at = lf == std::string::npos ? ids.size() : lf + 1;
-        }
-    }
-
-    // Each distinct blob's members, once.
-    std::unordered_map<std::string, std::string> firstPath; // blob -> a path it stood at (for the owner's fallback)
-    std::unordered_set<std::string> wanted;
-    for (GitCommit &c : commits) {
-        std::vector<GitChange> kept;
-        for (GitChange &ch : c.changes) {
-            const bool counted = isCountedPath(ch.path, options.exclusions);
-            const bool wasCounted = ch.oldPath.empty() ? counted : isCountedPath(ch.oldPath, options.exclusions);
-            if (!counted && !wasCounted)
-                continue;
-            if (!counted)
-                ch.newMode = "000000"; // renamed to a name that is not counted: gone
-            if (!wasCounted) {
-                ch.oldMode = "000000"; // renamed from a name that was not counted: new
-                ch.oldPath.clear();
-            }
-            if (isRegularMode(ch.newMode)) {
-                wanted.insert(ch.newBlob);
-                firstPath.try_emplace(ch.newBlob, ch.path);
-            }
-            if (isRegularMode(ch.oldMode) || isRegularMode(ch.newMode))
-                kept.push_back(std::move(ch));
-        }
-        c.changes = std::move(kept);
-    }
-    if (progress && !wanted.empty())
-        progress("Reading the members of " + std::to_string(wanted.size()) + " versions of files...");
-    std::unordered_map<std::string, std::vector<MemberSnapshot>> blobs;
-    std::optional<StructureScanner> structure;
-    std::optional<LineScanner> scanner;
-    std::string missing;
-    const bool read = readBlobs(
-        repo, wanted,
-        [&](const std::string &id) {
-            structure.emplace(baseName(firstPath[id]), StructureDetail::Changes);
-            scanner.emplace(&*structure);
-        },
-        [&](std::string_view bytes) { scanner->feed(bytes); },
-        [&](const std::string &id) {
-            scanner->finish();
-            const FileStructure s = structure->finish();
-            std::vector<MemberSnapshot> &members = blobs[id];
-            members.reserve(s.members.size());
-            std::unordered_map<std::string, int> seen; // the same name and signature twice in one file
-            for (const Member &m : s.members) {
-                MemberSnapshot snap;
-                snap.owner = s.owner(m);
-                snap.name = std::string(s.name(m));
-                snap.key = snap.owner + '\x1f' + snap.name + '\x1f' + std::to_string(m.signature);
-                if (const int n = seen[snap.key]++; n > 0)
-                    snap.key += '\x1f' + std::to_string(n);
-                snap.codeHash = m.codeHash;
-                snap.kind = m.kind;
-                snap.line = m.firstLine;
-                snap.code = m.code;
-                snap.complexity = m.complexity;
-                members.push_back(std::move(snap));
-            }
-            scanner.reset();
-            structure.reset();
-        },
-        missing, error, options.stop);
-    if (!read) {
-        out.status = Hotspots::Status::Failed;
-        out.error = error;
-        return out;
-    }
-
-    // The commits in order: which members each one changed.
-    struct Tracked {
-        std::string blob;
-        std::size_t file = 0; // the file's identity, kept across renames
-    };
-    std::unordered_map<std::string, Tracked> tree;
-    std::size_t files = 0;
-    std::map<std::pair<std::size_t, std::string>, Changed> changed;
-    std::unordered_map<std::string, std::size_t> authors;
-    for (const GitCommit &c : commits) {
-        const bool inWindow = !options.since || window.contains(c.id);
-        out.commits += inWindow;
-        const std::size_t author = authors.try_emplace(c.author, authors.size()).first->second;
-        for (const GitChange &ch : c.changes) {
-            const std::string &before = ch.oldPath.empty() ? ch.path : ch.oldPath;
-            std::optional<Tracked> old;
-            if (isRegularMode(ch.oldMode)) {
-                if (const auto it = tree.find(before); it != tree.end()) {
-                    old = it->second;
-                    tree.erase(it);
-                }
-            }
-            if (!isRegularMode(ch.newMode))
-                continue;
-            const auto now = blobs.find(ch.newBlob);
-            if (now == blobs.end()) {
-                out.status = Hotspots::Status::Damaged;
-                out.error = "the object " + ch.newBlob + " ('" + ch.path + "' in commit " + c.id
-                    + ") could not be read; changes after it are not counted";
-                goto ranked;
-            }
-            {
-                const std::size_t file = old ? old->file : files++;
-                tree[ch.path] = Tracked{ch.newBlob, file};
-                if (!inWindow)
-                    continue;
-                std::unordered_map<std::string, std::uint64_t> earlier;
-                if (old) {
-                    if (const auto b = blobs.find(old->blob); b != blobs.end()) {
-                        for (const MemberSnapshot &m : b->second)
-                            earlier.emplace(m.key, m.codeHash);
-                    }
-                }
-                for (const MemberSnapshot &m : now->second) {
-                    const auto e = earlier.find(m.key);
-                    if (e != earlier.end() && e->second == m.codeHash)
-                        continue;
-                    Changed &x = changed[{file, m.key}];
-                    ++x.changes;
-                    x.authors.insert(author);
-                    x.last = c.date;
-                }
-            }
-        }
-    }
-ranked:
-    for (const auto &[path, t] : tree) {
-        const auto b = blobs.find(t.blob);
-        if (b == blobs.end())
-            continue;
-        for (const MemberSnapshot &m : b->second) {
-            Hotspot h;
-            h.owner = m.owner;
-            h.name = m.name;
-            h.path = path;
-            h.kind = m.kind;
-            h.line = m.line;
-            h.code = m.code;
-            h.complexity = m.complexity;
-            if (const auto x = changed.find({t.file, m.key}); x != changed.end()) {
-                h.changes = x->second.changes;
-                h.authors = std::int64_t(x->second.authors.size());
-                h.lastChanged = x->second.last;
-            }
-            out.members.push_back(std::move(h));
-        }
-    }
-    rankHotspots(out.members, HotspotOrder::Score);
-    return out;
+    return HotspotReader(options, progress).read();
 }
 
 } // namespace counting

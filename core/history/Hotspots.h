@@ -1,13 +1,20 @@
 #pragma once
 // Where it hurts: the members of a project at a revision, each with how
-// often its code changed on the first-parent line (and by how many
-// authors, and when last), ranked by changes times complexity. Complexity
-// costs only in code that changes. Read from the repository as the history
-// is (core/history/GitLog): each distinct blob's members once, and each
-// commit by the paths it changed. A member keeps its identity when its file
-// is renamed (git's rename detection) and when lines around it move;
-// overloads are told apart by their signature line.
+// many commits changed its code (and by how many authors, and when last),
+// ranked by changes times complexity. Complexity costs only in code that
+// changes. Every commit reachable from the revision counts, on any branch:
+// each commit against its parent, a merge only for its own edits (what it
+// changed against every parent), so no edit counts twice. Read from the
+// repository as the history is (core/history/GitLog), project files only:
+// each distinct blob's members once. A member is its owner and name in its
+// file: it keeps its identity when its file is renamed (git's rename
+// detection), when lines around it move and when its signature changes;
+// overloads (two members of one name at once) are told apart by their
+// signature line. Authors are people as .mailmap names them: one e-mail or
+// one name is one author. Owners are qualified by the project's manifest
+// at the revision, as in a folder run.
 
+#include "core/history/GitLog.h"
 #include "core/walk/Exclusions.h"
 #include "core/xojo/Structure.h"
 
@@ -24,7 +31,7 @@ namespace counting {
 struct HotspotOptions {
     std::filesystem::path folder = ".";
     std::string revision = "HEAD";
-    std::optional<std::string> since; // only changes in commits since (git's dates)
+    std::optional<std::int64_t> since; // only commits made since (committer time, seconds since 1970)
     const Exclusions *exclusions = nullptr;
     const std::atomic<bool> *stop = nullptr; // set: the reading stops and fails
 };
@@ -37,9 +44,9 @@ struct Hotspot {
     std::int64_t line = 0;
     std::int64_t code = 0;
     std::int64_t complexity = 1;
-    std::int64_t changes = 0; // commits in the window that changed its code lines
+    std::int64_t changes = 0; // commits in the window that changed its code lines (its making included)
     std::int64_t authors = 0; // their distinct authors
-    std::string lastChanged;  // the date of the latest of them ("" when none)
+    std::string lastChanged;  // the committer date of the latest of them ("" when none)
     std::int64_t score() const { return changes * complexity; }
 };
 
@@ -51,7 +58,10 @@ struct Hotspots {
     std::string error;
     bool shallow = false;
     std::int64_t commits = 0; // in the window
-    std::vector<Hotspot> members;
+    std::vector<Hotspot> members; // those of the revision's tree
+    // Versions that could not be read: changes in them are not counted,
+    // and a file of the revision that cannot be read lists no members.
+    std::vector<UnreadableVersion> unreadable;
 };
 
 Hotspots readHotspots(const HotspotOptions &options, const std::function<void(const std::string &)> &progress = {});

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <pthread.h>
 #include <unistd.h>
 #endif
 #if defined(__linux__)
@@ -240,5 +241,35 @@ bool onPseudoFileSystem([[maybe_unused]] int fd)
     return false;
 #endif
 }
+
+#if !defined(_WIN32)
+
+PipeSignalBlock::PipeSignalBlock()
+{
+    sigemptyset(&m_pipe);
+    sigaddset(&m_pipe, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    m_wasPending = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &m_pipe, &m_old);
+}
+
+PipeSignalBlock::~PipeSignalBlock()
+{
+    sigset_t pending;
+    sigpending(&pending);
+    if (!m_wasPending && sigismember(&pending, SIGPIPE) == 1) {
+#if defined(__APPLE__)
+        int taken = 0; // pending, so sigwait returns at once
+        sigwait(&m_pipe, &taken);
+#else
+        const timespec now{};
+        sigtimedwait(&m_pipe, nullptr, &now);
+#endif
+    }
+    pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+}
+
+#endif
 
 } // namespace counting

@@ -12,6 +12,7 @@
 #include <functional>
 
 #if !defined(_WIN32)
+#include <csignal>
 struct stat;
 #endif
 
@@ -85,5 +86,23 @@ bool identityOfPath(const std::filesystem::path &path, FolderId &id);
 // the like), whose files say they are empty and may never end. Always
 // false where there is no such thing.
 bool onPseudoFileSystem(int fd);
+
+#if !defined(_WIN32)
+// While it lives, a write to a pipe whose reader has gone fails with EPIPE
+// in this thread instead of ending the whole program with SIGPIPE; a
+// SIGPIPE the thread raised meanwhile is taken back before it ends.
+class PipeSignalBlock {
+public:
+    PipeSignalBlock();
+    ~PipeSignalBlock();
+    PipeSignalBlock(const PipeSignalBlock &) = delete;
+    PipeSignalBlock &operator=(const PipeSignalBlock &) = delete;
+
+private:
+    sigset_t m_pipe;
+    sigset_t m_old;
+    bool m_wasPending = false;
+};
+#endif
 
 } // namespace counting

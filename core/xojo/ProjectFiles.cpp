@@ -14,13 +14,19 @@ std::string_view extensionOf(std::string_view name)
     return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
 }
 
+constexpr std::array<std::string_view, 6> kExtensions{
+    "xojo_code", "xojo_window", "xojo_menu", "xojo_project", "xojo_toolbar", "xojo_report",
+};
+
 } // namespace
+
+std::span<const std::string_view> projectFileExtensions()
+{
+    return kExtensions;
+}
 
 bool isProjectFileName(std::string_view name)
 {
-    static constexpr std::array<std::string_view, 6> kExtensions{
-        "xojo_code", "xojo_window", "xojo_menu", "xojo_project", "xojo_toolbar", "xojo_report",
-    };
     const std::string_view ext = extensionOf(name);
     if (ext.size() < 9 || ext.size() > 12)
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 // Which files belong to a Xojo project kept in text format.
 
+#include <span>
 #include <string_view>
 
 namespace counting {
@@ -10,6 +11,9 @@ namespace counting {
 // xojo_toolbar or xojo_report. (No character outside ASCII lowers to a
 // letter of these, so the test is one of ASCII letters.)
 bool isProjectFileName(std::string_view name);
+
+// The project extensions above, in lower case, without the dot.
+std::span<const std::string_view> projectFileExtensions();
 
 // True for a project's manifest, the .xojo_project file.
 bool isManifestName(std::string_view name);

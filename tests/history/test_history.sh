@@ -61,7 +61,8 @@ grep -q 'The clone is shallow' "$work/shallow.txt" || fail "the shallow clone is
 rows=$("$cli" -q --history -f csv "$work/shallow" | wc -l)
 [[ $rows == 6 ]] || fail "a clone of depth 5 gives $((rows - 1)) commits"
 
-# A missing object: what comes before it is kept, exit 1, the object named.
+# A missing object: the history goes on, that version counting as a file
+# with no lines; exit 1, the object named.
 cp -r "$repo" "$work/damaged"
 (
   cd "$work/damaged"
@@ -77,7 +78,12 @@ rm -f "$work/damaged/.git/objects/${victim:0:2}/${victim:2}"
 [[ $status == 1 ]] || fail "a missing object gives exit status $status, not 1"
 grep -q "$victim" "$work/damaged.err" || fail "the missing object is not named: $(cat "$work/damaged.err")"
 kept=$(($(wc -l <"$work/damaged.csv") - 1))
-((kept > 0 && kept < 45)) || fail "a missing object keeps $kept commits"
+((kept == 45)) || fail "a missing object keeps $kept commits of 45"
+"$cli" -q --history -f csv "$repo" | tail -n 1 >"$work/whole.csv"
+[[ $(tail -n 1 "$work/damaged.csv" | cut -d, -f3) == $(cut -d, -f3 "$work/whole.csv") ]] \
+  || fail "the unreadable version is not counted as a file"
+(($(tail -n 1 "$work/damaged.csv" | cut -d, -f4) < $(cut -d, -f4 "$work/whole.csv"))) \
+  || fail "the unreadable version's lines are counted"
 
 # A revision that looks like an option of git's is no revision: nothing is written.
 status=0
