@@ -3,7 +3,8 @@
 added, deleted and renamed, LF and CR LF files, a side branch merged, in
 a deterministic order (a seed). Commits are written with git fast-import,
 so thousands take seconds. A link and a submodule entry stand in the tree
-from the middle of the history on.
+from the middle of the history on; an executable project file loses its
+executable bit, and a file under Modules/ moves out of it.
 
 Usage: gen_history.py REPO [--files N] [--commits N] [--seed N]
 """
@@ -52,9 +53,10 @@ def main():
         for i, p in enumerate(parents):
             out.append(("from" if i == 0 else "merge") + f" :{p}\n")
         for op, path, content in changes:
-            if op == "M":
+            if op in ("M", "X"):
                 raw = content.encode()
-                out.append(f"M 100644 inline {path}\ndata {len(raw)}\n")
+                mode = "100755" if op == "X" else "100644"
+                out.append(f"M {mode} inline {path}\ndata {len(raw)}\n")
                 out.append(raw.decode() + "\n")
             elif op == "L":
                 out.append(f"M 120000 inline {path}\ndata {len(content.encode())}\n{content}\n")
@@ -70,6 +72,12 @@ def main():
         path = f"{folder}File{i}{rng.choice(exts)}"
         files[path] = body(rng, rng.randint(3, 40))
         changes.append(("M", path, files[path]))
+    # Kept apart from the random edits: a file that moves out of Modules/,
+    # and an executable one.
+    mover = body(rng, 12)
+    tool = body(rng, 9)
+    changes.append(("M", "Modules/Util/Mover.xojo_code", mover))
+    changes.append(("X", "Modules/Tool.xojo_code", tool))
     last = commit("main", "first", changes)
     side_base = None
     for c in range(1, args.commits):
@@ -94,6 +102,11 @@ def main():
             files[q] = files.pop(p)
             changes.append(("D", p, None))
             changes.append(("M", q, files[q]))
+        if c == args.commits // 4:
+            changes.append(("D", "Modules/Util/Mover.xojo_code", None))
+            changes.append(("M", "Moved/Mover.xojo_code", mover))
+        if c == args.commits // 5:
+            changes.append(("M", "Modules/Tool.xojo_code", tool))
         if c == args.commits // 2:
             changes.append(("L", "Link.xojo_code", "File0.xojo_code"))
             changes.append(("S", "External", "1" * 40))

@@ -28,6 +28,8 @@ std::string firstLine(const std::string &text)
     return text.substr(0, text.find('\n'));
 }
 
+const std::string kMissing = "it is missing from the repository";
+
 // A path as a glob pattern matches it and nothing else.
 std::string globEscaped(const std::string &path)
 {
@@ -442,8 +444,7 @@ bool readBlobs(const GitRepository &repo, const std::vector<std::string> &blobs,
                         state = Body;
                     }
                 } else {
-                    unreadable.emplace(blobs[next], rest == "missing" ? "it is missing from the repository"
-                                                                      : "it is not a file (" + rest + ")");
+                    unreadable.emplace(blobs[next], rest == "missing" ? kMissing : "it is not a file (" + rest + ")");
                     ++next;
                 }
             }
@@ -468,6 +469,17 @@ bool readBlobs(const GitRepository &repo, const std::vector<std::string> &blobs,
         }
         unreadable.emplace(blobs[next], says);
         ++next;
+    }
+    // What "missing" hides: a damaged object is found but cannot be read;
+    // git says why when asked for that object alone (a few at most).
+    int asked = 0;
+    for (auto &[id, reason] : unreadable) {
+        if (reason != kMissing || ++asked > 20)
+            continue;
+        const ProcessResult r = runGit({"-C", repo.top, "cat-file", "-p", id}, {}, [](std::string_view) { return true; },
+                                       stop);
+        if (r.started && !r.stopped && r.exitCode != 0 && r.errorText.find("unable to unpack") != std::string::npos)
+            reason = gitSays(r);
     }
     return true;
 }

@@ -102,7 +102,7 @@ bool sameIn(const MemberSnapshot &m, bool uniqueNow, const Snapshot &before, con
 }
 
 struct Change {
-    std::uint64_t signature = 0; // 0: the member was the only one of its name
+    std::uint64_t signature = 0; // the member's signature line then
     std::uint32_t commit = 0;
 };
 
@@ -492,7 +492,7 @@ bool HotspotReader::followCommits()
                 for (std::size_t p = 0; p < before.size() && !same; ++p)
                     same = before[p] && sameIn(m, unique, *before[p], beforeCounts[p]);
                 if (!same)
-                    m_changes[{file, m.owner, m.name}].push_back(Change{unique ? 0 : m.signature, std::uint32_t(i)});
+                    m_changes[{file, m.owner, m.name}].push_back(Change{m.signature, std::uint32_t(i)});
             }
         }
     }

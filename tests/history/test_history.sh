@@ -17,13 +17,17 @@ python3 "$generator" "$repo" --files 25 --commits 45 --seed 11 >/dev/null
 state() { (cd "$repo" && git status --porcelain=v1 --ignored && sha256sum .git/index && git show-ref); }
 before=$(state)
 
-# Every commit on the first-parent line counts as its checkout does.
+# Every commit on the first-parent line counts as its checkout does; with
+# a window (WINDOW: --since/--until and their dates, as one word), only the
+# commits in it are listed, each still the whole tree.
 check_against_checkouts() {
-  local folder=$1 sub=$2
-  shift 2
-  "$cli" -q --history -f csv "$@" "$folder" >"$work/history.csv"
+  local folder=$1 sub=$2 window=$3
+  shift 3
+  # shellcheck disable=SC2086
+  "$cli" -q --history -f csv $window "$@" "$folder" >"$work/history.csv"
   local commits
-  commits=$(cd "$repo" && git rev-list --first-parent --reverse HEAD)
+  # shellcheck disable=SC2086
+  commits=$(cd "$repo" && git rev-list --first-parent --reverse $window HEAD)
   local n=0
   while read -r commit; do
     n=$((n + 1))
@@ -37,9 +41,15 @@ check_against_checkouts() {
   done <<<"$commits"
   [[ $(($(wc -l <"$work/history.csv") - 1)) == "$n" ]] || fail "--history lists another number of commits than $n"
 }
-check_against_checkouts "$repo" "."
-check_against_checkouts "$repo/Modules" "Modules"
-check_against_checkouts "$repo" "." --exclude Vendor/ --exclude '*.xojo_menu'
+# The generator's commits are an hour apart from 1700000000 on.
+check_against_checkouts "$repo" "." ""
+check_against_checkouts "$repo/Modules" "Modules" ""
+check_against_checkouts "$repo" "." "" --exclude Vendor/ --exclude '*.xojo_menu'
+check_against_checkouts "$repo" "." "--since=@1700036000"
+check_against_checkouts "$repo" "." "--until=@1700090000"
+check_against_checkouts "$repo/Modules" "Modules" "--since=@1700054000 --until=@1700126000"
+[[ $("$cli" -q --history -f csv --since=@1700036000 "$repo" | sed -n 2p | cut -d, -f2) == 2023-11-15T08:13:20+00:00 ]] \
+  || fail "--since does not start at the commit made at that very second"
 
 # Categories add up to the lines.
 "$cli" -q --history --breakdown -f json "$repo" | python3 -c '

@@ -99,4 +99,67 @@ status=0
 "$cli" -q --hotspots --sort code "$repo" >/dev/null 2>&1 || status=$?
 [[ $status == 2 ]] || fail "--sort code with --hotspots is not refused"
 
-finish "--hotspots counts each member's changes and authors through moves and a rename"
+# A team's repository: work on a branch merged with --no-ff, a signature
+# edited, one person under two spellings and, through .mailmap, under two
+# addresses; files without an owner of their own holding the same bytes;
+# a class that the manifest puts in a module.
+team=$work/team
+git init -q -b main "$team"
+at() { # AUTHOR EMAIL DAY MESSAGE: commits all
+  git -C "$team" add -A
+  GIT_AUTHOR_NAME=$1 GIT_AUTHOR_EMAIL=$2 GIT_COMMITTER_NAME=$1 GIT_COMMITTER_EMAIL=$2 \
+    GIT_AUTHOR_DATE="2026-02-0$3T12:00:00+00:00" GIT_COMMITTER_DATE="2026-02-0$3T12:00:00+00:00" \
+    git -C "$team" commit -q -m "$4"
+}
+helper() { # SIGNATURE BODY
+  printf '#tag Class\nProtected Class Helper\n'
+  method Go "$1" "$2"
+  printf 'End Class\n#tag EndClass\n'
+}
+bare() { printf '#tag Method, Flags = &h0\nSub Same()\n  %s\nEnd Sub\n#tag EndMethod\n' "$1"; }
+printf 'Ann <ann@example.com> A. Nonymous <ann-old@example.com>\n' >"$team/.mailmap"
+printf 'Type=Desktop\nModule=Tools;Tools.xojo_code;&h0000000000000001;&h0000000000000000;false\nClass=Helper;Helper.xojo_code;&h0000000000000002;&h0000000000000001;false\n' >"$team/P.xojo_project"
+printf '#tag Module\nProtected Module Tools\nEnd Module\n#tag EndModule\n' >"$team/Tools.xojo_code"
+helper "Sub Go()" "Return" >"$team/Helper.xojo_code"
+bare "Return" >"$team/Alpha.xojo_code"
+bare "Return" >"$team/Beta.xojo_code"
+at Ann ann@example.com 1 "first"
+helper "Sub Go()" "Return 1" >"$team/Helper.xojo_code"
+at Ann ann@example.com 2 "Go changed"
+git -C "$team" checkout -q -b side
+helper "Sub Go(n As Integer)" "Return 1" >"$team/Helper.xojo_code"
+at Bob bob@example.com 3 "Go takes n"
+helper "Sub Go(n As Integer)" "Return n" >"$team/Helper.xojo_code"
+at "Bob B." bob@example.com 4 "Go returns n"
+git -C "$team" checkout -q main
+bare "Return 0" >"$team/Alpha.xojo_code"
+at Ann ann@example.com 5 "Alpha changed"
+GIT_AUTHOR_NAME=Ann GIT_AUTHOR_EMAIL=ann@example.com GIT_COMMITTER_NAME=Ann GIT_COMMITTER_EMAIL=ann@example.com \
+  GIT_AUTHOR_DATE=2026-02-06T12:00:00+00:00 GIT_COMMITTER_DATE=2026-02-06T12:00:00+00:00 \
+  git -C "$team" merge -q --no-ff -m "merge side" side
+helper "Sub Go(n As Integer)" "Return n + 1" >"$team/Helper.xojo_code"
+at "A. Nonymous" ann-old@example.com 7 "Go once more"
+
+"$cli" -q --hotspots -f csv "$team" >"$work/team.csv"
+member() { awk -F, -v o="$2" -v n="$3" '$1 == o && $2 == n { print $8 "," $9 "," $10 }' "$1"; }
+# Go: made, changed on main, twice on the branch (once with its signature),
+# once after the merge, which adds nothing of its own; Ann and Bob.
+[[ $(member "$work/team.csv" Tools.Helper Go) == "5,2,2026-02-07T12:00:00+00:00" ]] \
+  || fail "Tools.Helper.Go: '$(member "$work/team.csv" Tools.Helper Go)' in $(cat "$work/team.csv")"
+[[ $(member "$work/team.csv" Alpha Same) == "2,1,2026-02-05T12:00:00+00:00" ]] || fail "Alpha.Same: $(member "$work/team.csv" Alpha Same)"
+[[ $(member "$work/team.csv" Beta Same) == "1,1,2026-02-01T12:00:00+00:00" ]] || fail "Beta.Same: $(member "$work/team.csv" Beta Same)"
+# The window starts at the commit made at that very second (Bob's second).
+"$cli" -q --hotspots -f csv --since 2026-02-04T12:00:00+00:00 "$team" >"$work/team-since.csv"
+[[ $(member "$work/team-since.csv" Tools.Helper Go) == "2,2,2026-02-07T12:00:00+00:00" ]] \
+  || fail "Go since the 4th: $(member "$work/team-since.csv" Tools.Helper Go)"
+"$cli" -q --hotspots "$team" | grep -q 'changes counted in 7 commits reachable from the revision, on every branch' \
+  || fail "the summary does not say what was counted: $("$cli" -q --hotspots "$team" | tail -n 1)"
+# Two overloads at once are two members, told apart by their signatures:
+# Go(n) keeps the changes made to it under that signature.
+helper "Sub Go(n As Integer)" "Return n + 1" | sed '/^End Class$/d; /^#tag EndClass$/d' >"$team/Helper.xojo_code"
+{ method Go "Sub Go(s As String)" "Return 0"; printf 'End Class\n#tag EndClass\n'; } >>"$team/Helper.xojo_code"
+at Cid cid@example.com 8 "an overload"
+"$cli" -q --hotspots -f csv "$team" | awk -F, '$2 == "Go" { print $8 }' | sort | tr '\n' ' ' >"$work/overloads"
+[[ $(cat "$work/overloads") == "1 3 " ]] || fail "the overloads count '$(cat "$work/overloads")', not 1 and 3"
+
+finish "--hotspots counts each member's changes and authors through moves, renames, branches, signatures and spellings"
