@@ -1,9 +1,11 @@
 #include "ui/WinHistory.h"
 
 #include "core/history/GitLog.h"
+#include "output/HistoryFormats.h"
 #include "ui/NumberItem.h"
 #include "ui/QtText.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -132,25 +134,29 @@ void HistoryChart::keyPressEvent(QKeyEvent *event)
     }
 }
 
-bool WinHistory::inWorkTree(const std::filesystem::path &folder, QString &why)
-{
-    std::string error;
-    if (counting::openRepository(folder, "HEAD", error))
-        return true;
-    why = report::qtext(error);
-    return false;
-}
-
 WinHistory::WinHistory(std::filesystem::path folder, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_stop(std::make_shared<std::atomic<bool>>(false))
+    : QWidget(parent, Qt::Window), m_folder(std::move(folder))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("History - %1").arg(counting::nativePath(folder)));
+    setWindowTitle(QStringLiteral("History - %1").arg(counting::nativePath(m_folder)));
     auto *layout = new QVBoxLayout(this);
-    m_status = new QLabel(QStringLiteral("Reading the history from the git repository…"), this);
+    auto *top = new QHBoxLayout;
+    m_status = new QLabel(this);
     m_status->setAccessibleName(QStringLiteral("History status"));
     m_status->setWordWrap(true);
-    layout->addWidget(m_status);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    top->addWidget(m_status, 1);
+    auto *revisionLabel = new QLabel(QStringLiteral("&Revision:"), this);
+    m_revisions = new QComboBox(this);
+    m_revisions->setAccessibleName(QStringLiteral("Revision"));
+    m_revisions->setAccessibleDescription(QStringLiteral("The branch or tag whose history is shown"));
+    m_revisions->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_revisions->addItem(QStringLiteral("HEAD"));
+    m_revisions->setEnabled(false);
+    revisionLabel->setBuddy(m_revisions);
+    top->addWidget(revisionLabel, 0, Qt::AlignTop);
+    top->addWidget(m_revisions, 0, Qt::AlignTop);
+    layout->addLayout(top);
     m_chart = new HistoryChart(this);
     layout->addWidget(m_chart, 2);
     m_picked = new QLabel(this);
@@ -181,52 +187,97 @@ WinHistory::WinHistory(std::filesystem::path folder, QWidget *parent)
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc, &QShortcut::activated, this, &WinHistory::stopOrClose);
+    connect(m_revisions, &QComboBox::activated, this, [this](int index) { read(m_revisions->itemText(index)); });
+    setTabOrder(m_revisions, m_chart);
     setTabOrder(m_chart, m_table);
     setTabOrder(m_table, m_close);
     resize(900, 640);
-
-    // Read off the window's thread; the results come back only to a window
-    // that is still open.
-    // When the window closes, git is stopped and the thread ends soon after.
-    QPointer<WinHistory> self(this);
-    m_reader = std::thread([self, folder = std::move(folder), stop = m_stop] {
-        // Everything reaches the window on its own thread, and only while it is open.
-        const auto post = [self](auto &&deliver) {
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, deliver = std::move(deliver)] {
-                    if (self)
-                        deliver(*self);
-                },
-                Qt::QueuedConnection);
-        };
-        const auto progress = [&post](const std::string &text) {
-            post([text = report::qtext(text)](WinHistory &w) {
-                if (w.m_reading)
-                    w.m_status->setText(text);
-            });
-        };
-        counting::HistoryOptions h;
-        h.folder = folder;
-        h.categories = true;
-        h.stop = stop.get();
-        auto history = std::make_shared<counting::History>(counting::readHistory(h, progress));
-        post([history](WinHistory &w) { w.showHistory(*history); });
-        if (stop->load() || history->status == counting::History::Status::Failed)
-            return;
-        counting::HotspotOptions s;
-        s.folder = folder;
-        s.stop = stop.get();
-        auto hotspots = std::make_shared<counting::Hotspots>(counting::readHotspots(s, progress));
-        post([hotspots](WinHistory &w) { w.showHotspots(*hotspots); });
-    });
+    read(QStringLiteral("HEAD"));
 }
 
 WinHistory::~WinHistory()
 {
-    m_stop->store(true);
-    if (m_reader.joinable())
-        m_reader.join();
+    if (m_stop)
+        m_stop->store(true);
+    // Every reading was stopped: its git is killed within milliseconds and
+    // the thread ends at its next look at the flag.
+    for (std::thread &t : m_readers) {
+        if (t.joinable())
+            t.join();
+    }
+}
+
+void WinHistory::stopReading()
+{
+    // The reading's git is killed at once; its thread ends on its own and
+    // is joined when the window goes.
+    if (m_stop)
+        m_stop->store(true);
+}
+
+void WinHistory::read(const QString &revision)
+{
+    stopReading();
+    m_stop = std::make_shared<std::atomic<bool>>(false);
+    m_reading = true;
+    m_historyShown = false;
+    m_summary.clear();
+    m_chart->setPoints({});
+    m_table->setRowCount(0);
+    m_status->setText(QStringLiteral("Reading the history of %1 from the git repository…").arg(revision));
+
+    // Read off the window's thread; the results come back only to a window
+    // that is still open, and only for the reading it started last.
+    QPointer<WinHistory> self(this);
+    m_readers.emplace_back([self, folder = m_folder, stop = m_stop, revision = revision.toStdString(),
+                            wantRevisions = !m_revisionsShown] {
+        const auto post = [self, stop](auto &&deliver) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, stop, deliver = std::move(deliver)] {
+                    if (self && self->m_stop == stop)
+                        deliver(*self);
+                },
+                Qt::QueuedConnection);
+        };
+        // The last catch of this thread: whatever is thrown becomes a message.
+        try {
+            const auto progress = [&post](const std::string &text) {
+                post([text = report::qtext(text)](WinHistory &w) {
+                    if (w.m_reading)
+                        w.m_status->setText(text);
+                });
+            };
+            counting::HistoryOptions h;
+            h.folder = folder;
+            h.revision = revision;
+            h.categories = true;
+            h.stop = stop.get();
+            auto history = std::make_shared<counting::History>(counting::readHistory(h, progress));
+            post([history](WinHistory &w) { w.showHistory(*history); });
+            if (stop->load() || history->status == counting::History::Status::Failed)
+                return;
+            if (wantRevisions) {
+                std::string error;
+                if (const auto repo = counting::openRepository(folder, revision, error, stop.get())) {
+                    auto names = std::make_shared<std::vector<std::string>>(counting::readRefNames(*repo, stop.get()));
+                    post([names](WinHistory &w) { w.showRevisions(*names); });
+                }
+            }
+            counting::HotspotOptions s;
+            s.folder = folder;
+            s.revision = revision;
+            s.stop = stop.get();
+            auto hotspots = std::make_shared<counting::Hotspots>(counting::readHotspots(s, progress));
+            post([hotspots](WinHistory &w) { w.showHotspots(*hotspots); });
+        } catch (const std::bad_alloc &) {
+            post([](WinHistory &w) { w.showFailure(QStringLiteral("not enough memory")); });
+        } catch (const std::exception &e) {
+            post([why = report::qtext(e.what())](WinHistory &w) { w.showFailure(why); });
+        } catch (...) {
+            post([](WinHistory &w) { w.showFailure(QStringLiteral("an unexpected failure")); });
+        }
+    });
 }
 
 void WinHistory::stopOrClose()
@@ -242,13 +293,34 @@ void WinHistory::stopOrClose()
     Q_EMIT readingFinished();
 }
 
+void WinHistory::showFailure(const QString &why)
+{
+    m_reading = false;
+    m_status->setText((m_historyShown ? m_summary + QStringLiteral(" ") : QString())
+                      + QStringLiteral("The reading failed: %1").arg(why));
+    Q_EMIT readingFinished();
+}
+
+void WinHistory::showRevisions(const std::vector<std::string> &names)
+{
+    m_revisionsShown = true;
+    const QString current = m_revisions->currentText();
+    for (const std::string &name : names) {
+        const QString text = report::qtext(name);
+        if (m_revisions->findText(text) < 0)
+            m_revisions->addItem(text);
+    }
+    m_revisions->setCurrentText(current);
+    m_revisions->setEnabled(m_revisions->count() > 1);
+}
+
 void WinHistory::showHistory(const counting::History &history)
 {
     if (m_stop->load())
         return; // stopped meanwhile: a stopped reading is not shown as if it were complete
     if (history.status == counting::History::Status::Failed) {
         m_reading = false;
-        m_status->setText(QStringLiteral("The history could not be read: %1").arg(report::qtext(history.error)));
+        m_status->setText(QStringLiteral("No history to show: %1").arg(report::qtext(history.error)));
         Q_EMIT readingFinished();
         return;
     }
@@ -256,24 +328,25 @@ void WinHistory::showHistory(const counting::History &history)
     QString text = QStringLiteral("%1 commits on the first-parent line, oldest left; method code in the highlight "
                                   "colour, the other lines above it. Left and Right pick a commit.")
                        .arg(QLocale().toString(qlonglong(history.points.size())));
-    if (history.shallow)
-        text += QStringLiteral(" The clone is shallow: the history starts at its first commit shown.");
-    if (history.status == counting::History::Status::Damaged)
-        text += QStringLiteral(" ") + report::qtext(history.error);
+    for (const std::string &note : report::historyNotes(history))
+        text += QStringLiteral(" ") + report::qtext(note);
     m_status->setText(text + QStringLiteral(" Reading the hotspots…"));
     m_summary = text;
     m_chart->setPoints(history.points);
     m_chart->setFocus();
 }
-
 void WinHistory::showHotspots(const counting::Hotspots &hotspots)
 {
     if (m_stop->load())
         return;
     m_reading = false;
-    m_status->setText(hotspots.status == counting::Hotspots::Status::Failed
-                          ? m_summary + QStringLiteral(" The hotspots could not be read: ") + report::qtext(hotspots.error)
-                          : m_summary);
+    QString text = m_summary;
+    if (hotspots.status == counting::Hotspots::Status::Failed)
+        text += QStringLiteral(" The hotspots could not be read: ") + report::qtext(hotspots.error);
+    else if (!hotspots.unreadable.empty())
+        text += QStringLiteral(" %1 versions of files could not be read, so changes in them are not counted.")
+                    .arg(QLocale().toString(qlonglong(hotspots.unreadable.size())));
+    m_status->setText(text);
     m_table->setSortingEnabled(false);
     m_table->setRowCount(int(hotspots.members.size()));
     for (int r = 0; r < int(hotspots.members.size()); ++r) {

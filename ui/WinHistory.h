@@ -4,8 +4,11 @@
 // changes times complexity) in a sortable table. Both are read from the
 // project's git repository on a worker thread, the history first: the
 // window shows each as soon as it is read, with the reading's progress.
-// Esc while reading stops it and keeps what is read; Esc after closes the
-// window.
+// The window's own thread never waits on git: even whether the folder is in
+// a repository at all is found out by the worker and said in the status.
+// A list names the branches and tags; choosing one reads it instead of HEAD.
+// Esc while reading stops it (git is killed at once) and keeps what is
+// read; Esc after closes the window.
 
 #include "core/history/History.h"
 #include "core/history/Hotspots.h"
@@ -17,6 +20,7 @@
 #include <memory>
 #include <thread>
 
+class QComboBox;
 class QLabel;
 class QTableWidget;
 class QPushButton;
@@ -58,11 +62,11 @@ public:
     QLabel *status() const { return m_status; }
     QLabel *pickedCommit() const { return m_picked; }
     QTableWidget *hotspots() const { return m_table; }
+    QComboBox *revisions() const { return m_revisions; }
     // True while the repository is being read.
     bool reading() const { return m_reading; }
-
-    // Whether the folder lies in a git work tree: the window is worth opening.
-    static bool inWorkTree(const std::filesystem::path &folder, QString &why);
+    // Reads the revision (a branch, a tag or HEAD) afresh.
+    void read(const QString &revision);
 
 Q_SIGNALS:
     void readingFinished();
@@ -70,16 +74,22 @@ Q_SIGNALS:
 private:
     void showHistory(const counting::History &history);
     void showHotspots(const counting::Hotspots &hotspots);
+    void showRevisions(const std::vector<std::string> &names);
+    void showFailure(const QString &why);
     void stopOrClose();
+    void stopReading();
 
     HistoryChart *m_chart = nullptr;
     QLabel *m_status = nullptr;
     QLabel *m_picked = nullptr;
     QTableWidget *m_table = nullptr;
     QPushButton *m_close = nullptr;
-    bool m_reading = true;
+    QComboBox *m_revisions = nullptr;
+    std::filesystem::path m_folder;
+    bool m_reading = false;
     bool m_historyShown = false;
+    bool m_revisionsShown = false;
     QString m_summary; // what the status says of the history once it is shown
-    std::shared_ptr<std::atomic<bool>> m_stop; // set when the window closes: git is stopped
-    std::thread m_reader;
+    std::shared_ptr<std::atomic<bool>> m_stop; // the reading's own: set, its git is killed
+    std::vector<std::thread> m_readers;        // the current reading last; stopped ones end on their own
 };

@@ -506,12 +506,8 @@ WinHistory *WinMain::openHistory()
                                              "repository it lies in."));
         return nullptr;
     }
-    QString why;
-    if (!WinHistory::inWorkTree(*folder, why)) {
-        dialogs().showMessage(QStringLiteral("No history to show for %1: %2")
-                                  .arg(counting::visibleText(counting::nativePath(*folder)), why));
-        return nullptr;
-    }
+    // Whether the folder is in a repository at all is found out by the
+    // window's reader: this thread never waits on git.
     auto *window = new WinHistory(*folder, this);
     window->show();
     window->raise();

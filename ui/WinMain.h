@@ -95,8 +95,8 @@ public:
     // that file, the TOTAL row the whole run. Nothing (nullptr) for the
     // separator, while a run goes on, or before any run.
     WinInsights *openInsights(int row);
-    // The History window of the analysed (or chosen) folder, when it lies in
-    // a git work tree; otherwise a message says why not, and nothing opens.
+    // The History window of the analysed (or chosen) folder; when the folder
+    // lies in no git work tree the window's status says why.
     WinHistory *openHistory();
     // Ctrl+H (on macOS the Control key too: Command+H hides the program).
     static QKeySequence historyKeys();

@@ -23,12 +23,20 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTableView>
 
 #include <memory>
+
+#if !defined(Q_OS_WIN)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -522,8 +530,10 @@ void TestInsightsWindow::aLargeGroupNamesAFewCopiesAndCountsTheRest()
 }
 
 // Ctrl+H on a folder in a git repository: the chart has a point per commit,
-// the arrow keys pick one and name it, the hotspot table fills; outside a
-// repository a message says why, and no window opens.
+// the arrow keys pick one and name it, the hotspot table fills, and another
+// branch can be chosen; outside a repository the window's status says why
+// (no message box); a git that never answers holds neither the window nor
+// its closing.
 void TestInsightsWindow::historyWindowDrawsTheCommitsAndTheHotspots()
 {
     TempTree tree;
@@ -550,6 +560,7 @@ void TestInsightsWindow::historyWindowDrawsTheCommitsAndTheHotspots()
     tree.write(QStringLiteral("A.xojo_code"),
                method + "    x = 1\n  End If\nEnd Sub\n#tag EndMethod\nEnd Module\n#tag EndModule\n");
     QVERIFY(git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-am"), QStringLiteral("two")}));
+    QVERIFY(git({QStringLiteral("branch"), QStringLiteral("older"), QStringLiteral("HEAD~1")}));
 
     Analyzed a(tree.rootPath());
     QTest::keyClick(a.win.get(), Qt::Key_H, Qt::ControlModifier);
@@ -570,6 +581,13 @@ void TestInsightsWindow::historyWindowDrawsTheCommitsAndTheHotspots()
     QCOMPARE(w->hotspots()->item(0, 4)->text(), QStringLiteral("2")); // made, then changed
     QCOMPARE(w->chart()->accessibleName(), QStringLiteral("Lines over time"));
     QCOMPARE(w->hotspots()->accessibleName(), QStringLiteral("Hotspots"));
+    // Another branch: its own history, read at once.
+    QTRY_VERIFY(w->revisions()->findText(QStringLiteral("older")) >= 0);
+    QVERIFY(w->revisions()->isEnabled());
+    w->read(QStringLiteral("older"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w->reading(), 20000);
+    QCOMPARE(w->chart()->points().size(), std::size_t(1));
+    QCOMPARE(w->hotspots()->item(0, 4)->text(), QStringLiteral("1"));
     QTest::keyClick(w, Qt::Key_Escape);
     QTRY_VERIFY(a.win->findChildren<WinHistory *>().isEmpty());
 
@@ -607,15 +625,49 @@ void TestInsightsWindow::historyWindowDrawsTheCommitsAndTheHotspots()
     QTest::keyClick(stopped, Qt::Key_Escape);
     QTRY_VERIFY(a.win->findChildren<WinHistory *>().isEmpty());
 
-    // A folder outside any repository: a message, no window.
+    // A folder outside any repository: the window says why, no message box.
     TempTree plain;
     plain.write(QStringLiteral("B.xojo_code"), "x = 1\n");
     Analyzed b(plain.rootPath());
     QTest::keyClick(b.win.get(), Qt::Key_H, Qt::ControlModifier);
-    QVERIFY(b.win->findChildren<WinHistory *>().isEmpty());
-    QCOMPARE(b.fake.messages.size(), 1);
-    QVERIFY2(b.fake.messages.constFirst().contains(QStringLiteral("not in a git work tree")),
-             qPrintable(b.fake.messages.constFirst()));
+    const auto outside = b.win->findChildren<WinHistory *>();
+    QCOMPARE(outside.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!outside.constFirst()->reading(), 20000);
+    QVERIFY2(outside.constFirst()->status()->text().contains(QStringLiteral("not in a git work tree")),
+             qPrintable(outside.constFirst()->status()->text()));
+    QVERIFY(b.fake.messages.isEmpty());
+    outside.constFirst()->close();
+    QTRY_VERIFY(b.win->findChildren<WinHistory *>().isEmpty());
+
+#if !defined(Q_OS_WIN)
+    // A repository whose HEAD is a FIFO: git waits for ever. The window
+    // opens at once, Esc stops the reading, and closing does not wait on git.
+    TempTree stuck;
+    stuck.write(QStringLiteral("C.xojo_code"), "x = 1\n");
+    {
+        QProcess p;
+        p.setWorkingDirectory(stuck.rootPath());
+        p.start(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q")});
+        QVERIFY(p.waitForFinished(20000) && p.exitCode() == 0);
+    }
+    const QByteArray head = QFile::encodeName(stuck.rootPath() + QStringLiteral("/.git/HEAD"));
+    QVERIFY(::unlink(head.constData()) == 0 && ::mkfifo(head.constData(), 0600) == 0);
+    Analyzed c(stuck.rootPath());
+    QElapsedTimer opened;
+    opened.start();
+    WinHistory *hung = c.win->openHistory();
+    QVERIFY(hung);
+    QVERIFY(opened.elapsed() < 1000);
+    QTest::qWait(200);
+    QVERIFY(hung->reading());
+    QTest::keyClick(hung, Qt::Key_Escape);
+    QVERIFY(!hung->reading());
+    QElapsedTimer closing;
+    closing.start();
+    QTest::keyClick(hung, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(c.win->findChildren<WinHistory *>().isEmpty(), 5000);
+    QVERIFY2(closing.elapsed() < 2000, qPrintable(QString::number(closing.elapsed())));
+#endif
 }
 
 TALLYWICK_GUI_TEST_MAIN(TestInsightsWindow)
