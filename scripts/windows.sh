@@ -16,7 +16,7 @@ dir=build-windows
 if [[ $what != test ]]; then
   configure "$dir" -DCMAKE_TOOLCHAIN_FILE="$TALLYWICK_ROOT/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DTALLYWICK_CORE_ONLY=ON -DTALLYWICK_BUILD_BENCH=OFF
-  cmake --build "$dir" --parallel "$jobs" --target core_tests tallywick-cli
+  cmake --build "$dir" --parallel "$jobs" --target core_tests process_child tallywick-cli
 fi
 
 if [[ $what != build ]]; then
