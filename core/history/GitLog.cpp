@@ -23,6 +23,12 @@ std::string oneName(std::string text)
     return text;
 }
 
+std::string_view fileName(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 std::string firstLine(const std::string &text)
 {
     return text.substr(0, text.find('\n'));
@@ -30,29 +36,14 @@ std::string firstLine(const std::string &text)
 
 const std::string kMissing = "it is missing from the repository";
 
-// A path as a glob pattern matches it and nothing else.
-std::string globEscaped(const std::string &path)
+// The paths git is asked about: those under the folder (a literal path
+// lets git skip the other trees; glob patterns would make it match every
+// path of every commit, many times slower). Project files are picked here.
+std::vector<std::string> pathspecs(const GitRepository &repo)
 {
-    std::string out;
-    for (const char c : path) {
-        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
-
-// The paths git is asked about: the folder, or its project files only.
-std::vector<std::string> pathspecs(const GitRepository &repo, bool projectFilesOnly)
-{
-    std::vector<std::string> specs;
-    if (projectFilesOnly) {
-        for (const std::string_view ext : projectFileExtensions())
-            specs.push_back(":(top,glob,icase)" + globEscaped(repo.prefix) + "**/*." + std::string(ext));
-    } else if (!repo.prefix.empty()) {
-        specs.push_back(":(top,literal)" + repo.prefix);
-    }
-    return specs;
+    if (repo.prefix.empty())
+        return {};
+    return {":(top,literal)" + repo.prefix};
 }
 
 std::optional<std::int64_t> number(std::string_view text)
@@ -69,7 +60,10 @@ std::optional<std::int64_t> number(std::string_view text)
 // one ':' per parent and names one path.
 class LogParser {
 public:
-    LogParser(const GitRepository &repo, std::vector<GitCommit> &commits) : m_repo(repo), m_commits(commits) {}
+    LogParser(const GitRepository &repo, std::vector<GitCommit> &commits, bool projectFilesOnly)
+        : m_repo(repo), m_commits(commits), m_projectFilesOnly(projectFilesOnly)
+    {
+    }
 
     void token(std::string_view t)
     {
@@ -166,11 +160,14 @@ private:
             return;
         }
         c.path = std::string(t.substr(m_repo.prefix.size()));
+        if (m_projectFilesOnly && !isProjectFileName(fileName(c.path)))
+            return;
         m_commits.back().changes.push_back(std::move(c));
     }
 
     const GitRepository &m_repo;
     std::vector<GitCommit> &m_commits;
+    bool m_projectFilesOnly = false;
     std::optional<GitChange> m_header; // a raw line waiting for its paths
     int m_pathsWanted = 0;
     bool m_copy = false;
@@ -215,6 +212,40 @@ std::optional<GitRepository> openRepository(const std::filesystem::path &folder,
         error = "'" + revision + "' names no commit";
         return std::nullopt;
     }
+    // Usually one run of git answers everything: "true", the shallow flag,
+    // the prefix, the top folder and the commit, a line each. Names may hold
+    // line breaks of their own: the top is the absolute path that ends the
+    // text before the commit's line, and holds the folder at the prefix.
+    if (const auto all = gitOutput({"-C", name, "rev-parse", "--is-inside-work-tree", "--is-shallow-repository",
+                                    "--show-prefix", "--show-toplevel", "--verify", "-q", revision + "^{commit}"},
+                                   error, stop)) {
+        std::string text = oneName(*all);
+        const std::size_t idLine = text.rfind('\n');
+        const std::size_t first = text.find('\n');
+        const std::size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
+        if (idLine != std::string::npos && second != std::string::npos && second < idLine
+            && text.substr(0, first) == "true") {
+            GitRepository repo;
+            repo.shallow = text.substr(first + 1, second - first - 1) == "true";
+            const std::string middle = text.substr(second + 1, idLine - second - 1); // prefix LF top
+            for (std::size_t at = middle.find('\n'); at != std::string::npos; at = middle.find('\n', at + 1)) {
+                const std::string prefix = middle.substr(0, at);
+                const std::string top = middle.substr(at + 1);
+                std::error_code ec;
+                if (std::filesystem::is_directory(pathFromName(top + "/" + prefix), ec)) {
+                    repo.prefix = prefix;
+                    repo.top = top;
+                    error.clear();
+                    return repo;
+                }
+            }
+        }
+    }
+    if (stop && stop->load()) {
+        error = "stopped";
+        return std::nullopt;
+    }
+    // Something is amiss: asked one by one, git says what.
     const auto inside = gitOutput({"-C", name, "rev-parse", "--is-inside-work-tree"}, error, stop);
     if (!inside) {
         if (error.find("not a git repository") != std::string::npos)
@@ -264,9 +295,9 @@ bool readLog(const GitRepository &repo, const GitLogOptions &options, std::vecto
     args.push_back("--end-of-options");
     args.push_back(options.revision);
     args.push_back("--");
-    for (std::string &spec : pathspecs(repo, options.projectFilesOnly))
+    for (std::string &spec : pathspecs(repo))
         args.push_back(std::move(spec));
-    LogParser parser(repo, commits);
+    LogParser parser(repo, commits, options.projectFilesOnly);
     NulSplitter split([&](std::string_view t) { parser.token(t); });
     const ProcessResult log = runGit(args, {}, [&](std::string_view piece) {
         split.feed(piece);
@@ -295,8 +326,7 @@ bool readTree(const GitRepository &repo, const std::string &revision, bool proje
 {
     std::vector<std::string> args{"-C", repo.top, "ls-tree", "-r", "-z", "--full-tree",
                                   revision + "^{commit}", "--"};
-    // (ls-tree takes no glob pathspecs: project files are picked here.)
-    for (std::string &spec : pathspecs(repo, false))
+    for (std::string &spec : pathspecs(repo))
         args.push_back(std::move(spec));
     // "<mode> <type> <object>\t<path>"
     NulSplitter split([&](std::string_view t) {
@@ -306,7 +336,7 @@ bool readTree(const GitRepository &repo, const std::string &revision, bool proje
         const std::string_view path = t.substr(tab + 1);
         if (path.substr(0, repo.prefix.size()) != repo.prefix)
             return;
-        if (projectFilesOnly && !isProjectFileName(path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1)))
+        if (projectFilesOnly && !isProjectFileName(fileName(path)))
             return;
         const std::string_view head = t.substr(0, tab);
         const std::size_t a = head.find(' ');

@@ -67,7 +67,7 @@ struct GitLogOptions {
     // every commit reachable, each merge with only its own edits (the
     // paths it changed against every parent).
     bool firstParent = true;
-    bool projectFilesOnly = false; // only paths with a project file's name (git reads no other file's bytes)
+    bool projectFilesOnly = false; // only the changes of paths with a project file's name
     const std::atomic<bool> *stop = nullptr; // set: git is stopped and the reading fails
 };
 

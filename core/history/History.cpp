@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -106,6 +107,27 @@ History readHistory(const HistoryOptions &options, const std::function<void(cons
         return h;
     }
 
+    // Work HEAD does not hold is looked for while the blobs are read.
+    std::vector<std::string> notInHead;
+    std::thread lookingForWork;
+    if (options.revision == "HEAD") {
+        lookingForWork = std::thread([&] {
+            try {
+                notInHead = filesNotInHead(repo, options.exclusions, options.stop);
+            } catch (...) {
+                notInHead.clear(); // a note, not a figure: left out
+            }
+        });
+    }
+    struct Joiner {
+        std::thread &t;
+        ~Joiner()
+        {
+            if (t.joinable())
+                t.join();
+        }
+    } joiner{lookingForWork};
+
     // The distinct blobs the listed commits need, read and counted once each.
     const std::vector<std::string> wanted = wantedBlobs(commits, options, h);
     if (progress && !wanted.empty())
@@ -189,8 +211,9 @@ History readHistory(const HistoryOptions &options, const std::function<void(cons
     }
     if (!h.unreadable.empty())
         h.status = History::Status::Damaged;
-    if (options.revision == "HEAD")
-        h.notInHead = filesNotInHead(repo, options.exclusions, options.stop);
+    if (lookingForWork.joinable())
+        lookingForWork.join();
+    h.notInHead = std::move(notInHead);
     return h;
 }
 
