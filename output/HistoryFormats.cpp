@@ -42,6 +42,27 @@ std::string commitCount(std::size_t n)
 
 } // namespace
 
+namespace {
+
+json::Array stringArray(const std::vector<std::string> &items)
+{
+    json::Array out;
+    for (const std::string &item : items)
+        out.emplace_back(item);
+    return out;
+}
+
+json::Array unreadableJson(const std::vector<counting::UnreadableVersion> &unreadable)
+{
+    json::Array out;
+    for (const counting::UnreadableVersion &u : unreadable)
+        out.emplace_back(json::Object{
+            {"relativePath", u.path}, {"object", u.object}, {"commit", u.commit}, {"reason", u.reason}});
+    return out;
+}
+
+} // namespace
+
 Lines historyNotes(const counting::History &h)
 {
     Lines notes;
@@ -128,6 +149,8 @@ json::Object historyJson(const counting::History &h, const std::string &folder, 
              {"links", h.links},
              {"submodules", h.submodules},
              {"complete", h.status == counting::History::Status::Complete},
+             {"notInHead", stringArray(h.notInHead)},
+             {"unreadable", unreadableJson(h.unreadable)},
          }},
     };
 }
@@ -232,6 +255,7 @@ json::Object hotspotJson(const counting::Hotspots &h, const std::string &folder,
              {"commits", h.commits},
              {"shallow", h.shallow},
              {"complete", h.status == counting::Hotspots::Status::Complete},
+             {"unreadable", unreadableJson(h.unreadable)},
          }},
     };
 }

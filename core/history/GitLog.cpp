@@ -55,9 +55,9 @@ std::optional<std::int64_t> number(std::string_view text)
     return n;
 }
 
-// Parses git log --raw -z: "commit ..." headers, then each change as a raw
-// line and its path (two for a rename); a merge's combined line starts with
-// one ':' per parent and names one path.
+// Parses git log --raw -z (without rename detection): "commit ..." headers,
+// then each change as a raw line and its path; a merge's combined line
+// starts with one ':' per parent.
 class LogParser {
 public:
     LogParser(const GitRepository &repo, std::vector<GitCommit> &commits, bool projectFilesOnly)
@@ -80,8 +80,6 @@ public:
     }
 
 private:
-    bool underPrefix(std::string_view p) const { return p.substr(0, m_repo.prefix.size()) == m_repo.prefix; }
-
     void commit(std::string_view rest)
     {
         GitCommit c;
@@ -125,40 +123,15 @@ private:
             for (std::size_t i = 0; i < parents; ++i)
                 c.parents.push_back(GitVersion{fields[i], fields[parents + 1 + i]});
         }
-        const std::string &status = fields[2 * (parents + 1)];
-        m_pathsWanted = parents == 1 && !status.empty() && (status[0] == 'R' || status[0] == 'C') ? 2 : 1;
-        m_copy = parents == 1 && !status.empty() && status[0] == 'C';
         m_header = std::move(c);
     }
 
     void path(std::string_view t)
     {
-        if (m_pathsWanted == 2) {
-            if (m_copy) {
-                m_header->oldMode = "000000"; // a copy: the source stays
-            } else if (underPrefix(t)) {
-                m_header->oldPath = std::string(t.substr(m_repo.prefix.size()));
-            } else {
-                m_header->oldMode = "000000"; // renamed in from outside the folder: an addition
-            }
-            m_pathsWanted = 1;
-            return;
-        }
         GitChange c = std::move(*m_header);
         m_header.reset();
-        m_pathsWanted = 0;
-        if (m_commits.empty())
+        if (m_commits.empty() || t.substr(0, m_repo.prefix.size()) != m_repo.prefix)
             return;
-        if (!underPrefix(t)) {
-            if (!c.oldPath.empty()) {
-                // Renamed out of the folder: gone from it.
-                c.path = c.oldPath;
-                c.oldPath.clear();
-                c.newMode = "000000";
-                m_commits.back().changes.push_back(std::move(c));
-            }
-            return;
-        }
         c.path = std::string(t.substr(m_repo.prefix.size()));
         if (m_projectFilesOnly && !isProjectFileName(fileName(c.path)))
             return;
@@ -168,9 +141,7 @@ private:
     const GitRepository &m_repo;
     std::vector<GitCommit> &m_commits;
     bool m_projectFilesOnly = false;
-    std::optional<GitChange> m_header; // a raw line waiting for its paths
-    int m_pathsWanted = 0;
-    bool m_copy = false;
+    std::optional<GitChange> m_header; // a raw line waiting for its path
 };
 
 // Splits output at NUL bytes, each piece to a function.

@@ -38,7 +38,7 @@ struct GitVersion {
 // every added and deleted file, project file or not).
 struct GitChange {
     std::string oldMode, newMode, oldBlob, newBlob;
-    std::string oldPath; // a rename's earlier path (relative to the folder), else empty
+    std::string oldPath; // a rename's earlier path, where the hotspots pair a deletion with an addition
     std::string path;    // relative to the folder
     // A merge's own change (read whole, not against its first parent): the
     // path's version in each parent; oldMode and oldBlob are the first's.

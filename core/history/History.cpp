@@ -69,7 +69,7 @@ std::vector<std::string> wantedBlobs(std::vector<GitCommit> &commits, const Hist
         }
         for (const GitChange &ch : c.changes) {
             if (isRegularMode(ch.oldMode))
-                tree.erase(ch.oldPath.empty() ? ch.path : ch.oldPath);
+                tree.erase(ch.path);
             if (isRegularMode(ch.newMode)) {
                 tree[ch.path] = ch.newBlob;
                 if (listing)
@@ -188,7 +188,7 @@ History readHistory(const HistoryOptions &options, const std::function<void(cons
         listing = listing || listed;
         for (const GitChange &ch : c.changes) {
             if (isRegularMode(ch.oldMode))
-                remove(ch.oldPath.empty() ? ch.path : ch.oldPath);
+                remove(ch.path);
             if (!isRegularMode(ch.newMode))
                 continue;
             tree[ch.path] = ch.newBlob;
