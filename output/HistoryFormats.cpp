@@ -180,8 +180,8 @@ std::vector<Row> hotspotRows(const counting::Hotspots &h, std::size_t top, std::
 std::string hotspotSummary(const counting::Hotspots &h, std::size_t top)
 {
     std::string text = std::to_string(shownHotspots(h, top)) + " of " + std::to_string(h.members.size())
-        + " members; changes counted in " + commitCount(std::size_t(h.commits))
-        + " reachable from the revision, on every branch (each merge for its own edits)";
+        + " members; " + commitCount(std::size_t(h.commits))
+        + " changed the project files, on every branch reachable from the revision (each merge for its own edits)";
     if (h.shallow)
         text += "; the clone is shallow, so older changes are not seen";
     if (!h.unreadable.empty())

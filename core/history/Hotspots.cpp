@@ -450,7 +450,7 @@ bool HotspotReader::followCommits()
         }
         if (!inWindow(c))
             continue;
-        ++m_out.commits;
+        m_out.commits += !c.changes.empty();
         for (const GitChange &ch : c.changes) {
             if (!isRegularMode(ch.newMode))
                 continue;

@@ -57,7 +57,7 @@ struct Hotspots {
     Status status = Status::Complete;
     std::string error;
     bool shallow = false;
-    std::int64_t commits = 0; // in the window
+    std::int64_t commits = 0; // in the window, that changed project files under the folder
     std::vector<Hotspot> members; // those of the revision's tree
     // Versions that could not be read: changes in them are not counted,
     // and a file of the revision that cannot be read lists no members.

@@ -152,7 +152,7 @@ member() { awk -F, -v o="$2" -v n="$3" '$1 == o && $2 == n { print $8 "," $9 ","
 "$cli" -q --hotspots -f csv --since 2026-02-04T12:00:00+00:00 "$team" >"$work/team-since.csv"
 [[ $(member "$work/team-since.csv" Tools.Helper Go) == "2,2,2026-02-07T12:00:00+00:00" ]] \
   || fail "Go since the 4th: $(member "$work/team-since.csv" Tools.Helper Go)"
-"$cli" -q --hotspots "$team" | grep -q 'changes counted in 7 commits reachable from the revision, on every branch' \
+"$cli" -q --hotspots "$team" | grep -q '6 commits changed the project files, on every branch reachable from the revision' \
   || fail "the summary does not say what was counted: $("$cli" -q --hotspots "$team" | tail -n 1)"
 # Two overloads at once are two members, told apart by their signatures:
 # Go(n) keeps the changes made to it under that signature.
