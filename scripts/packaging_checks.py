@@ -212,11 +212,21 @@ def check_plist(path):
         expect(plist.get(key) == value, f"Info.plist {key} is {plist.get(key)!r}, want {value!r}")
     leftovers = [k for k, v in plist.items() if isinstance(v, str) and "@" in v]
     expect(not leftovers, f"Info.plist has unreplaced placeholders in {leftovers}")
-    # The reports are saved as public.text, a type macOS declares itself:
-    # the bundle declares no type of its own, nor redeclares that one.
-    for key in ("UTImportedTypeDeclarations", "UTExportedTypeDeclarations"):
-        expect(key not in plist, f"Info.plist has {key}; public.text is the system's own type")
-    report(0, "  Info.plist: identifiers, versions, high resolution, dark appearance, no type declarations")
+    # The reports are saved as plain text: the bundle imports public.text
+    # (harmless where macOS knows it already) and exports no type of its own.
+    expect("UTExportedTypeDeclarations" not in plist, "Info.plist exports a type of its own")
+    imported = plist.get("UTImportedTypeDeclarations", [])
+    expect(len(imported) == 1, f"Info.plist imports {len(imported)} types, not public.text alone")
+    if imported:
+        t = imported[0]
+        tags = t.get("UTTypeTagSpecification", {})
+        expect(t.get("UTTypeIdentifier") == "public.text", f"the imported type is {t.get('UTTypeIdentifier')}")
+        expect(t.get("UTTypeConformsTo") == ["public.data", "public.content"],
+               f"public.text conforms to {t.get('UTTypeConformsTo')}")
+        expect(tags.get("public.filename-extension") == ["txt", "text"],
+               f"public.text's extensions are {tags.get('public.filename-extension')}")
+        expect(tags.get("com.apple.ostype") == ["TEXT"], f"public.text's type code is {tags.get('com.apple.ostype')}")
+    report(0, "  Info.plist: identifiers, versions, high resolution, dark appearance, public.text imported")
 
 
 ICNS_SIZES = {b"icp4": 16, b"icp5": 32, b"icp6": 64, b"ic07": 128, b"ic08": 256, b"ic09": 512,
