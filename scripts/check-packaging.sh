@@ -52,6 +52,13 @@ echo "  tallywick.ico: 16/32/48 px at 8 and 32 bpp, 256 px at 32 bpp"
 python3 scripts/packaging_checks.py icns "$res/macos/Tallywick.icns" || fail "$res/macos/Tallywick.icns is wrong"
 python3 scripts/packaging_checks.py pngs "$res/icons" || fail "rendered icon PNGs are wrong"
 
+step "licence"
+# LICENSE at the top is the text the packages' copyright file and the
+# release archives carry.
+awk '/^License: / { n++ } n == 2 && !/^License: / { sub(/^ /, ""); if ($0 == ".") $0 = ""; print }' \
+  "$res/linux/debian/copyright" | cmp -s - LICENSE || fail "LICENSE and the copyright file's licence differ"
+echo "  LICENSE is the copyright file's licence text"
+
 step "macOS Info.plist"
 python3 scripts/packaging_checks.py plist "$build/packaging/Info.plist" || fail "Info.plist is wrong"
 

@@ -51,9 +51,9 @@ trap 'rm -rf "$stage"' EXIT
 mkdir "$stage/$name"
 strip -o "$stage/$name/tallywick-cli" "$cli"
 cp "$root/docs/man/tallywick-cli.1" "$stage/$name/"
-# The licence: the text of the package's copyright file, unindented.
-awk '/^License: / { n++ } n == 2 && !/^License: / { sub(/^ /, ""); if ($0 == ".") $0 = ""; print }' \
-  "$root/resources/linux/debian/copyright" >"$stage/$name/LICENSE"
+# The licence: the repository's LICENSE (the package's copyright file holds
+# the same text, which the packaging check holds).
+cp "$root/LICENSE" "$stage/$name/LICENSE"
 [[ -s "$stage/$name/LICENSE" ]] || { echo "cli-archive.sh: no licence text found" >&2; exit 1; }
 size=$(stat -c %s "$stage/$name/tallywick-cli")
 if ((size > 5 * 1024 * 1024)); then

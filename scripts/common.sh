@@ -6,6 +6,7 @@
 #   build-asan/   core, GUI library and tests under AddressSanitizer and UBSan
 #   build-fuzz/   the counting fuzzer only (clang, libFuzzer)
 #   build-release/ hand-made release builds and packages (README)
+#   build-noqt/   the core and the command line as built without Qt, with their tests
 
 TALLYWICK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The full test run, headless: installs what is missing, builds, runs the test
-# suites, checks the packaging, cross-builds the core and its plain tests for
+# suites, checks the packaging, builds the command line without Qt and runs
+# its tests there, cross-builds the core and its plain tests for
 # Windows and runs them under Wine, runs the suites again under AddressSanitizer
 # and UBSan, and fuzzes the counting rule for a bounded time (FUZZ_SECONDS,
 # default 60). QUICK=1 stops after the test suites and the packaging checks.
@@ -81,7 +82,7 @@ finish() {
   local status=$1 log p f
   # A failure while the fuzzer runs still waits for it (it is bounded).
   [[ -n "${fuzz_pid:-}" ]] && wait "$fuzz_pid" 2>/dev/null
-  for log in "$logs"/tests.log "$logs"/sanitizer-tests.log; do
+  for log in "$logs"/tests.log "$logs"/no-qt.log "$logs"/sanitizer-tests.log; do
     p=0 f=0
     [[ -f "$log" ]] && { read -r p f < <(ctest_counts "$log") || true; }
     passed=$((passed + p)); failed=$((failed + f))
@@ -105,6 +106,7 @@ fi
 stage tests ctest_note run_ctest build
 stage packaging - bash scripts/check-packaging.sh build
 passed=$((passed + 1))
+stage no-qt ctest_note bash scripts/no-qt.sh
 stage windows gtest_note bash scripts/windows.sh
 passed=$((passed + 1))
 if [[ -n "$fuzz_pid" ]]; then
