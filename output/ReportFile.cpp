@@ -51,9 +51,6 @@ using counting::systemMessage;
 // Bytes gathered before they are handed to the file in one write.
 constexpr std::size_t kWriteChunk = 64 * 1024;
 
-// Writes the lines through write(), which returns an empty string or the
-// reason it failed. Returns the first failure; stopped is set when the
-// pacer asks to stop.
 // Hands every line of an output, encoded and with its terminator, to take,
 // one after the other, while take returns true.
 using EncodedLines = std::function<void(const std::function<bool(const std::string &)> &take)>;

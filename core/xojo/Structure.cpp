@@ -678,7 +678,6 @@ bool StructureScanner::codeLine(std::string_view line, std::size_t readable)
                 m_member.signature = exact;
             m_member.codeHash = addLineFingerprint(m_member.codeHash, exact);
         }
-        // Saturates: a member of billions of decisions is not worth an overflow.
         int decisions;
         if (m_keepFingerprints) {
             std::uint64_t fingerprint;
@@ -687,6 +686,7 @@ bool StructureScanner::codeLine(std::string_view line, std::size_t readable)
         } else {
             decisions = complexityOfLine(line, m_continuedCondition, readable);
         }
+        // Saturates: a member of billions of decisions is not worth an overflow.
         const std::int64_t complexity = std::int64_t(m_member.complexity) + decisions;
         m_member.complexity = int(std::min<std::int64_t>(complexity, std::numeric_limits<int>::max()));
         return false; // a member's name is no part of what the watch follows
