@@ -65,3 +65,10 @@ if(UNIX AND TALLYWICK_GIT AND TALLYWICK_BASH AND Python3_Interpreter_FOUND)
     COMMAND ${TALLYWICK_BASH} ${PROJECT_SOURCE_DIR}/tests/history/test_history_faults.sh $<TARGET_FILE:tallywick-cli>)
   set_tests_properties(history_faults PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8" TIMEOUT 120)
 endif()
+
+# A crafted manifest costs memory in proportion to it.
+if(UNIX AND TALLYWICK_BASH AND Python3_Interpreter_FOUND)
+  add_test(NAME crafted_manifest
+    COMMAND ${TALLYWICK_BASH} ${PROJECT_SOURCE_DIR}/tests/cli/test_crafted_manifest.sh $<TARGET_FILE:tallywick-cli>)
+  set_tests_properties(crafted_manifest PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8" TIMEOUT 120)
+endif()

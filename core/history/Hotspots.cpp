@@ -298,7 +298,7 @@ std::map<std::string, std::string> HotspotReader::readQualifiers()
                 for (auto &[listed, qualifier] : ownerQualifiers(listing.items)) {
                     const std::string resolved = resolveMember(manifestPath, listed);
                     if (!resolved.empty())
-                        qualifiers.try_emplace(resolved, qualifier);
+                        qualifiers.try_emplace(resolved, *qualifier);
                 }
             }
         },

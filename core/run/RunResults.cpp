@@ -83,7 +83,7 @@ std::string displayPath(const RunResults &results, const FileEntry &file)
 
 void qualifyOwners(RunResults &results, std::span<const ManifestMet> manifests)
 {
-    std::map<std::pair<int, std::string>, std::string> qualifierOf;
+    std::map<std::pair<int, std::string>, std::shared_ptr<const std::string>> qualifierOf;
     for (const ManifestMet &manifest : manifests) {
         if (!manifest.listing)
             continue;
@@ -102,7 +102,7 @@ void qualifyOwners(RunResults &results, std::span<const ManifestMet> manifests)
         if (it == qualifierOf.end())
             continue;
         auto qualified = std::make_shared<counting::FileStructure>(*file.structure);
-        const std::string prefix = it->second + '.';
+        const std::string prefix = *it->second + '.';
         for (std::string &owner : qualified->owners) {
             if (!owner.empty() && !owner.starts_with(prefix))
                 owner.insert(0, prefix);

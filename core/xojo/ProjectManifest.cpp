@@ -5,6 +5,7 @@
 #include "core/xojo/ProjectFiles.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace counting {
@@ -131,35 +132,65 @@ void ManifestReader::line(std::string_view bytes, LineClass, bool cut)
         m_listing.items.push_back(std::move(*item));
 }
 
-std::unordered_map<std::string, std::string> ownerQualifiers(const std::vector<ManifestItem> &items)
+std::unordered_map<std::string, std::shared_ptr<const std::string>> ownerQualifiers(
+    const std::vector<ManifestItem> &items)
 {
     std::unordered_map<std::uint64_t, const ManifestItem *> byId;
     for (const ManifestItem &item : items)
         byId.try_emplace(item.id, &item);
     const auto names = [](const ManifestItem &item) {
-        return text::equalsAsciiNoCase(item.kind, "module") || text::equalsAsciiNoCase(item.kind, "class")
-            || text::equalsAsciiNoCase(item.kind, "interface");
+        return item.name.size() <= kMaxQualifyingName
+            && (text::equalsAsciiNoCase(item.kind, "module") || text::equalsAsciiNoCase(item.kind, "class")
+                || text::equalsAsciiNoCase(item.kind, "interface"));
     };
-    std::unordered_map<std::string, std::string> qualifiers;
-    for (const ManifestItem &item : items) {
-        if (item.path.empty() || !isProjectFileName(item.path))
-            continue;
-        std::string qualifier;
-        std::uint64_t parent = item.parent;
-        // Folders are no part of a name. A chain ends where it comes back
-        // to an item it has passed, so parents that go round name nothing
-        // twice, and after 64 steps.
-        std::vector<std::uint64_t> passed{item.id};
-        for (int step = 0; parent != 0 && step < 64; ++step) {
-            const auto it = byId.find(parent);
-            if (it == byId.end() || std::find(passed.begin(), passed.end(), parent) != passed.end())
+    // The qualifier each container gives what lies in it, made once and
+    // shared by all its items: memory stays in proportion to the manifest.
+    struct Container {
+        std::shared_ptr<const std::string> qualifier;
+        std::vector<std::uint64_t> chain; // the ids it passes, itself first
+    };
+    std::unordered_map<std::uint64_t, Container> ofContainer;
+    // Folders are no part of a name. A chain ends where it comes back to an
+    // item it has passed (the item it starts from included), so parents
+    // that go round name nothing twice, and after 64 steps; a qualifier
+    // ends at 1 KB.
+    const auto walk = [&](std::uint64_t container, std::vector<std::uint64_t> passed) {
+        std::vector<const ManifestItem *> chain;
+        const std::size_t first = passed.size();
+        for (std::uint64_t at = container; at != 0 && chain.size() < 64;) {
+            const auto it = byId.find(at);
+            if (it == byId.end() || std::find(passed.begin(), passed.end(), at) != passed.end())
                 break;
-            passed.push_back(parent);
-            if (names(*it->second))
-                qualifier = qualifier.empty() ? it->second->name : it->second->name + '.' + qualifier;
-            parent = it->second->parent;
+            passed.push_back(at);
+            chain.push_back(it->second);
+            at = it->second->parent;
         }
-        if (!qualifier.empty())
+        std::string qualifier;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            if (!names(**it))
+                continue;
+            if (qualifier.size() + (*it)->name.size() + 1 > kMaxQualifier)
+                break;
+            qualifier += qualifier.empty() ? (*it)->name : '.' + (*it)->name;
+        }
+        passed.erase(passed.begin(), passed.begin() + std::ptrdiff_t(first));
+        return Container{qualifier.empty() ? nullptr : std::make_shared<const std::string>(std::move(qualifier)),
+                         std::move(passed)};
+    };
+    const auto qualifierOf = [&](const ManifestItem &item) {
+        auto known = ofContainer.find(item.parent);
+        if (known == ofContainer.end())
+            known = ofContainer.emplace(item.parent, walk(item.parent, {})).first;
+        const std::vector<std::uint64_t> &chain = known->second.chain;
+        if (std::find(chain.begin(), chain.end(), item.id) == chain.end())
+            return known->second.qualifier;
+        return walk(item.parent, {item.id}).qualifier; // a chain that comes back to the item
+    };
+    std::unordered_map<std::string, std::shared_ptr<const std::string>> qualifiers;
+    for (const ManifestItem &item : items) {
+        if (item.path.empty() || !isProjectFileName(item.path) || item.parent == 0)
+            continue;
+        if (auto qualifier = qualifierOf(item))
             qualifiers.try_emplace(item.path, std::move(qualifier));
     }
     return qualifiers;

@@ -10,6 +10,7 @@
 #include "core/xojo/LineCounter.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,8 +40,14 @@ struct ManifestItem {
 // For each project file the manifest lists (by its path as written), the
 // modules, classes and interfaces it lies in, outermost first and joined
 // by '.': "Shared.Tools" for a class in module Tools in module Shared.
-// Folders are no part of a name. Files at the top are not listed.
-std::unordered_map<std::string, std::string> ownerQualifiers(const std::vector<ManifestItem> &items);
+// Folders are no part of a name. Files at the top are not listed. The
+// items of one container share its qualifier; a name longer than
+// kMaxQualifyingName (no Xojo name is) qualifies nothing, and a qualifier
+// stops before it would pass kMaxQualifier bytes.
+inline constexpr std::size_t kMaxQualifyingName = 255;
+inline constexpr std::size_t kMaxQualifier = 1024;
+std::unordered_map<std::string, std::shared_ptr<const std::string>> ownerQualifiers(
+    const std::vector<ManifestItem> &items);
 
 // What a manifest lists, gathered from its lines as the counting pass reads
 // them (the file is read once).

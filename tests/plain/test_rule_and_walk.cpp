@@ -85,7 +85,33 @@ TEST(Texts, ManifestPlacesClassesInTheirModules)
         reader.line(line, counting::LineClass::Code, false);
     const counting::ManifestListing listing = reader.finish();
     EXPECT_EQ(listing.members.size(), 6u);
-    const auto qualifiers = counting::ownerQualifiers(listing.items);
+    std::unordered_map<std::string, std::string> qualifiers;
+    for (const auto &[path, qualifier] : counting::ownerQualifiers(listing.items))
+        qualifiers.emplace(path, *qualifier);
     const std::unordered_map<std::string, std::string> expected{{"Shared/Kept/Shape.xojo_code", "Shared"}};
     EXPECT_EQ(qualifiers, expected);
+}
+
+// A crafted manifest: a chain of 64 modules with names of 4 KB and of 200
+// bytes, and 20,000 classes in its deepest module. Names longer than any
+// Xojo name qualify nothing, a qualifier stops before 1 KB, and the classes
+// of one module share one qualifier: memory in proportion to the manifest.
+TEST(Texts, ManifestQualifiersStayInProportion)
+{
+    std::vector<counting::ManifestItem> items;
+    for (std::uint64_t i = 1; i <= 64; ++i)
+        items.push_back({"Module", std::string(i % 2 ? 4096 : 200, char('a' + i % 26)), "M.xojo_code", i, i - 1});
+    for (std::uint64_t i = 0; i < 20000; ++i)
+        items.push_back({"Class", "C", "C" + std::to_string(i) + ".xojo_code", 1000 + i, 64});
+    const auto qualifiers = counting::ownerQualifiers(items);
+    ASSERT_EQ(qualifiers.size(), 20001u); // the classes and the modules' one path
+    const auto &first = qualifiers.at("C0.xojo_code");
+    EXPECT_LE(first->size(), counting::kMaxQualifier);
+    EXPECT_EQ(first->size(), 5u * 200 + 4); // five 200-byte names and their dots, then 1 KB is reached
+    EXPECT_EQ(first->find(std::string(4096, 'b')), std::string::npos);
+    for (const auto &[path, qualifier] : qualifiers) {
+        if (path != "M.xojo_code") {
+            EXPECT_EQ(qualifier.get(), first.get()) << path;
+        }
+    }
 }
