@@ -9,14 +9,16 @@ namespace report {
 std::vector<OwnerEntry> ownerTable(const RunResults &results, const Duplicates *copies)
 {
     std::vector<OwnerEntry> owners;
-    std::map<std::pair<int, std::string>, std::size_t, std::less<>> index;
+    // An owner is its name in the file that holds it: two classes App in
+    // two projects are two owners (a class, module or window is one file).
+    std::map<std::pair<const FileEntry *, std::string>, std::size_t, std::less<>> index;
     std::unordered_map<const counting::Member *, std::size_t> ownerOf;
     for (const FileEntry &f : results.files) {
         if (!f.structure)
             continue;
         for (const counting::Member &m : f.structure->members) {
             const std::string &name = f.structure->owner(m);
-            const auto [at, added] = index.try_emplace({f.input, name}, owners.size());
+            const auto [at, added] = index.try_emplace({&f, name}, owners.size());
             if (added) {
                 owners.emplace_back();
                 owners.back().name = name;

@@ -26,9 +26,10 @@ struct OwnerEntry {
     std::int64_t redundantLines = 0;
 };
 
-// Every owner of the run's members (an owner of the same name in another
-// input folder is another owner), by method code, largest first; ties by
-// members, then in the order found. copies, when given, fills in the
+// Every owner of the run's members (its name, qualified by its manifest,
+// in the file that holds it: an owner of the same name in another file is
+// another owner), by method code, largest first; ties by members, then in
+// the order found. copies, when given, fills in the
 // redundant lines.
 std::vector<OwnerEntry> ownerTable(const RunResults &results, const Duplicates *copies = nullptr);
 

@@ -614,6 +614,20 @@ void TestCliInsights::ownersByMethodCode()
     QCOMPARE(text.constLast(), QStringLiteral("4 owners"));
     const QStringList md = lines(runCli(QStringList{QStringLiteral("-f"), QStringLiteral("markdown")} + base).out);
     QVERIFY(md.value(2).startsWith(QStringLiteral("| Owner | Members | Method Code |")));
+
+    // Two classes of one name in two projects of one folder are two owners,
+    // each with its own file and members.
+    tree.write(QStringLiteral("three/First/App.xojo_code"), copiedModule("App", {{"Run", "a = a + 1"}}, 11));
+    tree.write(QStringLiteral("three/Second/App.xojo_code"),
+               copiedModule("App", {{"Go", "b = b - 1"}, {"Stop", "c = c * 2"}}, 11));
+    const QStringList apps = lines(
+        runCli({QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--owners"), tree.rootPath() + QStringLiteral("/three")})
+            .out);
+    QCOMPARE(apps.size(), 3);
+    QVERIFY2(apps.value(1).startsWith(QStringLiteral("App,2,24,")) && apps.value(1).contains(QStringLiteral("Second/App.xojo_code")),
+             qPrintable(apps.value(1)));
+    QVERIFY2(apps.value(2).startsWith(QStringLiteral("App,1,12,")) && apps.value(2).contains(QStringLiteral("First/App.xojo_code")),
+             qPrintable(apps.value(2)));
 }
 
 void TestCliInsights::badOptions_data()
