@@ -30,6 +30,8 @@ const LinePair kLinePairs[] = {
     {"If a > b Then", "if c > d THEN", true},         // keywords in either case
     {"s = \"hello\"", "s = \"a \"\"quoted\"\" word\"", true}, // strings, "" inside
     {"c = &cFF0000", "c = &c00FF0080", true},         // colour literals
+    {"c = &cFF0000", "c = 16711680", true},           // a colour is a literal like any number
+    {"c = &b101 + &o17", "c = 5 + 15", true},         // binary and octal too
     {"n = &hFF", "n = 255", true},                    // any number
     {"n = 1.5e3", "n = 7", true},
     {"n = 1e-5", "n = 7", true},                      // a signed exponent is part of the number

@@ -11,6 +11,7 @@
 #include "core/run/ParallelCount.h"
 #include "core/run/RunResults.h"
 #include "core/walk/ProjectScanner.h"
+#include "output/Json.h"
 #include "output/ReportFile.h"
 #include "output/ReportLayout.h"
 #include "output/ResultFormats.h"
@@ -134,4 +135,42 @@ TEST(Output, StreamedOutputPastTheClassicPathLimit)
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 20000);
     EXPECT_TRUE(written.starts_with("line 0\r\nline 1\r\n"));
     EXPECT_TRUE(written.ends_with("line 19999\r\n"));
+}
+
+// The JSON reader turns every escape back into the bytes it stands for:
+// surrogate pairs into one character, a lone half into U+FFFD, the
+// escapes of bytes that are not UTF-8 into those bytes; and what the writer
+// writes, the reader reads back byte for byte.
+TEST(Output, JsonEscapesReadBackExactly)
+{
+    struct Case {
+        const char *json;
+        std::string want;
+    };
+    const Case cases[] = {
+        {R"(["\ud83d\ude00"])", "\xF0\x9F\x98\x80"},                 // 😀
+        {R"(["\uD83D\uDE00!"])", "\xF0\x9F\x98\x80!"},
+        {R"(["\udbff\udfff"])", "\xF4\x8F\xBF\xBF"},                 // U+10FFFF
+        {R"(["\ud800\udc00"])", "\xF0\x90\x80\x80"},                 // U+10000
+        {R"(["\ud83d"])", "\xEF\xBF\xBD"},                           // a high half alone
+        {R"(["\ud83dx"])", "\xEF\xBF\xBDx"},
+        {R"(["\ud83d\u0041"])", "\xEF\xBF\xBD" "A"},                 // followed by no low half
+        {R"(["\ude00"])", "\xEF\xBF\xBD"},                           // a low half alone
+        {R"(["\udc80\udcff"])", "\x80\xFF"},                         // bytes that were not UTF-8
+        {R"(["\u00e9\u4e2d"])", "\xC3\xA9\xE4\xB8\xAD"},
+        {R"(["a\"b\\c\/d\n"])", "a\"b\\c/d\n"},
+    };
+    for (const Case &c : cases) {
+        json::ParseError error;
+        const std::optional<json::Value> v = json::parse(c.json, &error);
+        ASSERT_TRUE(v && v->isArray()) << c.json;
+        ASSERT_EQ(v->toArray().size(), 1u) << c.json;
+        EXPECT_EQ(v->toArray()[0].toString(), c.want) << c.json;
+    }
+    const std::string odd = "x\x80y \xF0\x9F\x98\x80 \xED\xA0\x80 \t\x01";
+    std::string written;
+    json::write(json::Value(json::Array{json::Value(odd)}), [&](std::string_view line) { written += line; });
+    const std::optional<json::Value> back = json::parse(written);
+    ASSERT_TRUE(back && back->isArray());
+    EXPECT_EQ(back->toArray()[0].toString(), odd);
 }
