@@ -479,6 +479,24 @@ SaveOutcome writeTo(const fs::path &file, const Job &job)
     if (std::string err = hookedCreate(job.shownPath); !err.empty())
         return failed(err);
     const fs::path target = counting::systemPath(file);
+    if (target.native() == L"\\\\.\\NUL") {
+        // The null device takes the report as it is: nothing to replace.
+        HANDLE device = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+        if (device == INVALID_HANDLE_VALUE)
+            return failed(counting::windowsMessage(::GetLastError()));
+        bool stopped = false;
+        const std::string err = writeLines(job.shownPath, job.lines, job.pacer, stopped, [device](const std::string &bytes) {
+            DWORD wrote = 0;
+            if (!bytes.empty() && !::WriteFile(device, bytes.data(), DWORD(bytes.size()), &wrote, nullptr))
+                return counting::windowsMessage(::GetLastError());
+            return std::string();
+        });
+        ::CloseHandle(device);
+        if (stopped)
+            return SaveOutcome{SaveOutcome::Status::Cancelled, {}};
+        return err.empty() ? SaveOutcome{} : failed(err);
+    }
     if (const DWORD attributes = ::GetFileAttributesW(target.c_str());
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return failed(systemMessage(EISDIR));

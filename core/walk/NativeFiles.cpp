@@ -148,22 +148,50 @@ std::string windowsMessage(unsigned long error)
 std::filesystem::path systemPath(const std::filesystem::path &path)
 {
 #if defined(_WIN32)
-    constexpr std::size_t kClassicLimit = 259;
-    const std::wstring &native = path.native();
-    if (native.size() <= kClassicLimit || native.starts_with(L"\\\\?\\"))
-        return path;
-    std::error_code ec;
-    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    if (ec)
-        absolute = path;
-    absolute.make_preferred();
-    const std::wstring &full = absolute.native();
-    if (full.starts_with(L"\\\\")) // a network path: \\?\UNC\server\share
-        return std::filesystem::path(L"\\\\?\\UNC\\" + full.substr(2));
-    return std::filesystem::path(L"\\\\?\\" + full);
+    return std::filesystem::path(windowsSystemPath(path.native(), [](const std::wstring &relative) {
+        std::error_code ec;
+        // As GetFullPathNameW would: absolute, "." and ".." resolved by name.
+        std::filesystem::path absolute = std::filesystem::absolute(relative, ec).lexically_normal();
+        return ec ? std::wstring() : absolute.native();
+    }));
 #else
     return path;
 #endif
+}
+
+std::wstring windowsSystemPath(const std::wstring &path, const std::function<std::wstring(const std::wstring &)> &absolute)
+{
+    const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    if (path.empty() || path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\"))
+        return path; // already the system's own form, or a device
+    // The null device by its old name stays a device.
+    if (path.size() == 3 && (path[0] | 0x20) == L'n' && (path[1] | 0x20) == L'u' && (path[2] | 0x20) == L'l')
+        return L"\\\\.\\NUL";
+    // "\\?\" takes the path as it is: no "." or "..", no "/", no relative
+    // part, no device names, and trailing dots and spaces kept. So the path
+    // is made absolute first (which also resolves "." and ".."), and only
+    // then are names kept exactly.
+    std::wstring full = path;
+    const bool driveAbsolute = full.size() >= 3 && full[1] == L':' && separator(full[2]);
+    const bool unc = full.size() >= 2 && separator(full[0]) && separator(full[1]);
+    bool dotted = false;
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        if (full[i] == L'.' && (i == 0 || separator(full[i - 1]))
+            && (i + 1 == full.size() || separator(full[i + 1]) || (full[i + 1] == L'.' && (i + 2 == full.size() || separator(full[i + 2])))))
+            dotted = true;
+    }
+    if (!(driveAbsolute || unc) || dotted) {
+        full = absolute(full);
+        if (full.empty())
+            return path;
+    }
+    for (wchar_t &c : full) {
+        if (c == L'/')
+            c = L'\\';
+    }
+    if (full.size() >= 2 && full[0] == L'\\' && full[1] == L'\\') // a network path: \\?\UNC\server\share
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
 }
 
 std::filesystem::path pathFromName(std::string_view name)

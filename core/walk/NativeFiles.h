@@ -74,10 +74,16 @@ std::filesystem::path pathFromName(std::string_view name);
 // the wide path (an unpaired surrogate as its three-byte form).
 std::string nameOfPath(const std::filesystem::path &path);
 
-// The path in the form the system's calls take at any length: on Windows a
-// path past the classic limit of 260 characters is made absolute and given
-// the prefix "\\?\"; elsewhere the path as it is.
+// The path in the form the system's calls take at any length and with any
+// name: on Windows made absolute and given the prefix "\\?\" ("\\?\UNC\"
+// for a network path), so a name such as "aux.xojo_code" or "Folder." is
+// that very file and not a device or its namesake; "NUL" is the null
+// device. Elsewhere the path as it is.
 std::filesystem::path systemPath(const std::filesystem::path &path);
+// The conversion itself, for any system's tests: absolute makes a path
+// absolute (GetFullPathNameW on Windows), "" when it cannot.
+std::wstring windowsSystemPath(const std::wstring &path,
+                               const std::function<std::wstring(const std::wstring &)> &absolute);
 
 // The identity of the file or folder a path leads to (links followed).
 bool identityOfPath(const std::filesystem::path &path, FolderId &id);

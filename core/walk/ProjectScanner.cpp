@@ -265,7 +265,7 @@ public:
             reason = windowsMessage(err);
             return false;
         }
-        DWORD failure = ERROR_NO_MORE_FILES;
+        DWORD failure = ERROR_SUCCESS;
         do {
             if (pacer)
                 pacer->tick();
@@ -296,7 +296,10 @@ public:
             if (!e.folder && !isProjectFileName(e.name))
                 continue;
             out.push_back(std::move(e));
-        } while (::FindNextFileW(h, &found) || (failure = ::GetLastError()) != ERROR_NO_MORE_FILES);
+        } while (::FindNextFileW(h, &found));
+        // The listing ends at its last entry, or at an error: never again at
+        // the same entry.
+        failure = ::GetLastError();
         ::FindClose(h);
         if (failure != ERROR_NO_MORE_FILES) {
             reason = windowsMessage(failure);

@@ -199,3 +199,51 @@ TEST(Platform, ProjectRunKeepsTheOrderOfItsInputs)
         EXPECT_EQ(outcomes[3].counts.comment, 1);
     }
 }
+
+// The Windows path form, as a conversion on any system: every path becomes
+// absolute and "\\?\" (or "\\?\UNC\" for a network path), so that device
+// names and names ending in a dot or a space are the files themselves; a
+// path already in that form stays as it is; "NUL" is the null device.
+TEST(Platform, WindowsPathsTakeTheSystemsOwnForm)
+{
+    const auto absolute = [](const std::wstring &relative) {
+        // As GetFullPathNameW does from the current folder C:\work.
+        std::wstring full = relative.size() >= 2 && relative[1] == L':' ? relative : L"C:\\work\\" + relative;
+        for (wchar_t &c : full)
+            if (c == L'/')
+                c = L'\\';
+        for (std::size_t at; (at = full.find(L"\\.\\")) != std::wstring::npos;)
+            full.erase(at, 2);
+        for (std::size_t at; (at = full.find(L"\\..\\")) != std::wstring::npos;) {
+            const std::size_t before = full.rfind(L'\\', at - 1);
+            full.erase(before, at + 3 - before);
+        }
+        return full;
+    };
+    struct Case {
+        const wchar_t *given;
+        const wchar_t *want;
+    };
+    const Case cases[] = {
+        {L"C:\\proj\\aux.xojo_code", L"\\\\?\\C:\\proj\\aux.xojo_code"},
+        {L"C:\\proj\\Folder.\\A.xojo_code", L"\\\\?\\C:\\proj\\Folder.\\A.xojo_code"},
+        {L"C:\\proj\\Folder \\COM1.xojo_code", L"\\\\?\\C:\\proj\\Folder \\COM1.xojo_code"},
+        {L"C:/proj/sub/A.xojo_code", L"\\\\?\\C:\\proj\\sub\\A.xojo_code"},
+        {L"proj\\A.xojo_code", L"\\\\?\\C:\\work\\proj\\A.xojo_code"},
+        {L"C:\\proj\\.\\sub\\..\\A.xojo_code", L"\\\\?\\C:\\proj\\A.xojo_code"},
+        {L"\\\\server\\share\\A.xojo_code", L"\\\\?\\UNC\\server\\share\\A.xojo_code"},
+        {L"\\\\?\\C:\\proj\\Folder.\\A.xojo_code", L"\\\\?\\C:\\proj\\Folder.\\A.xojo_code"},
+        {L"\\\\?\\UNC\\server\\share\\x", L"\\\\?\\UNC\\server\\share\\x"},
+        {L"NUL", L"\\\\.\\NUL"},
+        {L"nul", L"\\\\.\\NUL"},
+        {L"", L""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(counting::windowsSystemPath(c.given, absolute), std::wstring(c.want))
+            << counting::nameOfPath(std::filesystem::path(c.given));
+    // A long path is the same case: prefixed, never cut.
+    std::wstring longPath = L"C:\\p";
+    while (longPath.size() < 400)
+        longPath += L"\\segment";
+    EXPECT_EQ(counting::windowsSystemPath(longPath, absolute), L"\\\\?\\" + longPath);
+}

@@ -29,6 +29,13 @@ deep="$tree/Project/Deep"
 while ((${#deep} < 300)); do deep="$deep/a-rather-long-folder-name"; done
 mkdir -p "$deep"
 printf 'x = 1\r\ny = 2\r\n' >"$deep/Far.xojo_code"
+# Names Windows reads as devices, and folders ending in a dot or a space
+# beside their namesakes: each is its own file, none is dropped.
+mkdir -p "$tree/Project/Devices" "$tree/Project/Trail." "$tree/Project/Trail" "$tree/Project/Space "
+for device in aux con COM1 nul LPT1; do printf 'x = 1\n' >"$tree/Project/Devices/$device.xojo_code"; done
+printf 'a = 1\nb = 2\nc = 3\n' >"$tree/Project/Trail./Dotted.xojo_code"
+printf 'd = 1\n' >"$tree/Project/Trail/Plain.xojo_code"
+printf 'e = 1\nf = 2\n' >"$tree/Project/Space /Spaced.xojo_code"
 
 win_root="Z:$tree/Project"
 run_linux() { "$linux" -q "$@" "$tree/Project"; }
@@ -76,5 +83,10 @@ if run_windows -o "Z:$out/no such folder/r.txt" 2>"$out/err"; then
   fail "-o into a folder that does not exist succeeded"
 fi
 grep -q 'cannot write' "$out/err" || fail "no reason for a report that could not be written: $(cat "$out/err")"
+
+# The null device takes a report.
+exe_path=$(cd "$(dirname "$exe")" && pwd)/$(basename "$exe")
+(cd "$out" && "$wine" "$exe_path" -q -o NUL "$win_root" 2>"$out/err") || fail "-o NUL fails: $(cat "$out/err")"
+[[ ! -e "$out/NUL" && ! -e "$out/nul" ]] || fail "-o NUL wrote a file named NUL"
 
 finish "tallywick-cli.exe under Wine: the same rows as on Linux in every format checked"
