@@ -95,6 +95,39 @@ status=0
 [[ $status -eq 2 ]] || fail "an empty base gave exit status $status"
 grep -qF "no base commit given" "$root/err" || fail "no reason for an empty base: $(cat "$root/err")"
 
+# A BASE that looks like an option is refused before git sees it.
+status=0
+(cd "$repo" && bash "$script" "--upload-pack=touch $root/ran" App 2>"$root/err") || status=$?
+[[ $status -eq 2 && ! -e $root/ran ]] || fail "a BASE like an option: exit $status, $(cat "$root/err")"
+
+# FOLDER given absolute is the same folder; one outside the working tree is refused.
+(cd "$repo" && bash "$script" main~1 "$repo/App" -- --exclude Vendor/) >"$root/absolute.md"
+cmp -s "$full" "$root/absolute.md" || fail "an absolute FOLDER differs:"$'\n'"$(diff "$full" "$root/absolute.md")"
+mkdir "$root/outside"
+status=0
+(cd "$repo" && bash "$script" main~1 "$root/outside" 2>"$root/err") || status=$?
+[[ $status -eq 2 ]] && grep -q 'not a folder of this git working tree' "$root/err" || fail "a FOLDER outside: exit $status, $(cat "$root/err")"
+
+# Patterns from standard input or a pipe apply to both counts.
+(cd "$repo/App" && printf 'Vendor/\n' | bash "$script" main~1 . -- --exclude-from -) >"$root/stdin.md"
+cmp -s "$full" "$root/stdin.md" || fail "--exclude-from - differs:"$'\n'"$(diff "$full" "$root/stdin.md")"
+(cd "$repo/App" && bash "$script" main~1 . -- --exclude-from <(printf 'Vendor/\n')) >"$root/pipe.md"
+cmp -s "$full" "$root/pipe.md" || fail "--exclude-from a pipe differs:"$'\n'"$(diff "$full" "$root/pipe.md")"
+
+# A folder named like an option is a folder; a base name is Markdown-safe.
+git -C "$repo" branch 'base_`x`|<b>' main~1
+mkdir "$repo/-o"
+printf 'q = 1\n' >"$repo/-o/Q.xojo_code"
+(cd "$repo" && bash "$script" 'base_`x`|<b>' -o) >"$root/odd.md" || fail "a folder named -o fails"
+expect_line "$root/odd.md" "### Line counts: base\\_\\\`x\\\`\\|\\<b\\> (${base:0:12}) → this change"
+expect_line "$root/odd.md" '| Q.xojo\_code | added | - → 1 (+1) | - → 0 (0) | - → 1 (+1) |'
+rm -rf "$repo/-o"
+
+# A job summary that cannot be written is an error (exit 2), not a file error.
+status=0
+(cd "$repo" && GITHUB_STEP_SUMMARY=$root/no/such/folder/summary.md bash "$script" main~1 Tool 2>"$root/err") || status=$?
+[[ $status -eq 2 ]] && grep -q 'cannot write the job summary' "$root/err" || fail "an unwritable summary: exit $status, $(cat "$root/err")"
+
 # Usage errors.
 for args in "" "-- --by project" "main~1 App --by project"; do
     status=0
