@@ -1,5 +1,7 @@
 #include "cli/Console.h"
 
+#include <cstdlib>
+
 #if defined(_WIN32)
 #include <windows.h>
 #include <shellapi.h>
@@ -31,10 +33,24 @@ std::vector<std::string> systemArguments(int argc, char **argv)
 #endif
 }
 
+#if defined(_WIN32)
+namespace {
+UINT g_earlierCodePage = 0;
+void restoreConsole()
+{
+    if (g_earlierCodePage != 0)
+        ::SetConsoleOutputCP(g_earlierCodePage);
+}
+} // namespace
+#endif
+
 void useUtf8Console()
 {
 #if defined(_WIN32)
-    ::SetConsoleOutputCP(CP_UTF8);
+    // The console is the user's: its code page is given back at the end.
+    g_earlierCodePage = ::GetConsoleOutputCP();
+    if (g_earlierCodePage != 0 && g_earlierCodePage != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8))
+        std::atexit(restoreConsole);
 #endif
 }
 

@@ -66,6 +66,7 @@ struct MemberTableModel::Job {
     // Handed back.
     qint64 unlisted = 0;
     std::vector<int> rows;
+    bool failed = false; // the job threw (out of memory): nothing is listed
 
     void run()
     {
@@ -142,7 +143,16 @@ void MemberTableModel::start()
     ++m_pending;
     // The thread owns nothing but the job; if the table is gone when it
     // ends, the result is simply dropped.
-    QThread *thread = QThread::create([job] { job->run(); });
+    // The thread's last catch: a job that fails lists nothing rather than
+    // ending the program (and the run's unsaved results with it).
+    QThread *thread = QThread::create([job] {
+        try {
+            job->run();
+        } catch (...) {
+            job->rows.clear();
+            job->failed = true;
+        }
+    });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, this, [this, job] { finish(job); });
     std::erase_if(m_threads, [](const QPointer<QThread> &t) { return t.isNull(); });
@@ -156,7 +166,7 @@ void MemberTableModel::finish(const std::shared_ptr<Job> &job)
     if (job->generation != m_generation)
         return; // a newer sort or filter is on its way
     beginResetModel();
-    if (!m_members) {
+    if (!m_members && !job->failed) {
         m_members = job->members;
         m_unlisted = job->unlisted;
     }
