@@ -307,6 +307,73 @@ int nameUnnamed(int fd, const std::string &path)
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
 }
 
+// The folder takes no new file, but the earlier report may be written: the
+// report is written in place, as editors do. The new text first goes after
+// the earlier one and to the disk, so a disk without room for it fails
+// before the earlier report is touched (and the file is cut back to it);
+// then it is moved to the start and the file cut to its length. Nothing
+// is said that a save beside it would not say.
+SaveOutcome writeInPlace(const std::string &target, const Job &job, int folderError)
+{
+    const int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return failed("the folder allows no new file, and the earlier report cannot be written either ("
+                      + systemMessage(folderError) + ")");
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return failed(systemMessage(folderError));
+    }
+    const off_t earlier = st.st_size;
+    bool stopped = false;
+    std::string err;
+    if (::lseek(fd, earlier, SEEK_SET) != earlier)
+        err = systemMessage(errno);
+    if (err.empty())
+        err = writeJob(job, stopped, fd);
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (err.empty() && !stopped && end < earlier)
+        err = systemMessage(errno);
+    if (err.empty() && !stopped && ::fsync(fd) != 0)
+        err = systemMessage(errno);
+    if (err.empty() && !stopped)
+        err = hookedCommit(job.shownPath);
+    if (!err.empty() || stopped) {
+        // The earlier report is as it was: what was added goes.
+        if (::ftruncate(fd, earlier) == 0)
+            ::fsync(fd);
+        ::close(fd);
+        return stopped && err.empty() ? SaveOutcome{SaveOutcome::Status::Cancelled, {}} : failed(err);
+    }
+    // The new text to the start: each piece is read from ahead of where it
+    // goes, so nothing is overwritten before it is read.
+    const off_t length = end - earlier;
+    std::vector<char> piece(kWriteChunk);
+    for (off_t at = 0; at < length && err.empty();) {
+        const std::size_t want = std::size_t(std::min<off_t>(off_t(piece.size()), length - at));
+        const ssize_t got = ::pread(fd, piece.data(), want, earlier + at);
+        if (got <= 0) {
+            err = systemMessage(got < 0 ? errno : EIO);
+            break;
+        }
+        for (ssize_t done = 0; done < got && err.empty();) {
+            const ssize_t put = ::pwrite(fd, piece.data() + done, std::size_t(got - done), at + done);
+            if (put < 0 && errno != EINTR)
+                err = systemMessage(errno);
+            else if (put > 0)
+                done += put;
+        }
+        at += got;
+    }
+    if (err.empty() && ::ftruncate(fd, length) != 0)
+        err = systemMessage(errno);
+    if (err.empty() && ::fsync(fd) != 0)
+        err = systemMessage(errno);
+    if (::close(fd) != 0 && err.empty() && errno != EINTR)
+        err = systemMessage(errno);
+    return err.empty() ? SaveOutcome{} : failed(err);
+}
+
 // Writes the report into a new file next to target and moves it over target
 // once it is complete and on the disk.
 SaveOutcome replaceAtomically(const std::string &target, const Keep &keep, const Job &job)
@@ -332,8 +399,7 @@ SaveOutcome replaceAtomically(const std::string &target, const Keep &keep, const
     if (fd < 0) {
         const int err = errno;
         if (keep.existed && (err == EACCES || err == EPERM))
-            return failed("the folder allows no new file, so the report cannot replace the earlier one safely ("
-                          + systemMessage(err) + ")");
+            return writeInPlace(target, job, err);
         return failed(systemMessage(err));
     }
 

@@ -575,41 +575,6 @@ void TestReport::hostileNamesCannotRewriteTheReport()
 
 namespace {
 
-// A folder whose files may be changed but where no file may be added: no
-// temporary file can be made, and writing in place could lose the earlier
-// report, so the save is refused. Returns what went wrong, or an empty
-// string.
-QString noNewFileScenario(const QString &root)
-{
-    const QString folder = root + QStringLiteral("/locked");
-    if (!QDir().mkpath(folder))
-        return QStringLiteral("cannot make the folder");
-    const QString path = folder + QStringLiteral("/Lines of Code.txt");
-    const QByteArray before = QByteArray("earlier\n").repeated(3000);
-    writeFile(path, before);
-    if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner))
-        return QStringLiteral("cannot lock the folder");
-    QFile probe(folder + QStringLiteral("/probe"));
-    if (probe.open(QIODevice::WriteOnly))
-        return QStringLiteral("the locked folder still takes new files");
-
-    report::ReportInput input;
-    input.rows = smallTable();
-    const report::SaveOutcome outcome = report::saveReport(counting::pathFromDisplay(path), input);
-    QString problem;
-    if (outcome.status != report::SaveOutcome::Status::Failed)
-        problem = QStringLiteral("the save was not refused");
-    else if (outcome.error.find("allows no new file") == std::string::npos
-             || outcome.error.find("Permission denied") == std::string::npos)
-        problem = QStringLiteral("unclear reason: ") + q(outcome.error);
-    else if (readAll(path) != before)
-        problem = QStringLiteral("the earlier file changed");
-    else if (entries(folder) != QStringList{"Lines of Code.txt"})
-        problem = QStringLiteral("other files were left in the folder");
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return problem;
-}
-
 // A report of many rows, larger than the room left on a full small disk.
 report::ReportInput largeInput()
 {
@@ -620,6 +585,76 @@ report::ReportInput largeInput()
     return input;
 }
 
+// A folder whose files may be changed but where no file may be added: no
+// temporary file can be made, so the earlier report is written in place;
+// nothing else appears in the folder. On a disk without room for the new
+// report the save fails and the earlier report stays byte for byte.
+// Returns what went wrong, or an empty string.
+QString noNewFileScenario(const QString &folder, bool fullDisk)
+{
+    const QString path = folder + QStringLiteral("/Lines of Code.txt");
+    const QByteArray before = readAll(path);
+    QFile probe(folder + QStringLiteral("/probe"));
+    if (probe.open(QIODevice::WriteOnly))
+        return QStringLiteral("the locked folder still takes new files");
+
+    report::ReportInput input = fullDisk ? largeInput() : report::ReportInput();
+    if (!fullDisk)
+        input.rows = smallTable();
+    const report::SaveOutcome outcome = report::saveReport(counting::pathFromDisplay(path), input);
+    if (entries(folder) != QStringList{"Lines of Code.txt"})
+        return QStringLiteral("other files were left in the folder: ") + entries(folder).join(u',');
+    if (fullDisk) {
+        if (outcome.status != report::SaveOutcome::Status::Failed || outcome.error != "No space left on device")
+            return QStringLiteral("a full disk gave: ") + q(outcome.error);
+        if (readAll(path) != before)
+            return QStringLiteral("the earlier file changed on a full disk");
+        return {};
+    }
+    if (outcome.status != report::SaveOutcome::Status::Saved)
+        return QStringLiteral("the save failed: ") + q(outcome.error);
+    if (readAll(path) != bytes(*report::reportBytes(input)))
+        return QStringLiteral("the file does not hold the new report");
+    return {};
+}
+
+// Runs the scenario as an unprivileged user (root ignores folder
+// permissions) on a folder prepared by the caller and handed to that user.
+QString asNobody(const QString &folder, bool fullDisk)
+{
+    constexpr uid_t kNobody = 65534;
+    const QByteArray name = QFile::encodeName(folder);
+    const QByteArray report = QFile::encodeName(folder + QStringLiteral("/Lines of Code.txt"));
+    if (::geteuid() == 0 && (::chown(name.constData(), kNobody, kNobody) != 0 || ::chown(report.constData(), kNobody, kNobody) != 0))
+        return QStringLiteral("cannot hand the folder over");
+    const pid_t child = ::fork();
+    if (child < 0)
+        return QStringLiteral("cannot fork");
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(2);
+        const QString problem = noNewFileScenario(folder, fullDisk);
+        if (!problem.isEmpty())
+            ::fprintf(stderr, "%s\n", qPrintable(problem));
+        ::_exit(problem.isEmpty() ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return QStringLiteral("the scenario did not end");
+    if (WEXITSTATUS(status) == 2)
+        return QStringLiteral("skip");
+    return WEXITSTATUS(status) == 0 ? QString() : QStringLiteral("the scenario failed (see above)");
+}
+
+// A folder holding an earlier report, locked against new files.
+bool lockedFolder(const QString &folder, const QByteArray &before)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    writeFile(folder + QStringLiteral("/Lines of Code.txt"), before);
+    return QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+}
+
 } // namespace
 
 void TestReport::folderThatTakesNoNewFileKeepsEarlierFile()
@@ -628,31 +663,28 @@ void TestReport::folderThatTakesNoNewFileKeepsEarlierFile()
     QSKIP("folder permissions that forbid new files are a POSIX setting");
 #else
     TempTree tree;
-    if (::geteuid() != 0) {
-        const QString problem = noNewFileScenario(tree.rootPath());
-        QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        return;
-    }
-    // Root ignores folder permissions: run the scenario as an unprivileged
-    // user in a child process.
-    constexpr uid_t kNobody = 65534;
-    const QByteArray root = QFile::encodeName(tree.rootPath());
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        if (::chown(root.constData(), kNobody, kNobody) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-            ::_exit(2);
-        const QString problem = noNewFileScenario(tree.rootPath());
-        if (!problem.isEmpty())
-            ::fprintf(stderr, "%s\n", qPrintable(problem));
-        ::_exit(problem.isEmpty() ? 0 : 1);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2)
+    const QString folder = tree.rootPath() + QStringLiteral("/locked");
+    QVERIFY(lockedFolder(folder, QByteArray("earlier\n").repeated(3000)));
+    QFile::setPermissions(tree.rootPath(), QFile::permissions(tree.rootPath()) | QFile::ExeOther);
+    const QString problem = asNobody(folder, false);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (problem == QStringLiteral("skip"))
         QSKIP("cannot switch to an unprivileged user");
-    QCOMPARE(WEXITSTATUS(status), 0);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    // The same on a real disk without room for the new report: refused,
+    // and the earlier report is as it was.
+    SmallDisk disk(512);
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.why()));
+    const QString full = disk.path() + QStringLiteral("/locked");
+    QVERIFY(lockedFolder(full, "an earlier report\n"));
+    QFile::setPermissions(disk.path(), QFile::permissions(disk.path()) | QFile::ExeOther);
+    QVERIFY(disk.fill());
+    const QString fullProblem = asNobody(full, true);
+    QFile::setPermissions(full, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY2(fullProblem.isEmpty(), qPrintable(fullProblem));
+    QCOMPARE(readAll(full + QStringLiteral("/Lines of Code.txt")), QByteArray("an earlier report\n"));
 #endif
 }
 
