@@ -2,6 +2,7 @@
 // own layout of the same folder, CSV and JSON, exit codes, --output and the
 // quiet standard error of a non-terminal.
 
+#include "support/TestPaths.h"
 #include "ui/QtText.h"
 #include "core/run/FileCounter.h"
 #include "core/walk/ProjectScanner.h"
@@ -194,7 +195,7 @@ void TestCli::exitCodes_data()
     QTest::newRow("missing value") << QStringList{QStringLiteral("--output")} << 2 << QStringLiteral("--output");
     QTest::newRow("missing folder") << QStringList{QStringLiteral("/no/such/folder")} << 2
                                     << QStringLiteral("/no/such/folder");
-    QTest::newRow("folder is a file") << QStringList{QStringLiteral(TALLYWICK_CLI)} << 2 << QStringLiteral("not a folder");
+    QTest::newRow("folder is a file") << QStringList{cliProgram()} << 2 << QStringLiteral("not a folder");
 }
 
 void TestCli::exitCodes()
@@ -341,7 +342,7 @@ Run runShell(const QString &script, const QStringList &args, const QString &work
 {
     QProcess p;
     p.setProgram(QStringLiteral("/bin/sh"));
-    p.setArguments(QStringList{QStringLiteral("-c"), script, QStringLiteral(TALLYWICK_CLI)} + args);
+    p.setArguments(QStringList{QStringLiteral("-c"), script, cliProgram()} + args);
     if (!workingFolder.isEmpty())
         p.setWorkingDirectory(workingFolder);
     return finish(p);

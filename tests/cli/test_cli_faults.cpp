@@ -3,6 +3,7 @@
 // names that are not UTF-8, report targets it must not replace, standard
 // streams, a reader that leaves, and too little memory.
 
+#include "support/TestPaths.h"
 #include "core/run/FileCounter.h"
 #include "core/walk/ProjectScanner.h"
 #include "output/ResultFormats.h"
@@ -31,7 +32,7 @@ Run runShell(const QString &script, const QStringList &args = {}, const QString 
 {
     QProcess p;
     p.setProgram(QStringLiteral("/bin/bash"));
-    p.setArguments(QStringList{QStringLiteral("-c"), script, QStringLiteral(TALLYWICK_CLI)} + args);
+    p.setArguments(QStringList{QStringLiteral("-c"), script, cliProgram()} + args);
     if (!workDir.isEmpty())
         p.setWorkingDirectory(workDir);
     return finish(p);

@@ -4,6 +4,7 @@
 // classic counts in every format, --members ranks, cuts and fails as it
 // should.
 
+#include "support/TestPaths.h"
 #include "support/RunCli.h"
 #include "support/TempTree.h"
 
@@ -20,7 +21,10 @@
 
 namespace {
 
-const QString kFixtures = QStringLiteral(TALLYWICK_TEST_DATA "/fixtures");
+QString fixturesFolder()
+{
+    return testData(QStringLiteral("fixtures"));
+}
 
 QStringList lines(const QByteArray &out)
 {
@@ -120,8 +124,8 @@ private Q_SLOTS:
 
 void TestCliInsights::plainOutputsStayAsTheyAre()
 {
-    const CliRun text = runCli({kFixtures});
-    const CliRun textRich = runCli({QStringLiteral("--breakdown"), kFixtures});
+    const CliRun text = runCli({fixturesFolder()});
+    const CliRun textRich = runCli({QStringLiteral("--breakdown"), fixturesFolder()});
     QCOMPARE(text.exitCode, 0);
     QCOMPARE(textRich.exitCode, 0);
     const QStringList plain = withoutTime(lines(text.out));
@@ -131,8 +135,8 @@ void TestCliInsights::plainOutputsStayAsTheyAre()
     QCOMPARE(rich.at(plain.size()), QString());
     QCOMPARE(rich.at(plain.size() + 1), QStringLiteral("LINES BY CATEGORY"));
 
-    const CliRun csv = runCli({QStringLiteral("-f"), QStringLiteral("csv"), kFixtures});
-    const CliRun csvRich = runCli({QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--breakdown"), kFixtures});
+    const CliRun csv = runCli({QStringLiteral("-f"), QStringLiteral("csv"), fixturesFolder()});
+    const CliRun csvRich = runCli({QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--breakdown"), fixturesFolder()});
     const QStringList csvPlain = lines(csv.out);
     const QStringList csvWide = lines(csvRich.out);
     QCOMPARE(csvWide.size(), csvPlain.size());
@@ -141,9 +145,9 @@ void TestCliInsights::plainOutputsStayAsTheyAre()
         QCOMPARE(csvWide.at(i).count(u','), csvPlain.at(i).count(u',') + 12);
     }
 
-    const QJsonObject js = json(runCli({QStringLiteral("-f"), QStringLiteral("json"), kFixtures}).out);
+    const QJsonObject js = json(runCli({QStringLiteral("-f"), QStringLiteral("json"), fixturesFolder()}).out);
     const QJsonObject jsRich = json(runCli({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("--breakdown"),
-                                            QStringLiteral("--members"), kFixtures})
+                                            QStringLiteral("--members"), fixturesFolder()})
                                         .out);
     QVERIFY(!js.isEmpty());
     QVERIFY(onlyAdds(js, jsRich));
@@ -152,7 +156,7 @@ void TestCliInsights::plainOutputsStayAsTheyAre()
 
 void TestCliInsights::breakdownAddsUpInEveryFormat()
 {
-    const QJsonObject root = json(runCli({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("--breakdown"), kFixtures}).out);
+    const QJsonObject root = json(runCli({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("--breakdown"), fixturesFolder()}).out);
     const QJsonArray files = root.value(QStringLiteral("files")).toArray();
     QVERIFY(files.size() >= 10);
     for (const QJsonValue &v : files) {
@@ -168,7 +172,7 @@ void TestCliInsights::breakdownAddsUpInEveryFormat()
     QCOMPARE(sumOf(tb, QStringLiteral("comment")), totals.value(QStringLiteral("comment")).toInteger());
 
     // The text table: every row's categories add up to its last column.
-    const QStringList text = lines(runCli({QStringLiteral("--breakdown"), kFixtures}).out);
+    const QStringList text = lines(runCli({QStringLiteral("--breakdown"), fixturesFolder()}).out);
     const qsizetype head = text.indexOf(QStringLiteral("LINES BY CATEGORY"));
     QVERIFY(head > 0);
     int rows = 0;
@@ -247,7 +251,7 @@ void TestCliInsights::membersAreRankedAndCut()
     QFETCH(QString, sort);
     QFETCH(QString, field);
     const QJsonObject all = json(runCli({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("--members"),
-                                         QStringLiteral("--sort"), sort, kFixtures})
+                                         QStringLiteral("--sort"), sort, fixturesFolder()})
                                      .out);
     const QJsonArray members = all.value(QStringLiteral("members")).toArray();
     QCOMPARE(all.value(QStringLiteral("memberCount")).toInteger(), members.size());
@@ -266,7 +270,7 @@ void TestCliInsights::membersAreRankedAndCut()
     // ties included, in the same order.
     for (const qsizetype n : {qsizetype(1), qsizetype(4), members.size() / 2, members.size() - 1}) {
         const QJsonObject some = json(runCli({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("--members"),
-                                              QStringLiteral("--sort"), sort, QStringLiteral("--top=%1").arg(n), kFixtures})
+                                              QStringLiteral("--sort"), sort, QStringLiteral("--top=%1").arg(n), fixturesFolder()})
                                           .out);
         QJsonArray first;
         for (qsizetype i = 0; i < n; ++i)
@@ -276,7 +280,7 @@ void TestCliInsights::membersAreRankedAndCut()
     }
 
     const CliRun top = runCli({QStringLiteral("--members"), QStringLiteral("--sort=") + sort, QStringLiteral("--top"),
-                               QStringLiteral("3"), kFixtures});
+                               QStringLiteral("3"), fixturesFolder()});
     QCOMPARE(top.exitCode, 0);
     const QStringList text = lines(top.out);
     QCOMPARE(text.size(), 2 + 3 + 2); // heading, rule, three members, blank, count
@@ -286,7 +290,7 @@ void TestCliInsights::membersAreRankedAndCut()
     QVERIFY(!top.out.contains("TOTAL")); // members instead of files
 
     const QStringList csv = lines(runCli({QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--members"),
-                                          QStringLiteral("--sort"), sort, QStringLiteral("--top=2"), kFixtures})
+                                          QStringLiteral("--sort"), sort, QStringLiteral("--top=2"), fixturesFolder()})
                                       .out);
     QCOMPARE(csv.size(), 3);
     QCOMPARE(csv.at(0), QStringLiteral("Owner,Member,Kind,Code Lines,Comment Lines,Complexity,Line,File"));
@@ -304,7 +308,7 @@ void TestCliInsights::severalFolders()
                                                  "#tag EndClass\n");
     const QString second = other.rootPath();
 
-    const CliRun text = runCli({QStringLiteral("--breakdown"), kFixtures, second});
+    const CliRun text = runCli({QStringLiteral("--breakdown"), fixturesFolder(), second});
     QCOMPARE(text.exitCode, 0);
     const QStringList out = lines(text.out);
     const qsizetype head = out.indexOf(QStringLiteral("LINES BY CATEGORY"));
@@ -322,10 +326,10 @@ void TestCliInsights::severalFolders()
     QCOMPARE(extra.at(1), QStringLiteral("10")); // method code
     QCOMPARE(extra.at(6), QStringLiteral("1"));  // "Protected Class Extra"
     QCOMPARE(extra.at(7), QStringLiteral("11"));
-    QCOMPARE(row(kFixtures + QStringLiteral("/App.xojo_code")).size(), 8);
+    QCOMPARE(row(fixturesFolder() + QStringLiteral("/App.xojo_code")).size(), 8);
 
     const QJsonObject root = json(runCli({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("--members"),
-                                          QStringLiteral("--top=1"), kFixtures, second})
+                                          QStringLiteral("--top=1"), fixturesFolder(), second})
                                       .out);
     const QJsonObject top = root.value(QStringLiteral("members")).toArray().at(0).toObject();
     QCOMPARE(top.value(QStringLiteral("owner")).toString(), QStringLiteral("Extra"));
@@ -333,13 +337,13 @@ void TestCliInsights::severalFolders()
     QCOMPARE(top.value(QStringLiteral("folder")).toString(), QDir(second).absolutePath());
 
     const QStringList csv = lines(runCli({QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--members"),
-                                          QStringLiteral("--top=1"), kFixtures, second})
+                                          QStringLiteral("--top=1"), fixturesFolder(), second})
                                       .out);
     QCOMPARE(csv.size(), 2);
     QCOMPARE(csv.at(0), QStringLiteral("Owner,Member,Kind,Code Lines,Comment Lines,Complexity,Line,File,Folder"));
     QVERIFY2(csv.at(1).startsWith(QStringLiteral("Extra,Run,method,10,0,1,3,App.xojo_code,")), qPrintable(csv.at(1)));
 
-    const QStringList membersText = lines(runCli({QStringLiteral("--members"), QStringLiteral("--top=1"), kFixtures, second}).out);
+    const QStringList membersText = lines(runCli({QStringLiteral("--members"), QStringLiteral("--top=1"), fixturesFolder(), second}).out);
     QVERIFY(membersText.size() >= 3);
     QVERIFY2(membersText.at(2).endsWith(second + QStringLiteral("/App.xojo_code")),
              qPrintable(membersText.at(2)));
@@ -349,8 +353,8 @@ void TestCliInsights::markdownTables()
 {
     // The plain Markdown output comes first, unchanged; the category table
     // follows with rows that add up.
-    const QByteArray plain = runCli({QStringLiteral("-f"), QStringLiteral("markdown"), kFixtures}).out;
-    const CliRun withBreakdown = runCli({QStringLiteral("-f"), QStringLiteral("markdown"), QStringLiteral("--breakdown"), kFixtures});
+    const QByteArray plain = runCli({QStringLiteral("-f"), QStringLiteral("markdown"), fixturesFolder()}).out;
+    const CliRun withBreakdown = runCli({QStringLiteral("-f"), QStringLiteral("markdown"), QStringLiteral("--breakdown"), fixturesFolder()});
     QCOMPARE(withBreakdown.exitCode, 0);
     QVERIFY(withBreakdown.out.startsWith(plain));
     const QStringList tail = lines(withBreakdown.out.mid(plain.size()));
@@ -371,7 +375,7 @@ void TestCliInsights::markdownTables()
     QVERIFY(rows >= 11); // the files and TOTAL
 
     const QStringList members = lines(runCli({QStringLiteral("-f"), QStringLiteral("md"), QStringLiteral("--members"),
-                                              QStringLiteral("--top=1"), kFixtures})
+                                              QStringLiteral("--top=1"), fixturesFolder()})
                                           .out);
     QCOMPARE(members.size(), 5); // heading, rule, one member, blank, count
     QCOMPARE(members.at(0), QStringLiteral("| Owner | Member | Kind | Code Lines | Comment Lines | Complexity | Line | File |"));
@@ -475,7 +479,7 @@ void TestCliInsights::subtotalsByCategory_data()
 void TestCliInsights::subtotalsByCategory()
 {
     QFETCH(QString, by);
-    const QStringList args{QStringLiteral("--by"), by, kFixtures};
+    const QStringList args{QStringLiteral("--by"), by, fixturesFolder()};
 
     // JSON: the plain document plus a breakdown per group that adds up to
     // the group's lines, and one for all groups equal to the run's.
@@ -675,7 +679,7 @@ void TestCliInsights::badOptions()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, stderrHas);
-    const CliRun r = runCli(args << kFixtures);
+    const CliRun r = runCli(args << fixturesFolder());
     QCOMPARE(r.exitCode, 2);
     QVERIFY(r.out.isEmpty());
     QVERIFY2(QString::fromUtf8(r.err).contains(stderrHas), r.err.constData());

@@ -4,6 +4,7 @@
 // new case is just a new file. What follows the counts on that line is the
 // file's structure, checked by test_structure.
 
+#include "support/TestPaths.h"
 #include "ui/QtText.h"
 #include "core/run/FileCounter.h"
 
@@ -25,7 +26,7 @@ void TestFixtures::fixtureCounts_data()
     QTest::addColumn<qint64>("code");
     QTest::addColumn<qint64>("comment");
 
-    const QDir dir(QStringLiteral(TALLYWICK_TEST_DATA "/fixtures"));
+    const QDir dir(testData(QStringLiteral("fixtures")));
     const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Name);
     QVERIFY2(files.size() >= 5, "fixtures are missing");
     static const QRegularExpression expect(QStringLiteral("^' expect code=(\\d+) comment=(\\d+)(?:\\s.*)?$"));

@@ -9,6 +9,7 @@
 //   members=none                      the file has no member
 // A line with none of these states no structure; only the sums are checked.
 
+#include "support/TestPaths.h"
 #include "core/run/FileCounter.h"
 #include "ui/QtText.h"
 #include "core/xojo/Structure.h"
@@ -157,7 +158,7 @@ private Q_SLOTS:
 void TestStructure::fixtures_data()
 {
     QTest::addColumn<QString>("path");
-    const QDir dir(QStringLiteral(TALLYWICK_TEST_DATA "/fixtures"));
+    const QDir dir(testData(QStringLiteral("fixtures")));
     const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Name);
     QVERIFY(files.size() >= 10);
     for (const QFileInfo &fi : files)

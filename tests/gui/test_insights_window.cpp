@@ -2,6 +2,7 @@
 // (double-click on a row, Ctrl+I) after a run over the fixtures folder,
 // whose files state their own categories and members.
 
+#include "support/TestPaths.h"
 #include "core/run/FileCounter.h"
 #include "support/FakeDialogs.h"
 #include "support/GuiTestMain.h"
@@ -40,13 +41,16 @@
 
 namespace {
 
-const QString kFixtures = QStringLiteral(TALLYWICK_TEST_DATA "/fixtures");
+QString fixturesFolder()
+{
+    return testData(QStringLiteral("fixtures"));
+}
 
 struct Analyzed {
     FakeDialogs fake;
     std::unique_ptr<WinMain> win = std::make_unique<WinMain>();
 
-    explicit Analyzed(const QString &folder = kFixtures)
+    explicit Analyzed(const QString &folder = fixturesFolder())
     {
         win->show();
         fake.folderAnswers.enqueue(folder);
@@ -386,7 +390,7 @@ void TestInsightsWindow::rowMenuOffersInsightsAndThePath()
     QCOMPARE(actions.at(1)->text(), QStringLiteral("Show History…"));
     QCOMPARE(actions.at(2)->text(), QStringLiteral("Copy Path"));
     actions.at(2)->trigger();
-    QCOMPARE(QGuiApplication::clipboard()->text(), QDir::toNativeSeparators(kFixtures + QStringLiteral("/Shape.xojo_code")));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QDir::toNativeSeparators(fixturesFolder() + QStringLiteral("/Shape.xojo_code")));
     actions.at(0)->trigger();
     WinInsights *w = a.openWindow();
     QVERIFY(w);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -94,8 +95,11 @@ TEST(Options, HelpListsEveryOption)
 // the same short name and value, and every option of the table is there.
 TEST(Options, ManualPageDefinesTheTablesOptions)
 {
-    std::ifstream page(TALLYWICK_MAN_PAGE);
-    ASSERT_TRUE(page) << TALLYWICK_MAN_PAGE;
+    // Found at run time (ctest names it), so no path of the clone is compiled in.
+    const char *given = std::getenv("TALLYWICK_MAN_PAGE");
+    const std::string path = given ? given : "docs/man/tallywick-cli.1";
+    std::ifstream page(path);
+    ASSERT_TRUE(page) << path;
     std::string line;
     bool inOptions = false;
     bool definition = false;

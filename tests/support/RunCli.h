@@ -1,6 +1,8 @@
 #pragma once
 // Runs the real tallywick-cli executable and collects what it wrote.
 
+#include "TestPaths.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -64,7 +66,7 @@ inline CliRun runCli(const QStringList &args, rlim_t addressSpace = 0, bool asNo
                      const QString &workDir = QString())
 {
     QProcess p;
-    p.setProgram(QStringLiteral(TALLYWICK_CLI));
+    p.setProgram(cliProgram());
     // The unprivileged user may be unable to reach the build folder (a
     // clone inside a private folder), so it runs a copy of the program
     // from a folder anyone can search.
