@@ -1,13 +1,15 @@
 // Developer tool: counts FOLDER in the real main window and saves a picture
 // of the window to OUT.png (used for the README); with INSIGHTS.png also one
 // of the Insights window for the whole run, in a dark palette with "dark",
-// showing its owners or copies tab when TAB says so.
+// showing its owners or copies tab when TAB says so, or of the History
+// window with "history" (FOLDER in a git repository).
 //
-//   tallywick_screenshot FOLDER OUT.png [INSIGHTS.png [dark|light [owners|copies]]]
+//   tallywick_screenshot FOLDER OUT.png [SECOND.png [dark|light [owners|copies|history]]]
 
 #include "ui/App.h"
 #include "bench/AutoDialogs.h"
 #include "ui/ResultsModel.h"
+#include "ui/WinHistory.h"
 #include "ui/WinInsights.h"
 #include "ui/WinMain.h"
 
@@ -57,7 +59,14 @@ int main(int argc, char **argv)
     QObject::connect(w, &WinMain::analysisFinished, w, [w, out, insights, tab] {
         QTimer::singleShot(500, w, [w, out, insights, tab] {
             w->grab().save(out);
-            if (!insights.isEmpty()) {
+            if (!insights.isEmpty() && tab == "history") {
+                if (WinHistory *h = w->openHistory()) {
+                    while (h->reading())
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+                    h->grab().save(insights);
+                }
+            } else if (!insights.isEmpty()) {
                 QElapsedTimer opening;
                 opening.start();
                 if (WinInsights *i = w->openInsights(w->results()->lastRowIndex())) {

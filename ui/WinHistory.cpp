@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QFontMetricsF>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
@@ -75,22 +76,73 @@ QString HistoryChart::pickedText() const
         .arg(QLocale().toString(qlonglong(p.total())));
 }
 
+QColor HistoryChart::otherLinesColour() const
+{
+    // Between the text and the background, so it stands apart from both in
+    // any palette, light or dark (the palette's Mid may be the background's
+    // own shade in a dark theme).
+    const QColor text = palette().color(QPalette::Text);
+    const QColor base = palette().color(QPalette::Base);
+    const auto mix = [](int a, int b) { return (a * 2 + b * 3) / 5; };
+    return QColor(mix(text.red(), base.red()), mix(text.green(), base.green()), mix(text.blue(), base.blue()));
+}
+
+QRectF HistoryChart::plotArea() const
+{
+    // Room for the scale of lines at the left and the dates below.
+    const QFontMetricsF fm(font());
+    const double left = fm.horizontalAdvance(QLocale().toString(qlonglong(maximum()))) + 14;
+    return QRectF(rect()).adjusted(left, 8, -10, -(fm.height() + 10));
+}
+
+std::int64_t HistoryChart::maximum() const
+{
+    std::int64_t most = 1;
+    for (const counting::HistoryPoint &p : m_points)
+        most = std::max(most, p.total());
+    return most;
+}
+
 void HistoryChart::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF area = QRectF(rect()).adjusted(8, 8, -8, -8);
     painter.fillRect(rect(), palette().color(QPalette::Base));
     if (m_points.empty())
         return;
-    std::int64_t most = 1;
-    for (const counting::HistoryPoint &p : m_points)
-        most = std::max(most, p.total());
+    const QRectF area = plotArea();
+    const std::int64_t most = maximum();
     const auto x = [&](std::size_t i) {
         return m_points.size() == 1 ? area.center().x()
                                     : area.left() + area.width() * double(i) / double(m_points.size() - 1);
     };
     const auto y = [&](std::int64_t v) { return area.bottom() - area.height() * double(v) / double(most); };
+
+    // The scale: 0, half and the most lines, with faint lines across.
+    const QFontMetricsF fm(font());
+    const QColor text = palette().color(QPalette::Text);
+    QColor faint = text;
+    faint.setAlpha(40);
+    for (const std::int64_t v : {std::int64_t(0), most / 2, most}) {
+        const double at = y(v);
+        painter.setPen(QPen(faint, 1));
+        painter.drawLine(QPointF(area.left(), at), QPointF(area.right(), at));
+        painter.setPen(text);
+        const QString label = QLocale().toString(qlonglong(v));
+        painter.drawText(QRectF(0, at - fm.height() / 2, area.left() - 6, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
+                         label);
+    }
+    // The dates of the first, middle and last commits below.
+    const auto day = [&](std::size_t i) { return report::qtext(m_points[i].date.substr(0, 10)); };
+    const double below = area.bottom() + 4;
+    painter.drawText(QRectF(area.left(), below, area.width() / 3, fm.height()), Qt::AlignLeft, day(0));
+    if (m_points.size() > 2)
+        painter.drawText(QRectF(area.left() + area.width() / 3, below, area.width() / 3, fm.height()), Qt::AlignHCenter,
+                         day(m_points.size() / 2));
+    if (m_points.size() > 1)
+        painter.drawText(QRectF(area.right() - area.width() / 3, below, area.width() / 3, fm.height()), Qt::AlignRight,
+                         day(m_points.size() - 1));
+
     QPainterPath method, all;
     method.moveTo(x(0), area.bottom());
     all.moveTo(x(0), area.bottom());
@@ -100,11 +152,10 @@ void HistoryChart::paintEvent(QPaintEvent *)
     }
     method.lineTo(x(m_points.size() - 1), area.bottom());
     all.lineTo(x(m_points.size() - 1), area.bottom());
-    QColor other = palette().color(QPalette::Mid);
-    painter.fillPath(all, other);
+    painter.fillPath(all, otherLinesColour());
     painter.fillPath(method, palette().color(QPalette::Highlight));
     if (m_picked >= 0) {
-        painter.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DashLine));
+        painter.setPen(QPen(text, 1, Qt::DashLine));
         painter.drawLine(QPointF(x(std::size_t(m_picked)), area.top()), QPointF(x(std::size_t(m_picked)), area.bottom()));
     }
     if (hasFocus()) {
@@ -117,9 +168,9 @@ void HistoryChart::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_points.size() < 2)
         return;
-    const double left = 8;
-    const double width = std::max(1.0, double(this->width()) - 16);
-    const double at = (event->position().x() - left) / width * double(m_points.size() - 1);
+    const QRectF area = plotArea();
+    const double width = std::max(1.0, area.width());
+    const double at = (event->position().x() - area.left()) / width * double(m_points.size() - 1);
     pick(int(std::lround(at)));
 }
 
@@ -175,7 +226,14 @@ WinHistory::WinHistory(std::filesystem::path folder, QWidget *parent)
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setTabKeyNavigation(false);
     m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setWordWrap(false);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
+    m_table->setTextElideMode(Qt::ElideMiddle);
+    // Names and the file take the room; numbers and dates what they need.
+    QHeaderView *columns = m_table->horizontalHeader();
+    columns->setStretchLastSection(false);
+    for (int c = 0; c < m_table->columnCount(); ++c)
+        columns->setSectionResizeMode(c, c == 2 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
     layout->addWidget(m_table, 3);
 
     auto *bottom = new QHBoxLayout;

@@ -48,6 +48,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    QColor otherLinesColour() const;
+    QRectF plotArea() const;
+    std::int64_t maximum() const;
+
     std::vector<counting::HistoryPoint> m_points;
     int m_picked = -1;
 };
