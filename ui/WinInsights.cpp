@@ -122,6 +122,7 @@ void setUpTable(QTableView *table, std::initializer_list<int> textChars)
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setTabKeyNavigation(false);
     table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideMiddle); // a path keeps its start and its file name
     table->verticalHeader()->hide();
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
@@ -137,18 +138,71 @@ void setUpTable(QTableView *table, std::initializer_list<int> textChars)
 
 } // namespace
 
+namespace {
+
+QString count(qint64 n)
+{
+    return QLocale().toString(n);
+}
+
+// "1 line", "2 lines", numbers as the locale writes them.
+QString linesText(qint64 n)
+{
+    return count(n) + (n == 1 ? QStringLiteral(" line") : QStringLiteral(" lines"));
+}
+
+} // namespace
+
 WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std::optional<std::size_t> fileIndex,
                          QWidget *parent)
-    : QWidget(parent, Qt::Window), m_results(std::move(results))
+    : QWidget(parent, Qt::Window), m_results(std::move(results)), m_fileIndex(fileIndex)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("winInsights"));
+    auto *layout = new QVBoxLayout(this);
+    const counting::CategoryCounts counts = addHeading(layout);
+    addLegend(layout, counts);
+    addCopiedLine(layout);
 
+    m_tabs = new QTabWidget(this);
+    m_tabs->setAccessibleName(QStringLiteral("Members, owners or copies"));
+    m_tabs->addTab(makeMembersTab(), QStringLiteral("&Members"));
+    m_tabs->addTab(makeOwnersTab(), QStringLiteral("&Owners"));
+    m_tabs->addTab(makeCopiesTab(), QStringLiteral("&Copies"));
+    layout->addWidget(m_tabs, 1);
+
+    // The copies of the selected member: a few named, at most three lines,
+    // so a large group never squeezes the table; all of them in the tooltip.
+    m_twins = new QLabel(this);
+    m_twins->setAccessibleName(QStringLiteral("Copies of the selected member"));
+    m_twins->setWordWrap(true);
+    m_twins->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_twins->setMaximumHeight(m_twins->fontMetrics().lineSpacing() * 3 + 4);
+    layout->addWidget(m_twins);
+
+    auto *bottom = new QHBoxLayout;
+    m_count = new QLabel(this);
+    m_count->setAccessibleName(QStringLiteral("Members shown"));
+    bottom->addWidget(m_count, 1);
+    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close->setAccessibleName(QStringLiteral("Close"));
+    m_close->setAutoDefault(false);
+    bottom->addWidget(m_close);
+    layout->addLayout(bottom);
+    connectParts();
+
+    updateCount();
+    resize(900, 620);
+    m_table->setFocus();
+}
+
+counting::CategoryCounts WinInsights::addHeading(QVBoxLayout *layout)
+{
     counting::CategoryCounts counts;
     QString what;
     QString state;
-    if (fileIndex && m_results && *fileIndex < m_results->files.size()) {
-        const report::FileEntry &f = m_results->files[*fileIndex];
+    if (m_fileIndex && m_results && *m_fileIndex < m_results->files.size()) {
+        const report::FileEntry &f = m_results->files[*m_fileIndex];
         what = counting::visibleText(report::qtext(f.name));
         if (f.structure)
             counts = f.structure->categories;
@@ -157,26 +211,31 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
                               : QStringLiteral("This file could not be read: %1"))
                         .arg(report::qtext(f.reason));
         else
-            state = QStringLiteral("%1 · %2 lines counted").arg(counting::visibleText(report::qtext(f.relativePath))).arg(f.counts.total());
+            state = QStringLiteral("%1 · %2 counted")
+                        .arg(counting::visibleText(report::qtext(f.relativePath)), linesText(f.counts.total()));
     } else if (m_results) {
         what = QStringLiteral("All files");
         counts = report::categoryTotals(*m_results);
-        state = QStringLiteral("%1 files · %2 lines counted").arg(m_results->filesProcessed).arg(m_results->totals.lines);
+        state = QStringLiteral("%1 · %2 counted")
+                    .arg(m_results->filesProcessed == 1 ? QStringLiteral("1 file")
+                                                        : count(m_results->filesProcessed) + QStringLiteral(" files"),
+                         linesText(m_results->totals.lines));
     }
     setWindowTitle(QStringLiteral("Insights - %1").arg(what));
-
-    auto *layout = new QVBoxLayout(this);
     m_heading = new QLabel(this);
     m_heading->setText(QStringLiteral("<b>%1</b><br>%2").arg(what.toHtmlEscaped(), state.toHtmlEscaped()));
     m_heading->setTextFormat(Qt::RichText);
     m_heading->setAccessibleName(QStringLiteral("What is shown"));
     m_heading->setWordWrap(true);
     layout->addWidget(m_heading);
-
     m_bar = new CategoryBar(this);
     m_bar->setCounts(counts);
     layout->addWidget(m_bar);
+    return counts;
+}
 
+void WinInsights::addLegend(QVBoxLayout *layout, const counting::CategoryCounts &counts)
+{
     auto *legend = new QGridLayout;
     legend->setHorizontalSpacing(12);
     legend->setVerticalSpacing(2);
@@ -189,15 +248,18 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
             legend->addWidget(new Swatch(Category(i), this), i, 0);
         auto *name = new QLabel(total ? QStringLiteral("<b>Total</b>") : title, this);
         legend->addWidget(name, i, 1);
-        m_figures[i][0] = numberLabel(QStringLiteral("%1 lines").arg(n), title + QStringLiteral(" lines"), this);
+        m_figures[i][0] = numberLabel(linesText(n), title + QStringLiteral(" lines"), this);
         m_figures[i][1] = numberLabel(report::qtext(report::percentText(n, all)), title + QStringLiteral(" share"), this);
         legend->addWidget(m_figures[i][0], i, 2);
         legend->addWidget(m_figures[i][1], i, 3);
     }
     legend->setColumnStretch(4, 1);
     layout->addLayout(legend);
+}
 
-    // Copied code: members alike but for names and literals.
+// Copied code: members alike but for names and literals.
+void WinInsights::addCopiedLine(QVBoxLayout *layout)
+{
     m_copies = report::findDuplicates(*m_results);
     for (std::size_t g = 0; g < m_copies.groups.size(); ++g) {
         for (const report::MemberEntry &e : m_copies.groups[g].members)
@@ -206,17 +268,17 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
     m_copied = new QLabel(this);
     m_copied->setAccessibleName(QStringLiteral("Copied code"));
     m_copied->setWordWrap(true);
-    if (!fileIndex) {
+    if (!m_fileIndex) {
         m_copied->setText(m_copies.groups.empty()
                               ? QStringLiteral("Copied code: none (no two members of %1 or more code lines are alike "
                                                "but for names and literals)")
                                     .arg(m_copies.minLines)
-                              : QStringLiteral("Copied code: %1 (members of %2 or more code lines alike but for names "
-                                               "and literals)")
+                              : QStringLiteral("Copied code: %1, among members of %2 or more code lines alike but for "
+                                               "names and literals")
                                     .arg(report::qtext(report::duplicateSummaryText(m_copies)))
                                     .arg(m_copies.minLines));
     } else {
-        const report::FileEntry *shown = &m_results->files[*fileIndex];
+        const report::FileEntry *shown = &m_results->files[*m_fileIndex];
         qint64 copied = 0;
         qint64 lines = 0;
         if (shown->structure) {
@@ -232,21 +294,26 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
                                             .arg(m_copies.minLines)
                                       : QStringLiteral("Copied code: %1 of this file's members (%2 code lines) have "
                                                        "copies alike but for names and literals")
-                                            .arg(copied)
-                                            .arg(lines));
+                                            .arg(count(copied), count(lines)));
     }
     layout->addWidget(m_copied);
+}
 
-    m_filter = new QLineEdit(this);
+// The members, with their filter: the filter is the members' own.
+QWidget *WinInsights::makeMembersTab()
+{
+    auto *page = new QWidget(this);
+    auto *box = new QVBoxLayout(page);
+    box->setContentsMargins(0, 4, 0, 0);
+    m_filter = new QLineEdit(page);
     m_filter->setPlaceholderText(QStringLiteral("Filter members by name, owner or file"));
     m_filter->setAccessibleName(QStringLiteral("Filter members"));
     m_filter->setClearButtonEnabled(true);
-    layout->addWidget(m_filter);
-
+    box->addWidget(m_filter);
     // The members are gathered, sorted and filtered on a worker thread; the
     // table fills when they are ready.
-    m_model = new MemberTableModel(m_results, fileIndex, this);
-    m_table = new QTableView(this);
+    m_model = new MemberTableModel(m_results, m_fileIndex, this);
+    m_table = new QTableView(page);
     m_table->setAccessibleName(QStringLiteral("Members"));
     m_table->setModel(m_model);
     m_table->horizontalHeader()->setSortIndicator(MemberTableModel::Code, Qt::DescendingOrder);
@@ -260,22 +327,18 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
         if (firstClick && MemberTableModel::isNumberColumn(section) && order == Qt::AscendingOrder)
             header->setSortIndicator(section, Qt::DescendingOrder);
     });
-    setUpTable(m_table, {26, 20, 11});
-    // The members, and beside them the same grouped by owner.
-    m_tabs = new QTabWidget(this);
-    m_tabs->setAccessibleName(QStringLiteral("Members, owners or copies"));
-    m_tabs->addTab(m_table, QStringLiteral("&Members"));
-    const std::vector<report::OwnerEntry> owners = [&] {
-        std::vector<report::OwnerEntry> all = report::ownerTable(*m_results, &m_copies);
-        if (!fileIndex)
-            return all;
-        std::vector<report::OwnerEntry> mine;
-        for (report::OwnerEntry &o : all) {
-            if (o.file == &m_results->files[*fileIndex])
-                mine.push_back(std::move(o));
-        }
-        return mine;
-    }();
+    setUpTable(m_table, {20, 18, 11});
+    box->addWidget(m_table, 1);
+    return page;
+}
+
+// The members grouped by owner.
+QWidget *WinInsights::makeOwnersTab()
+{
+    std::vector<report::OwnerEntry> owners = report::ownerTable(*m_results, &m_copies);
+    if (m_fileIndex)
+        std::erase_if(owners, [&](const report::OwnerEntry &o) { return o.file != &m_results->files[*m_fileIndex]; });
+    m_ownerCount = qint64(owners.size());
     m_owners = new QTableWidget(int(owners.size()), 7, this);
     m_owners->setAccessibleName(QStringLiteral("Owners"));
     m_owners->setHorizontalHeaderLabels({QStringLiteral("Owner"), QStringLiteral("Members"),
@@ -293,47 +356,37 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
         m_owners->setItem(r, 6, new QTableWidgetItem(
                                     counting::visibleText(report::qtext(report::displayPath(*m_results, *o.file)))));
     }
-    setUpTable(m_owners, {26});
+    setUpTable(m_owners, {22});
     m_owners->setSortingEnabled(true);
     m_owners->sortByColumn(2, Qt::DescendingOrder);
-    m_tabs->addTab(m_owners, QStringLiteral("&Owners"));
+    return m_owners;
+}
 
-    // The groups of copies, largest redundancy first, a row for each member
-    // (for one file, the groups its members are in): the order is what the
-    // table tells, so it is not sorted by column.
+// The groups of copies, largest redundancy first, a row for each member
+// (for one file, the groups its members are in): the order is what the
+// table tells, so it is not sorted by column.
+QWidget *WinInsights::makeCopiesTab()
+{
     for (std::size_t g = 0; g < m_copies.groups.size(); ++g) {
         const std::vector<report::MemberEntry> &members = m_copies.groups[g].members;
-        const bool mine = !fileIndex || std::any_of(members.begin(), members.end(), [&](const report::MemberEntry &e) {
-            return e.file == &m_results->files[*fileIndex];
+        const bool mine = !m_fileIndex || std::any_of(members.begin(), members.end(), [&](const report::MemberEntry &e) {
+            return e.file == &m_results->files[*m_fileIndex];
         });
         if (!mine)
             continue;
         m_copyRows.insert(m_copyRows.end(), members.begin(), members.end());
         m_copyGroups.insert(m_copyGroups.end(), members.size(), g);
+        ++m_copyGroupCount;
     }
     m_copyTable = new QTableView(this);
     m_copyTable->setAccessibleName(QStringLiteral("Copies"));
     m_copyTable->setModel(new CopiesModel(*m_results, m_copies, m_copyRows, m_copyGroups, m_copyTable));
-    setUpTable(m_copyTable, {0, 0, 26, 20, 11});
-    m_tabs->addTab(m_copyTable, QStringLiteral("&Copies"));
-    layout->addWidget(m_tabs, 1);
+    setUpTable(m_copyTable, {0, 0, 18, 16, 10});
+    return m_copyTable;
+}
 
-    m_twins = new QLabel(this);
-    m_twins->setAccessibleName(QStringLiteral("Copies of the selected member"));
-    m_twins->setWordWrap(true);
-    m_twins->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_twins);
-
-    auto *bottom = new QHBoxLayout;
-    m_count = new QLabel(this);
-    m_count->setAccessibleName(QStringLiteral("Members shown"));
-    bottom->addWidget(m_count, 1);
-    m_close = new QPushButton(QStringLiteral("Close"), this);
-    m_close->setAccessibleName(QStringLiteral("Close"));
-    m_close->setAutoDefault(false);
-    bottom->addWidget(m_close);
-    layout->addLayout(bottom);
-
+void WinInsights::connectParts()
+{
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_filter, &QLineEdit::textChanged, m_model, &MemberTableModel::setFilterText);
     connect(m_model, &MemberTableModel::rowsReady, this, [this] {
@@ -346,7 +399,7 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { showCopiesOf(current.row()); });
     // The copies named below the tabs are those of the member selected in
-    // the tab shown.
+    // the tab shown; the line at the bottom counts what the tab lists.
     connect(m_copyTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { showCopiesOf(copyRowAt(current.row())); });
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
@@ -354,20 +407,18 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
             showCopiesOf(copyRowAt(m_copyTable->currentIndex().row()));
         else
             showCopiesOf(m_table->currentIndex().row());
+        updateCount();
     });
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc, &QShortcut::activated, this, &QWidget::close);
     auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     connect(find, &QShortcut::activated, this, [this] {
+        m_tabs->setCurrentIndex(0);
         m_filter->setFocus(Qt::ShortcutFocusReason);
         m_filter->selectAll();
     });
     setTabOrder(m_filter, m_table);
     setTabOrder(m_table, m_close);
-
-    updateCount();
-    resize(900, 620);
-    m_table->setFocus();
 }
 
 const report::MemberEntry *WinInsights::copyRowAt(int row) const
@@ -392,24 +443,31 @@ void WinInsights::showCopiesOf(const report::MemberEntry *e)
     }
     // The first few by name; a large group's other members are counted
     // (the Copies tab lists them all).
-    constexpr int kNamed = 8;
+    constexpr int kNamed = 3;
+    constexpr int kInTooltip = 40;
     const std::vector<report::MemberEntry> &members = m_copies.groups[group->second].members;
     QStringList twins;
     for (const report::MemberEntry &t : members) {
         if (t.member == e->member)
             continue;
-        if (twins.size() == kNamed) {
-            twins << QStringLiteral("and %1 more").arg(QLocale().toString(qlonglong(members.size()) - 1 - kNamed));
+        if (twins.size() == kInTooltip)
             break;
-        }
         twins << QStringLiteral("%1.%2 (%3, line %4)")
                      .arg(counting::visibleText(report::qtext(t.owner())), counting::visibleText(report::qtext(t.name())),
-                          counting::visibleText(report::qtext(report::displayPath(*m_results, *t.file))))
-                     .arg(t.member->firstLine);
+                          counting::visibleText(report::qtext(report::displayPath(*m_results, *t.file))),
+                          count(t.member->firstLine));
     }
-    m_twins->setText(QStringLiteral("Copies of %1.%2: %3")
-                         .arg(counting::visibleText(report::qtext(e->owner())),
-                              counting::visibleText(report::qtext(e->name())), twins.join(QStringLiteral("; "))));
+    const qint64 others = qint64(members.size()) - 1;
+    const QString name = QStringLiteral("%1.%2").arg(counting::visibleText(report::qtext(e->owner())),
+                                                     counting::visibleText(report::qtext(e->name())));
+    QStringList named = twins.mid(0, kNamed);
+    if (others > kNamed)
+        named << QStringLiteral("and %1 more").arg(count(others - kNamed));
+    m_twins->setText(QStringLiteral("Copies of %1: %2").arg(name, named.join(QStringLiteral("; "))));
+    m_twins->setToolTip(QStringLiteral("Copies of %1:\n%2%3")
+                            .arg(name, twins.join(u'\n'),
+                                 others > kInTooltip ? QStringLiteral("\nand %1 more").arg(count(others - kInTooltip))
+                                                     : QString()));
 }
 
 bool WinInsights::membersPending() const
@@ -424,6 +482,18 @@ QLabel *WinInsights::figure(Category c, int column) const
 
 void WinInsights::updateCount()
 {
+    if (m_tabs && m_tabs->currentWidget() == m_owners) {
+        m_count->setText(m_ownerCount == 1 ? QStringLiteral("1 owner") : count(m_ownerCount) + QStringLiteral(" owners"));
+        return;
+    }
+    if (m_tabs && m_tabs->currentWidget() == m_copyTable) {
+        m_count->setText(m_copyGroupCount == 0 ? QStringLiteral("No copied code")
+                                               : QStringLiteral("%1 with %2 members")
+                                                     .arg(m_copyGroupCount == 1 ? QStringLiteral("1 group")
+                                                                                : count(m_copyGroupCount) + QStringLiteral(" groups"),
+                                                          count(qint64(m_copyRows.size()))));
+        return;
+    }
     const int all = m_model->memberCount();
     const int shown = m_model->rowCount();
     if (m_model->isBusy() && all == 0)

@@ -17,6 +17,7 @@
 class CategoryBar;
 class MemberTableModel;
 class QLabel;
+class QVBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -52,6 +53,13 @@ public:
     bool membersPending() const;
 
 private:
+    counting::CategoryCounts addHeading(QVBoxLayout *layout);
+    void addLegend(QVBoxLayout *layout, const counting::CategoryCounts &counts);
+    void addCopiedLine(QVBoxLayout *layout);
+    QWidget *makeMembersTab();
+    QWidget *makeOwnersTab();
+    QWidget *makeCopiesTab();
+    void connectParts();
     void updateCount();
     // Names the copies of the member in that row of the member table, or
     // of that member.
@@ -60,6 +68,9 @@ private:
     const report::MemberEntry *copyRowAt(int row) const;
 
     std::shared_ptr<const report::RunResults> m_results;
+    std::optional<std::size_t> m_fileIndex; // one file's insights, or the whole run's
+    qint64 m_ownerCount = 0;
+    qint64 m_copyGroupCount = 0;
     CategoryBar *m_bar = nullptr;
     QLabel *m_heading = nullptr;
     QLabel *m_figures[counting::kCategoryCount + 1][2] = {};

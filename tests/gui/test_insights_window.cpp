@@ -508,8 +508,10 @@ void TestInsightsWindow::copiedCodeAndTheCopiesOfTheSelectedMember()
     QCOMPARE(alone->copies()->model()->rowCount(), 0);
 }
 
-// Twelve copies of one method: the selected one names eight of the other
-// eleven and counts the rest; the Copies tab lists all twelve.
+// Twelve copies of one method: the selected one names three of the other
+// eleven and counts the rest (the tooltip names them all), in at most three
+// lines under the table, so the table keeps its room; the Copies tab lists
+// all twelve, and the line at the bottom counts what the tab shown lists.
 void TestInsightsWindow::aLargeGroupNamesAFewCopiesAndCountsTheRest()
 {
     TempTree tree;
@@ -529,8 +531,18 @@ void TestInsightsWindow::aLargeGroupNamesAFewCopiesAndCountsTheRest()
     w->copies()->selectRow(0);
     const QString text = w->copiesOfSelected()->text();
     QVERIFY2(text.startsWith(QStringLiteral("Copies of M0.Run: M1.Run (F01.xojo_code, line 3); ")), qPrintable(text));
-    QCOMPARE(text.count(QStringLiteral(", line ")), 8);
-    QVERIFY2(text.endsWith(QStringLiteral("M8.Run (F08.xojo_code, line 3); and 3 more")), qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral(", line ")), 3);
+    QVERIFY2(text.endsWith(QStringLiteral("M3.Run (F03.xojo_code, line 3); and 8 more")), qPrintable(text));
+    QCOMPARE(w->copiesOfSelected()->toolTip().count(QStringLiteral(", line ")), 11);
+    QVERIFY(w->copiesOfSelected()->maximumHeight() <= w->copiesOfSelected()->fontMetrics().lineSpacing() * 3 + 4);
+    w->tabs()->setCurrentWidget(w->copies());
+    QCOMPARE(w->memberCount()->text(), QStringLiteral("1 group with 12 members"));
+    w->tabs()->setCurrentWidget(w->owners());
+    QCOMPARE(w->memberCount()->text(), QStringLiteral("12 owners"));
+    w->tabs()->setCurrentIndex(0);
+    QCOMPARE(w->memberCount()->text(), QStringLiteral("12 members"));
+    // The filter is the members' own, on their tab.
+    QVERIFY(w->tabs()->widget(0)->isAncestorOf(w->filter()));
 }
 
 // Ctrl+H on a folder in a git repository: the chart has a point per commit,
