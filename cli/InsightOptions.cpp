@@ -1,4 +1,5 @@
 #include "cli/InsightOptions.h"
+#include "output/JsonSchema.h"
 
 #include "core/analysis/Comparison.h"
 #include "output/ComparisonFormats.h"
@@ -6,6 +7,8 @@
 #include "output/OwnerFormats.h"
 
 #include <cstdlib>
+
+namespace key = report::key;
 
 namespace cli {
 
@@ -155,7 +158,7 @@ report::Lines insightOutput(OutputFormat format, const report::RunResults &resul
         return subtotals ? report::withSubtotalBreakdownCsv(*subtotals, std::move(classicLines))
                          : report::withBreakdownCsv(results, std::move(classicLines));
     case OutputFormat::Json:
-        return report::jsonText(json::Value(insightJson(results, opt, std::move(plain))));
+        break; // JSON is made by insightJson and written as it is made
     }
     return classicLines;
 }
@@ -166,11 +169,11 @@ json::Object insightJson(const report::RunResults &results, const InsightOptions
     if (plain.categoriesBefore && opt.breakdown) {
         // A comparison: the categories of the whole run before and after.
         report::addBreakdownJson(results, root);
-        json::Value &comparison = root["comparison"];
+        json::Value &comparison = root[key::comparison];
         if (!comparison.isObject())
             comparison = json::Object{};
         comparison.object().insert_or_assign(
-            "breakdown", report::categoryComparisonJson(*plain.categoriesBefore, report::categoryTotals(results)));
+            key::breakdown, report::categoryComparisonJson(*plain.categoriesBefore, report::categoryTotals(results)));
         return root;
     }
     if (opt.breakdown) {

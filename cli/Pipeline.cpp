@@ -1,4 +1,5 @@
 #include "cli/Pipeline.h"
+#include "output/JsonSchema.h"
 
 #include "core/run/ProjectRun.h"
 #include "core/xojo/ProjectManifest.h"
@@ -11,6 +12,8 @@
 
 #include <filesystem>
 #include <unordered_set>
+
+namespace key = report::key;
 
 namespace fs = std::filesystem;
 
@@ -230,21 +233,6 @@ report::Lines Pipeline::textLines(std::string_view eol) const
     return lines;
 }
 
-json::Object Pipeline::withProjects(json::Object root) const
-{
-    if (!m_grouping || m_grouping->by() != report::GroupBy::Project)
-        return root;
-    json::Value &files = root["files"];
-    if (!files.isArray())
-        return root;
-    json::Array &list = files.array();
-    for (std::size_t i = 0; i < list.size() && i < m_results.files.size(); ++i) {
-        if (list[i].isObject())
-            list[i].object().insert_or_assign("project", projectJson(m_results.files[i]));
-    }
-    return root;
-}
-
 // Made straight from the results, in the output's own JSON type: a run of
 // hundreds of thousands of files writes one such object after the other.
 json::Value Pipeline::projectJson(const report::FileEntry &f) const
@@ -253,24 +241,32 @@ json::Value Pipeline::projectJson(const report::FileEntry &f) const
     return project.empty() ? json::Value() : json::Value(std::move(project));
 }
 
+json::Value Pipeline::filesJson(bool breakdown) const
+{
+    return json::Value::generated([this, breakdown](const auto &add) {
+        for (const report::FileEntry &f : m_results.files)
+            add(fileJson(f, breakdown));
+    });
+}
+
 json::Value Pipeline::fileJson(const report::FileEntry &f, bool breakdown) const
 {
     json::Object o = report::fileJson(m_results, f);
     if (m_grouping && m_grouping->by() == report::GroupBy::Project)
-        o.insert_or_assign("project", projectJson(f));
+        o.insert_or_assign(key::project, projectJson(f));
     if (breakdown)
-        o.insert_or_assign("breakdown",
+        o.insert_or_assign(key::breakdown,
                            report::categoriesJson(f.structure ? f.structure->categories : counting::CategoryCounts{}));
     return json::Value(std::move(o));
 }
 
-json::Object Pipeline::jsonRoot(bool withFiles) const
+json::Object Pipeline::jsonRoot() const
 {
-    json::Object root = withProjects(report::resultsJson(m_results, withFiles));
+    json::Object root = report::resultsJson(m_results);
     if (m_grouping)
-        root.insert_or_assign("subtotals", report::subtotalJson(report::subtotals(m_results, *m_grouping)));
+        root.insert_or_assign(key::subtotals, report::subtotalJson(report::subtotals(m_results, *m_grouping)));
     if (m_comparison)
-        root.insert_or_assign("comparison", report::comparisonJson(*m_comparison));
+        root.insert_or_assign(key::comparison, report::comparisonJson(*m_comparison));
     return root;
 }
 
@@ -292,8 +288,11 @@ report::Lines Pipeline::lines(Format format, std::string_view eol) const
         if (m_grouping)
             return report::subtotalCsvLines(report::subtotals(m_results, *m_grouping));
         return report::csvLines(m_results);
-    case Format::Json:
-        return report::jsonText(json::Value(jsonRoot()));
+    case Format::Json: {
+        json::Object root = jsonRoot();
+        root.insert_or_assign(key::files, filesJson(false));
+        return report::jsonText(json::Value(std::move(root)));
+    }
     case Format::Markdown:
         if (m_comparison)
             return report::comparisonMarkdownLines(*m_comparison);

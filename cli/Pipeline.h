@@ -45,12 +45,13 @@ public:
     // The output, one entry a line; a text report's summary may hold line
     // ends of its own.
     report::Lines lines(Format format, std::string_view eol) const;
-    // The JSON output as an object, before it is written out; withFiles
-    // false leaves "files" empty for fileJson to fill as it is written.
-    json::Object jsonRoot(bool withFiles = true) const;
-    // One file's object in the JSON output; breakdown adds its lines by
-    // category (--breakdown).
-    json::Value fileJson(const report::FileEntry &file, bool breakdown) const;
+    // The JSON output as an object, before it is written out, without its
+    // list of files (filesJson), which is made as it is written.
+    json::Object jsonRoot() const;
+    // The list of files of the JSON output, each object made as it is
+    // written: the file with its project (--by project) and, with breakdown,
+    // its lines by category. The one place a file's JSON is made.
+    json::Value filesJson(bool breakdown) const;
     // The subtotals, when the run was asked for them (--by).
     std::optional<report::Subtotals> subtotals() const;
     // The earlier run read by prepare(), when there is one (--compare).
@@ -63,7 +64,7 @@ private:
     void takeManifests(std::span<const counting::ProjectFile> files, std::span<const counting::FileOutcome> outcomes,
                        int input);
     report::Lines textLines(std::string_view eol) const;
-    json::Object withProjects(json::Object root) const;
+    json::Value fileJson(const report::FileEntry &file, bool breakdown) const;
     // The project a file belongs to (--by project), or null.
     json::Value projectJson(const report::FileEntry &file) const;
 

@@ -14,6 +14,7 @@
 // output that cannot be written.
 
 #include "Version.h"
+#include "output/JsonSchema.h"
 #include "cli/Console.h"
 #include "cli/InsightOptions.h"
 #include "cli/Options.h"
@@ -47,6 +48,8 @@
 #elif defined(_WIN32)
 #include <io.h>
 #endif
+
+namespace key = report::key;
 
 namespace fs = std::filesystem;
 
@@ -576,7 +579,7 @@ int run(int argc, char **argv)
     std::optional<json::Value> document;
     if (opt.format == Format::Json) {
         cli::PlainOutput plain;
-        plain.json = pipeline.jsonRoot(false);
+        plain.json = pipeline.jsonRoot();
         const std::optional<report::Subtotals> subtotals = opt.insight.wanted() ? pipeline.subtotals() : std::nullopt;
         plain.subtotals = subtotals ? &*subtotals : nullptr;
         if (const report::EarlierRun *earlier = pipeline.earlier())
@@ -584,10 +587,7 @@ int run(int argc, char **argv)
         document = opt.insight.wanted() ? cli::insightJson(results, opt.insight, std::move(plain))
                                         : std::move(plain.json);
         const bool breakdown = opt.insight.breakdown;
-        document->object().insert_or_assign("files", json::Value::generated([&results, &pipeline, breakdown](const auto &add) {
-            for (const report::FileEntry &f : results.files)
-                add(pipeline.fileJson(f, breakdown));
-        }));
+        document->object().insert_or_assign(key::files, pipeline.filesJson(opt.insight.breakdown));
     }
     const report::LineProducer jsonLines = [&](const std::function<void(std::string_view)> &line) {
         json::write(*document, line);
@@ -596,15 +596,13 @@ int run(int argc, char **argv)
     report::Lines lines = document ? report::Lines() : pipeline.lines(opt.format, opt.eol);
 
     if (opt.insight.wanted() && !document) {
+        // JSON is the document above: only text, CSV and Markdown come here.
         const auto format = opt.format == Format::Csv ? cli::OutputFormat::Csv
-            : opt.format == Format::Json              ? cli::OutputFormat::Json
             : opt.format == Format::Markdown          ? cli::OutputFormat::Markdown
                                                       : cli::OutputFormat::Text;
         const std::optional<report::Subtotals> subtotals = pipeline.subtotals();
         cli::PlainOutput plain;
         plain.lines = std::move(lines);
-        if (format == cli::OutputFormat::Json)
-            plain.json = pipeline.jsonRoot();
         plain.subtotals = subtotals ? &*subtotals : nullptr;
         if (const report::EarlierRun *earlier = pipeline.earlier())
             plain.categoriesBefore = earlier->categories;

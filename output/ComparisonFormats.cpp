@@ -1,4 +1,5 @@
 #include "output/ComparisonFormats.h"
+#include "output/JsonSchema.h"
 
 #include "core/walk/NativeFiles.h"
 #include "core/walk/WholeFile.h"
@@ -70,7 +71,7 @@ std::string fileCountsLine(const Comparison &c, std::string_view arrow)
 
 json::Object countsJson(const RunTotals &t)
 {
-    return {{"code", std::int64_t(t.code)}, {"comment", std::int64_t(t.comment)}, {"total", std::int64_t(t.lines)}};
+    return {{key::code, std::int64_t(t.code)}, {key::comment, std::int64_t(t.comment)}, {key::total, std::int64_t(t.lines)}};
 }
 
 json::Value optionalCountsJson(const std::optional<RunTotals> &t)
@@ -81,7 +82,7 @@ json::Value optionalCountsJson(const std::optional<RunTotals> &t)
 json::Object groupSideJson(const Group &g)
 {
     json::Object o = countsJson(g.counts);
-    o.insert_or_assign("files", std::int64_t(g.files));
+    o.insert_or_assign(key::files, std::int64_t(g.files));
     return o;
 }
 
@@ -169,7 +170,7 @@ std::optional<EarlierRun> parseEarlierRun(std::string_view text, std::string *er
         return fail("it is not the JSON output of tallywick-cli (no object at the top)");
     const json::Object &root = doc->toObject();
 
-    if (const json::Value *version = member(root, "formatVersion")) {
+    if (const json::Value *version = member(root, key::formatVersion)) {
         const auto v = count(*version);
         if (!v || *v < 1)
             return fail("its formatVersion is not a whole number from 1 up");
@@ -179,7 +180,7 @@ std::optional<EarlierRun> parseEarlierRun(std::string_view text, std::string *er
     }
 
     EarlierRun run;
-    const json::Value *folders = member(root, "folders");
+    const json::Value *folders = member(root, key::folders);
     if (folders && folders->isArray()) {
         for (const json::Value &f : folders->toArray()) {
             if (!f.isString())
@@ -188,11 +189,11 @@ std::optional<EarlierRun> parseEarlierRun(std::string_view text, std::string *er
         }
     } else if (folders) {
         return fail("its \"folders\" is not a list");
-    } else if (root.contains("folder") && (*doc)["folder"].isString()) {
-        run.folders.push_back((*doc)["folder"].toString());
+    } else if (root.contains(key::folder) && (*doc)[key::folder].isString()) {
+        run.folders.push_back((*doc)[key::folder].toString());
     }
 
-    const json::Value &files = (*doc)["files"];
+    const json::Value &files = (*doc)[key::files];
     if (!files.isArray())
         return fail("it is not the JSON output of tallywick-cli (no \"files\" list)");
     const json::Array &list = files.toArray();
@@ -204,41 +205,41 @@ std::optional<EarlierRun> parseEarlierRun(std::string_view text, std::string *er
             return fail(where + " is not an object");
         const json::Value &o = list[i];
         EarlierFile f;
-        const json::Value &rel = o["relativePath"];
+        const json::Value &rel = o[key::relativePath];
         if (!rel.isString() || rel.toString().empty())
             return fail(where + " has no \"relativePath\" text");
         f.relativePath = rel.toString();
-        f.name = o["name"].isString() ? o["name"].toString() : std::string(lastPart(f.relativePath));
-        const auto code = count(o["code"]);
-        const auto comment = count(o["comment"]);
-        const auto total = count(o["total"]);
+        f.name = o[key::name].isString() ? o[key::name].toString() : std::string(lastPart(f.relativePath));
+        const auto code = count(o[key::code]);
+        const auto comment = count(o[key::comment]);
+        const auto total = count(o[key::total]);
         if (!code || !comment || !total)
             return fail(where + " lacks a whole \"code\", \"comment\" or \"total\" count");
         f.counts = {*code, *comment, *total};
-        const json::Value &folder = o["folder"];
+        const json::Value &folder = o[key::folder];
         if (folder.isString() && run.folders.size() > 1) {
             const auto at = std::find(run.folders.begin(), run.folders.end(), folder.toString());
             if (at == run.folders.end())
                 return fail(where + " names a folder that \"folders\" does not list");
             f.input = static_cast<int>(at - run.folders.begin());
         }
-        f.project = o["project"].toString();
+        f.project = o[key::project].toString();
         const std::string k = comparisonKey(f.input, f.relativePath);
         if (!seen.insert(k).second)
             return fail("it lists '" + f.relativePath + "' twice");
         run.files.push_back(std::move(f));
     }
-    const auto processed = count((*doc)["filesProcessed"]);
+    const auto processed = count((*doc)[key::filesProcessed]);
     run.filesProcessed = processed ? *processed : static_cast<std::int64_t>(run.files.size());
     // Lines by category, when the run was written with them: all six with
     // whole counts, or none at all.
-    const json::Value &breakdown = (*doc)["totals"]["breakdown"];
+    const json::Value &breakdown = (*doc)[key::totals][key::breakdown];
     counting::CategoryCounts categories;
     bool whole = breakdown.isObject() && !breakdown.toObject().empty();
     for (int i = 0; i < counting::kCategoryCount && whole; ++i) {
         const json::Value &c = breakdown[counting::categoryKey(counting::Category(i))];
-        const auto code = count(c["code"]);
-        const auto comment = count(c["comment"]);
+        const auto code = count(c[key::code]);
+        const auto comment = count(c[key::comment]);
         whole = code && comment;
         if (whole) {
             categories.code[std::size_t(i)] = *code;
@@ -360,44 +361,44 @@ json::Object comparisonJson(const Comparison &c)
     files.reserve(c.files.size());
     for (const FileChange &f : c.files) {
         files.emplace_back(json::Object{
-            {"name", f.name},
-            {"relativePath", f.relativePath},
-            {"folder", f.folder},
-            {"status", statusName(f.status)},
-            {"before", optionalCountsJson(f.before)},
-            {"after", optionalCountsJson(f.after)},
-            {"diff", countsJson(difference(f.before.value_or(RunTotals{}), f.after.value_or(RunTotals{})))},
+            {key::name, f.name},
+            {key::relativePath, f.relativePath},
+            {key::folder, f.folder},
+            {key::status, statusName(f.status)},
+            {key::before, optionalCountsJson(f.before)},
+            {key::after, optionalCountsJson(f.after)},
+            {key::diff, countsJson(difference(f.before.value_or(RunTotals{}), f.after.value_or(RunTotals{})))},
         });
     }
     json::Object before = countsJson(c.before);
-    before.insert_or_assign("files", std::int64_t(c.filesBefore));
+    before.insert_or_assign(key::files, std::int64_t(c.filesBefore));
     json::Object after = countsJson(c.after);
-    after.insert_or_assign("files", std::int64_t(c.filesAfter));
+    after.insert_or_assign(key::files, std::int64_t(c.filesAfter));
     json::Object diff = countsJson(difference(c.before, c.after));
-    diff.insert_or_assign("files", std::int64_t(c.filesAfter - c.filesBefore));
+    diff.insert_or_assign(key::files, std::int64_t(c.filesAfter - c.filesBefore));
     json::Object o{
-        {"before", c.earlierPath},
-        {"files", std::move(files)},
-        {"totals", json::Object{{"before", std::move(before)}, {"after", std::move(after)}, {"diff", std::move(diff)}}},
-        {"added", std::int64_t(c.added)},
-        {"removed", std::int64_t(c.removed)},
-        {"changed", std::int64_t(c.changed)},
-        {"unchanged", std::int64_t(c.unchanged)},
+        {key::before, c.earlierPath},
+        {key::files, std::move(files)},
+        {key::totals, json::Object{{key::before, std::move(before)}, {key::after, std::move(after)}, {key::diff, std::move(diff)}}},
+        {key::added, std::int64_t(c.added)},
+        {key::removed, std::int64_t(c.removed)},
+        {key::changed, std::int64_t(c.changed)},
+        {key::unchanged, std::int64_t(c.unchanged)},
     };
     if (c.by) {
         json::Array groups;
         for (const GroupChange &g : c.groups) {
             json::Object d = countsJson(difference(g.before.counts, g.after.counts));
-            d.insert_or_assign("files", std::int64_t(g.after.files - g.before.files));
+            d.insert_or_assign(key::files, std::int64_t(g.after.files - g.before.files));
             groups.emplace_back(json::Object{
-                {"name", g.after.name},
-                {"kind", groupKindName(g.after.kind)},
-                {"before", groupSideJson(g.before)},
-                {"after", groupSideJson(g.after)},
-                {"diff", std::move(d)},
+                {key::name, g.after.name},
+                {key::kind, groupKindName(g.after.kind)},
+                {key::before, groupSideJson(g.before)},
+                {key::after, groupSideJson(g.after)},
+                {key::diff, std::move(d)},
             });
         }
-        o.insert_or_assign("subtotals", json::Object{{"by", groupByName(*c.by)}, {"groups", std::move(groups)}});
+        o.insert_or_assign(key::subtotals, json::Object{{key::by, groupByName(*c.by)}, {key::groups, std::move(groups)}});
     }
     return o;
 }
@@ -425,10 +426,10 @@ json::Object categoryComparisonJson(const counting::CategoryCounts &before, cons
     for (int i = 0; i < counting::kCategoryCount; ++i) {
         const auto at = std::size_t(i);
         const auto side = [at](const counting::CategoryCounts &c) {
-            return json::Object{{"code", std::int64_t(c.code[at])}, {"comment", std::int64_t(c.comment[at])}};
+            return json::Object{{key::code, std::int64_t(c.code[at])}, {key::comment, std::int64_t(c.comment[at])}};
         };
         o.insert_or_assign(std::string(counting::categoryKey(counting::Category(i))),
-                           json::Object{{"before", side(before)}, {"after", side(after)}});
+                           json::Object{{key::before, side(before)}, {key::after, side(after)}});
     }
     return o;
 }

@@ -1,4 +1,5 @@
 #include "output/DuplicateFormats.h"
+#include "output/JsonSchema.h"
 
 #include "output/InsightFormats.h"
 #include "output/ResultFormats.h"
@@ -109,28 +110,28 @@ void addDuplicatesJson(const RunResults &results, const Duplicates &d, json::Obj
         json::Array members;
         for (const MemberEntry &e : g.members) {
             members.emplace_back(json::Object{
-                {"owner", e.owner()},
-                {"name", e.name()},
-                {"kind", counting::memberKindName(e.member->kind)},
-                {"code", std::int64_t(e.member->code)},
-                {"line", std::int64_t(e.member->firstLine)},
-                {"relativePath", e.file->relativePath},
-                {"folder", results.inputs.at(std::size_t(e.file->input)).path},
+                {key::owner, e.owner()},
+                {key::name, e.name()},
+                {key::kind, counting::memberKindName(e.member->kind)},
+                {key::code, std::int64_t(e.member->code)},
+                {key::line, std::int64_t(e.member->firstLine)},
+                {key::relativePath, e.file->relativePath},
+                {key::folder, results.inputs.at(std::size_t(e.file->input)).path},
             });
         }
         groups.emplace_back(json::Object{
-            {"codeLines", g.codeLines},
-            {"redundantLines", g.redundantLines()},
-            {"members", std::move(members)},
+            {key::codeLines, g.codeLines},
+            {key::redundantLines, g.redundantLines()},
+            {key::members, std::move(members)},
         });
     }
-    root.insert_or_assign("duplicates", json::Object{
-                                            {"minLines", d.minLines},
-                                            {"groups", std::move(groups)},
-                                            {"groupCount", std::int64_t(d.groups.size())},
-                                            {"members", d.members},
-                                            {"redundantLines", d.redundantLines},
-                                            {"methodCode", d.methodCode},
+    root.insert_or_assign(key::duplicates, json::Object{
+                                            {key::minLines, d.minLines},
+                                            {key::groups, std::move(groups)},
+                                            {key::groupCount, std::int64_t(d.groups.size())},
+                                            {key::members, d.members},
+                                            {key::redundantLines, d.redundantLines},
+                                            {key::methodCode, d.methodCode},
                                         });
 }
 

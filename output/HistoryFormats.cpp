@@ -1,4 +1,5 @@
 #include "output/HistoryFormats.h"
+#include "output/JsonSchema.h"
 
 #include "output/InsightFormats.h"
 #include "output/ReportLayout.h"
@@ -57,7 +58,7 @@ json::Array unreadableJson(const std::vector<counting::UnreadableVersion> &unrea
     json::Array out;
     for (const counting::UnreadableVersion &u : unreadable)
         out.emplace_back(json::Object{
-            {"relativePath", u.path}, {"object", u.object}, {"commit", u.commit}, {"reason", u.reason}});
+            {key::relativePath, u.path}, {key::object, u.object}, {key::commit, u.commit}, {key::reason, u.reason}});
     return out;
 }
 
@@ -132,25 +133,25 @@ json::Object historyJson(const counting::History &h, const std::string &folder, 
     commits.reserve(h.points.size());
     for (const counting::HistoryPoint &p : h.points) {
         json::Object o{
-            {"commit", p.commit}, {"date", p.date},       {"files", p.files},
-            {"code", p.code},     {"comment", p.comment}, {"total", p.total()},
+            {key::commit, p.commit}, {key::date, p.date},       {key::files, p.files},
+            {key::code, p.code},     {key::comment, p.comment}, {key::total, p.total()},
         };
         if (categories)
-            o.insert_or_assign("breakdown", categoriesJson(p.categories));
+            o.insert_or_assign(key::breakdown, categoriesJson(p.categories));
         commits.emplace_back(std::move(o));
     }
     return json::Object{
-        {"formatVersion", kJsonFormatVersion},
-        {"folder", folder},
-        {"history",
+        {key::formatVersion, kJsonFormatVersion},
+        {key::folder, folder},
+        {key::history,
          json::Object{
-             {"commits", std::move(commits)},
-             {"shallow", h.shallow},
-             {"links", h.links},
-             {"submodules", h.submodules},
-             {"complete", h.status == counting::History::Status::Complete},
-             {"notInHead", stringArray(h.notInHead)},
-             {"unreadable", unreadableJson(h.unreadable)},
+             {key::commits, std::move(commits)},
+             {key::shallow, h.shallow},
+             {key::links, h.links},
+             {key::submodules, h.submodules},
+             {key::complete, h.status == counting::History::Status::Complete},
+             {key::notInHead, stringArray(h.notInHead)},
+             {key::unreadable, unreadableJson(h.unreadable)},
          }},
     };
 }
@@ -232,30 +233,30 @@ json::Object hotspotJson(const counting::Hotspots &h, const std::string &folder,
     for (std::size_t i = 0; i < shownHotspots(h, top); ++i) {
         const counting::Hotspot &m = h.members[i];
         members.emplace_back(json::Object{
-            {"owner", m.owner},
-            {"name", m.name},
-            {"kind", counting::memberKindName(m.kind)},
-            {"relativePath", m.path},
-            {"line", m.line},
-            {"complexity", m.complexity},
-            {"code", m.code},
-            {"changes", m.changes},
-            {"authors", m.authors},
-            {"lastChanged", m.lastChanged.empty() ? json::Value() : json::Value(m.lastChanged)},
-            {"score", m.score()},
+            {key::owner, m.owner},
+            {key::name, m.name},
+            {key::kind, counting::memberKindName(m.kind)},
+            {key::relativePath, m.path},
+            {key::line, m.line},
+            {key::complexity, m.complexity},
+            {key::code, m.code},
+            {key::changes, m.changes},
+            {key::authors, m.authors},
+            {key::lastChanged, m.lastChanged.empty() ? json::Value() : json::Value(m.lastChanged)},
+            {key::score, m.score()},
         });
     }
     return json::Object{
-        {"formatVersion", kJsonFormatVersion},
-        {"folder", folder},
-        {"hotspots",
+        {key::formatVersion, kJsonFormatVersion},
+        {key::folder, folder},
+        {key::hotspots,
          json::Object{
-             {"members", std::move(members)},
-             {"memberCount", std::int64_t(h.members.size())},
-             {"commits", h.commits},
-             {"shallow", h.shallow},
-             {"complete", h.status == counting::Hotspots::Status::Complete},
-             {"unreadable", unreadableJson(h.unreadable)},
+             {key::members, std::move(members)},
+             {key::memberCount, std::int64_t(h.members.size())},
+             {key::commits, h.commits},
+             {key::shallow, h.shallow},
+             {key::complete, h.status == counting::Hotspots::Status::Complete},
+             {key::unreadable, unreadableJson(h.unreadable)},
          }},
     };
 }

@@ -1,4 +1,5 @@
 #include "output/InsightFormats.h"
+#include "output/JsonSchema.h"
 
 #include "output/ReportLayout.h"
 #include "output/ResultFormats.h"
@@ -293,16 +294,16 @@ json::Object &memberObject(json::Object &o, const std::string &key)
 
 void addSubtotalBreakdownJson(const Subtotals &s, json::Object &root)
 {
-    json::Object &subtotals = memberObject(root, "subtotals");
-    json::Value &groups = subtotals["groups"];
+    json::Object &subtotals = memberObject(root, key::subtotals);
+    json::Value &groups = subtotals[key::groups];
     if (groups.isArray()) {
         json::Array &list = groups.array();
         for (std::size_t i = 0; i < list.size() && i < s.groups.size(); ++i) {
             if (list[i].isObject())
-                list[i].object().insert_or_assign("breakdown", categoriesJson(s.groups[i].categories));
+                list[i].object().insert_or_assign(key::breakdown, categoriesJson(s.groups[i].categories));
         }
     }
-    subtotals.insert_or_assign("breakdown", categoriesJson(s.categories));
+    subtotals.insert_or_assign(key::breakdown, categoriesJson(s.categories));
 }
 
 Lines withBreakdownCsv(const RunResults &results, Lines classicCsv)
@@ -347,23 +348,15 @@ json::Object categoriesJson(const CategoryCounts &c)
     json::Object o;
     for (int i = 0; i < kCategoryCount; ++i) {
         o.insert_or_assign(std::string(counting::categoryKey(Category(i))),
-                           json::Object{{"code", std::int64_t(c.code[std::size_t(i)])},
-                                        {"comment", std::int64_t(c.comment[std::size_t(i)])}});
+                           json::Object{{key::code, std::int64_t(c.code[std::size_t(i)])},
+                                        {key::comment, std::int64_t(c.comment[std::size_t(i)])}});
     }
     return o;
 }
 
 void addBreakdownJson(const RunResults &results, json::Object &root)
 {
-    json::Value &files = root["files"];
-    if (files.isArray()) {
-        json::Array &list = files.array();
-        for (std::size_t i = 0; i < list.size() && i < results.files.size(); ++i) {
-            if (list[i].isObject())
-                list[i].object().insert_or_assign("breakdown", categoriesJson(categoriesOf(results.files[i])));
-        }
-    }
-    memberObject(root, "totals").insert_or_assign("breakdown", categoriesJson(categoryTotals(results)));
+    memberObject(root, key::totals).insert_or_assign(key::breakdown, categoriesJson(categoryTotals(results)));
 }
 
 void addMembersJson(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top,
@@ -375,21 +368,21 @@ void addMembersJson(const RunResults &results, const std::vector<MemberEntry> &m
     for (std::size_t i = 0; i < n; ++i) {
         const counting::Member &m = *members[i].member;
         list.emplace_back(json::Object{
-            {"owner", members[i].owner()},
-            {"name", members[i].name()},
-            {"kind", counting::memberKindName(m.kind)},
-            {"code", std::int64_t(m.code)},
-            {"comment", std::int64_t(m.comment)},
-            {"complexity", std::int64_t(m.complexity)},
-            {"line", std::int64_t(m.firstLine)},
-            {"relativePath", members[i].file->relativePath},
-            {"folder", results.inputs.at(std::size_t(members[i].file->input)).path},
+            {key::owner, members[i].owner()},
+            {key::name, members[i].name()},
+            {key::kind, counting::memberKindName(m.kind)},
+            {key::code, std::int64_t(m.code)},
+            {key::comment, std::int64_t(m.comment)},
+            {key::complexity, std::int64_t(m.complexity)},
+            {key::line, std::int64_t(m.firstLine)},
+            {key::relativePath, members[i].file->relativePath},
+            {key::folder, results.inputs.at(std::size_t(members[i].file->input)).path},
         });
     }
-    root.insert_or_assign("members", std::move(list));
-    root.insert_or_assign("memberCount", std::int64_t(members.size()));
+    root.insert_or_assign(key::members, std::move(list));
+    root.insert_or_assign(key::memberCount, std::int64_t(members.size()));
     if (const std::int64_t unlisted = unlistedMembers(results); unlisted > 0)
-        root.insert_or_assign("unlistedMembers", unlisted);
+        root.insert_or_assign(key::unlistedMembers, unlisted);
 }
 
 } // namespace report

@@ -45,7 +45,8 @@ Lines withBreakdownCsv(const RunResults &results, Lines classicCsv);
 Lines memberCsvLines(const RunResults &results, const std::vector<MemberEntry> &members, std::size_t top);
 // {"method": {"code": n, "comment": m}, ...}
 json::Object categoriesJson(const counting::CategoryCounts &c);
-// Adds "breakdown" to every file object and to "totals".
+// Adds "breakdown" to "totals" (each file's is made with the file, by
+// the writer of the list of files).
 void addBreakdownJson(const RunResults &results, json::Object &root);
 // Adds "members" (at most top, 0: all) and "memberCount", and
 // "unlistedMembers" when a file had more than it lists.

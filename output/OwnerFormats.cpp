@@ -1,4 +1,5 @@
 #include "output/OwnerFormats.h"
+#include "output/JsonSchema.h"
 
 #include "output/ResultFormats.h"
 #include "output/Tables.h"
@@ -74,17 +75,17 @@ void addOwnersJson(const RunResults &results, const std::vector<OwnerEntry> &own
     list.reserve(owners.size());
     for (const OwnerEntry &o : owners) {
         list.emplace_back(json::Object{
-            {"name", o.name},
-            {"members", o.members},
-            {"methodCode", o.methodCode},
-            {"complexity", o.complexity},
-            {"largestComplexity", o.largestComplexity},
-            {"redundantLines", o.redundantLines},
-            {"relativePath", o.file->relativePath},
-            {"folder", results.inputs.at(std::size_t(o.file->input)).path},
+            {key::name, o.name},
+            {key::members, o.members},
+            {key::methodCode, o.methodCode},
+            {key::complexity, o.complexity},
+            {key::largestComplexity, o.largestComplexity},
+            {key::redundantLines, o.redundantLines},
+            {key::relativePath, o.file->relativePath},
+            {key::folder, results.inputs.at(std::size_t(o.file->input)).path},
         });
     }
-    root.insert_or_assign("owners", std::move(list));
+    root.insert_or_assign(key::owners, std::move(list));
 }
 
 } // namespace report

@@ -1,4 +1,5 @@
 #include "output/ResultFormats.h"
+#include "output/JsonSchema.h"
 
 #include "output/Tables.h"
 
@@ -74,39 +75,33 @@ Lines csvLines(const RunResults &results)
 json::Object fileJson(const RunResults &results, const FileEntry &f)
 {
     json::Object o{
-        {"name", f.name},
-        {"relativePath", f.relativePath},
-        {"folder", results.inputs.at(static_cast<std::size_t>(f.input)).path},
-        {"code", std::int64_t(f.counts.code)},
-        {"comment", std::int64_t(f.counts.comment)},
-        {"total", std::int64_t(f.counts.total())},
-        {"error", f.error},
+        {key::name, f.name},
+        {key::relativePath, f.relativePath},
+        {key::folder, results.inputs.at(static_cast<std::size_t>(f.input)).path},
+        {key::code, std::int64_t(f.counts.code)},
+        {key::comment, std::int64_t(f.counts.comment)},
+        {key::total, std::int64_t(f.counts.total())},
+        {key::error, f.error},
     };
     if (f.error)
-        o.insert_or_assign("reason", f.reason);
+        o.insert_or_assign(key::reason, f.reason);
     return o;
 }
 
-json::Object resultsJson(const RunResults &results, bool withFiles)
+json::Object resultsJson(const RunResults &results)
 {
-    json::Array files;
-    if (withFiles) {
-        for (const FileEntry &f : results.files)
-            files.emplace_back(fileJson(results, f));
-    }
     json::Array folders;
     for (const RunInput &input : results.inputs)
         folders.emplace_back(input.path);
     return json::Object{
-        {"formatVersion", kJsonFormatVersion},
-        {"folder", results.folder},
-        {"folders", std::move(folders)},
-        {"files", std::move(files)},
-        {"totals",
-         json::Object{{"code", std::int64_t(results.totals.code)},
-                      {"comment", std::int64_t(results.totals.comment)},
-                      {"total", std::int64_t(results.totals.lines)}}},
-        {"filesProcessed", std::int64_t(results.filesProcessed)},
+        {key::formatVersion, kJsonFormatVersion},
+        {key::folder, results.folder},
+        {key::folders, std::move(folders)},
+        {key::totals,
+         json::Object{{key::code, std::int64_t(results.totals.code)},
+                      {key::comment, std::int64_t(results.totals.comment)},
+                      {key::total, std::int64_t(results.totals.lines)}}},
+        {key::filesProcessed, std::int64_t(results.filesProcessed)},
     };
 }
 

@@ -34,10 +34,9 @@ Lines csvLines(const RunResults &results);
 // A table of the files (named by relative path) with the TOTAL row in bold
 // and a line with the number of files, for pasting where Markdown is read.
 Lines markdownLines(const RunResults &results);
-// The results as a JSON object. withFiles false leaves the "files" list
-// empty, for a writer that makes each file's object as it writes it
-// (fileJson).
-json::Object resultsJson(const RunResults &results, bool withFiles = true);
+// The results as a JSON object without the list of files, which a writer
+// makes one file's object (fileJson) at a time as it writes it.
+json::Object resultsJson(const RunResults &results);
 json::Object fileJson(const RunResults &results, const FileEntry &f);
 // The lines of any JSON value as written.
 Lines jsonText(const json::Value &root);

@@ -1,4 +1,5 @@
 #include "output/SubtotalFormats.h"
+#include "output/JsonSchema.h"
 
 #include "output/ResultFormats.h"
 #include "output/Summary.h"
@@ -64,15 +65,15 @@ json::Object subtotalJson(const Subtotals &s)
     json::Array groups;
     for (const Group &g : s.groups) {
         groups.emplace_back(json::Object{
-            {"name", g.name},
-            {"kind", groupKindName(g.kind)},
-            {"files", std::int64_t(g.files)},
-            {"code", std::int64_t(g.counts.code)},
-            {"comment", std::int64_t(g.counts.comment)},
-            {"total", std::int64_t(g.counts.lines)},
+            {key::name, g.name},
+            {key::kind, groupKindName(g.kind)},
+            {key::files, std::int64_t(g.files)},
+            {key::code, std::int64_t(g.counts.code)},
+            {key::comment, std::int64_t(g.counts.comment)},
+            {key::total, std::int64_t(g.counts.lines)},
         });
     }
-    return json::Object{{"by", groupByName(s.by)}, {"groups", std::move(groups)}};
+    return json::Object{{key::by, groupByName(s.by)}, {key::groups, std::move(groups)}};
 }
 
 Lines subtotalMarkdownLines(const Subtotals &s)

@@ -6,6 +6,7 @@
 #include "support/TestPaths.h"
 #include "core/run/FileCounter.h"
 #include "core/walk/ProjectScanner.h"
+#include "output/JsonSchema.h"
 #include "output/ResultFormats.h"
 #include "support/RunCli.h"
 #include "support/TempTree.h"
@@ -482,8 +483,13 @@ void TestCliFaults::streamedJsonIsTheWholeDocument()
     for (const auto &f : scan.files)
         outcomes.push_back(counting::countFile(f.path));
     const auto results = report::collectResults(counting::nameOfPath(tree.root()), scan.files, outcomes);
+    json::Object document = report::resultsJson(results);
+    json::Array files;
+    for (const report::FileEntry &f : results.files)
+        files.emplace_back(report::fileJson(results, f));
+    document.insert_or_assign(report::key::files, std::move(files));
     QByteArray whole;
-    for (const std::string &line : report::jsonText(json::Value(report::resultsJson(results))))
+    for (const std::string &line : report::jsonText(json::Value(std::move(document))))
         whole += QByteArray::fromStdString(line) + '\n';
     QCOMPARE(r.out, whole);
     QVERIFY(!r.out.contains("breakdown"));
