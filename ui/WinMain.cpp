@@ -451,15 +451,8 @@ bool WinMain::AnalyzeFile(const ProjectFile &file, std::int64_t &codeTotal, std:
         break;
     }
     if (m_run) {
-        report::FileEntry entry;
-        entry.name = file.name;
-        entry.relativePath = file.relativePath;
-        entry.error = outcome.status == FileOutcome::Status::Failed;
-        entry.folder = file.folder;
-        entry.reason = outcome.error;
-        entry.counts = outcome.counts;
-        entry.structure = outcome.structure;
-        m_run->files.push_back(std::move(entry));
+        // The results as the command line builds them, one file at a time.
+        report::addOutcome(*m_run, 0, file, outcome);
         if (outcome.manifest)
             m_manifestsMet.push_back({0, file.relativePath, outcome.manifest});
     }
@@ -563,7 +556,8 @@ void WinMain::AnalyzeProject()
     m_results->removeAllRows();
     m_run = std::make_shared<report::RunResults>();
     m_manifestsMet.clear();
-    m_run->folder = counting::nameOfPath(std::filesystem::path(m_runFolder).make_preferred());
+    const std::string runFolder = counting::nameOfPath(std::filesystem::path(m_runFolder).make_preferred());
+    m_run->folder = runFolder;
 
     // Manifests name the module or class each file lies in, for Insights.
     // Members with the fingerprints of their code, for Insights' copies.
@@ -598,7 +592,7 @@ void WinMain::AnalyzeProject()
         return;
     }
 
-    m_run->filesProcessed = static_cast<qint64>(found.size());
+    report::beginInput(*m_run, report::RunInput{runFolder, runFolder, false}, static_cast<std::int64_t>(found.size()));
     counting::RunTotals totals;
     qint64 processed = 0;
     const auto fileCount = static_cast<double>(found.size());

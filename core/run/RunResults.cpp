@@ -18,46 +18,64 @@ RunResults collectResults(const std::string &folder, const std::vector<counting:
 
 namespace {
 
+// The entry of one file's outcome, if it gets one (a file that vanished or
+// was not counted does not); its names taken over when take is set.
+template <typename File>
+void addEntry(RunResults &results, int input, File &file, const counting::FileOutcome &out, bool take)
+{
+    if (out.status == counting::FileOutcome::Status::Vanished || out.status == counting::FileOutcome::Status::Cancelled)
+        return;
+    FileEntry entry;
+    if constexpr (!std::is_const_v<File>) {
+        if (take) {
+            entry.name = std::move(file.name);
+            entry.relativePath = std::move(file.relativePath);
+        }
+    }
+    if (!take) {
+        entry.name = file.name;
+        entry.relativePath = file.relativePath;
+    }
+    entry.input = input;
+    if (out.status == counting::FileOutcome::Status::Failed) {
+        entry.error = true;
+        entry.folder = file.folder;
+        entry.reason = out.error;
+    } else {
+        entry.counts = out.counts;
+        entry.structure = out.structure;
+        results.totals.add(out.counts);
+    }
+    results.files.push_back(std::move(entry));
+}
+
 // Takes the names from the files (a copy, or what they hold when they may
 // give it up) and the counts and structure from the outcomes.
 template <typename File, typename Outcome>
 void append(RunResults &results, const RunInput &input, std::span<File> files, std::span<Outcome> outcomes)
 {
     constexpr bool take = !std::is_const_v<File>;
-    if (results.inputs.empty())
-        results.folder = input.path;
-    const int index = static_cast<int>(results.inputs.size());
-    results.inputs.push_back(input);
-    results.filesProcessed += static_cast<std::int64_t>(files.size());
+    const int index = beginInput(results, input, static_cast<std::int64_t>(files.size()));
     results.files.reserve(results.files.size() + files.size());
-    for (std::size_t i = 0; i < files.size() && i < outcomes.size(); ++i) {
-        const counting::FileOutcome &out = outcomes[i];
-        if (out.status == counting::FileOutcome::Status::Vanished
-            || out.status == counting::FileOutcome::Status::Cancelled)
-            continue;
-        FileEntry entry;
-        if constexpr (take) {
-            entry.name = std::move(files[i].name);
-            entry.relativePath = std::move(files[i].relativePath);
-        } else {
-            entry.name = files[i].name;
-            entry.relativePath = files[i].relativePath;
-        }
-        entry.input = index;
-        if (out.status == counting::FileOutcome::Status::Failed) {
-            entry.error = true;
-            entry.folder = files[i].folder;
-            entry.reason = out.error;
-        } else {
-            entry.counts = out.counts;
-            entry.structure = out.structure;
-            results.totals.add(out.counts);
-        }
-        results.files.push_back(std::move(entry));
-    }
+    for (std::size_t i = 0; i < files.size() && i < outcomes.size(); ++i)
+        addEntry(results, index, files[i], outcomes[i], take);
 }
 
 } // namespace
+
+int beginInput(RunResults &results, const RunInput &input, std::int64_t filesFound)
+{
+    if (results.inputs.empty())
+        results.folder = input.path;
+    results.inputs.push_back(input);
+    results.filesProcessed += filesFound;
+    return static_cast<int>(results.inputs.size()) - 1;
+}
+
+void addOutcome(RunResults &results, int input, const counting::ProjectFile &file, const counting::FileOutcome &outcome)
+{
+    addEntry(results, input, file, outcome, false);
+}
 
 void appendInput(RunResults &results, const RunInput &input, std::span<const counting::ProjectFile> files,
                  std::span<const counting::FileOutcome> outcomes)

@@ -62,6 +62,14 @@ struct RunResults {
     std::int64_t filesProcessed = 0; // every discovered file, vanished ones included
 };
 
+// Starts one more input of results whose files come one by one (addOutcome),
+// as the window counts them; filesFound is how many the walk found. Gives
+// the input's index.
+int beginInput(RunResults &results, const RunInput &input, std::int64_t filesFound);
+// One file's outcome, in the order found: an entry as appendInput makes it
+// (none for a file that vanished), its counts added to the totals.
+void addOutcome(RunResults &results, int input, const counting::ProjectFile &file, const counting::FileOutcome &outcome);
+
 // Builds the results from discovered files and their outcomes (same order).
 // A file that vanished gets no entry; one that failed gets an error entry.
 RunResults collectResults(const std::string &folder, const std::vector<counting::ProjectFile> &files,

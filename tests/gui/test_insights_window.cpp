@@ -4,8 +4,10 @@
 
 #include "support/TestPaths.h"
 #include "core/run/FileCounter.h"
+#include "output/ResultFormats.h"
 #include "support/FakeDialogs.h"
 #include "support/GuiTestMain.h"
+#include "support/RunCli.h"
 #include "support/TempTree.h"
 #include "ui/WinHistory.h"
 #include "ui/CategoryBar.h"
@@ -197,6 +199,19 @@ void TestInsightsWindow::ctrlIOnTotalRowShowsWholeRunAndFilters()
     const qint64 lines = a.win->results()->cell(total, 3).toLongLong();
     QCOMPARE(w->bar()->counts().codeSum() + w->bar()->counts().commentSum(), lines);
     QCOMPARE(w->bar()->counts().codeSum(), a.win->results()->cell(total, 1).toLongLong());
+
+    // The window's results have the one shape the command line's have: its
+    // input, and rows that any format lays out as the command line does.
+    const auto run = a.win->lastRun();
+    QVERIFY(run);
+    QCOMPARE(run->inputs.size(), std::size_t(1));
+    QCOMPARE(run->inputs.front().path, run->folder);
+    const QStringList csv = QString::fromUtf8(runCli({QStringLiteral("-f"), QStringLiteral("csv"), fixturesFolder()}).out)
+                                .split(u'\n', Qt::SkipEmptyParts);
+    const report::Lines mine = report::csvLines(*run);
+    QCOMPARE(qsizetype(mine.size()), csv.size());
+    for (std::size_t i = 0; i < mine.size(); ++i)
+        QCOMPARE(QString::fromStdString(mine[i]), csv.at(qsizetype(i)));
 
     // Every fixture member, then only those the filter matches.
     QTRY_VERIFY(!w->membersPending());
