@@ -1,4 +1,5 @@
 #include "cli/InsightOptions.h"
+
 #include "output/JsonSchema.h"
 
 #include "core/analysis/Comparison.h"
@@ -96,10 +97,9 @@ report::Lines insightOutput(OutputFormat format, const report::RunResults &resul
         case OutputFormat::Markdown:
             report::append(classicLines, report::categoryComparisonMarkdownLines(*plain.categoriesBefore, after));
             return classicLines;
-        case OutputFormat::Json:
-            return report::jsonText(json::Value(insightJson(results, opt, std::move(plain))));
-        case OutputFormat::Csv:
-            break; // refused with the options
+        case OutputFormat::Json: // JSON is made by insightJson and written as it is made
+        case OutputFormat::Csv:  // refused with the options
+            break;
         }
         return classicLines;
     }
