@@ -418,7 +418,8 @@ int scan(const Byte *const begin, const Byte *const e, const Byte *const readabl
 
     const Byte *p = begin; // where reading goes on
     Window win = windowAt(begin, e, readable);
-    for (;;) {
+    bool code = true; // false once a "Rem" makes the rest of the line a comment
+    while (code) {
         if (p - win.base >= 64) {
             if (p >= e)
                 break;
@@ -499,7 +500,7 @@ int scan(const Byte *const begin, const Byte *const e, const Byte *const readabl
                 break;
             case Effect::Rem:
                 if (firstWord)
-                    goto done; // the rest of the line is a comment
+                    code = false; // the rest of the line is a comment
                 break;
             default:
                 break;
@@ -566,7 +567,6 @@ int scan(const Byte *const begin, const Byte *const e, const Byte *const readabl
         beforeWord = c;
         ++p;
     }
-done:
     if constexpr (WithFingerprint)
         *fingerprint = h;
     if (pendingCase)
