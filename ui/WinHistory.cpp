@@ -316,8 +316,7 @@ void WinHistory::read(const QString &revision)
             if (stop->load() || history->status == counting::History::Status::Failed)
                 return;
             if (wantRevisions) {
-                std::string error;
-                if (const auto repo = counting::openRepository(folder, revision, error, stop.get())) {
+                if (const auto repo = counting::openRepository(folder, revision, stop.get())) {
                     auto names = std::make_shared<std::vector<std::string>>(counting::readRefNames(*repo, stop.get()));
                     post([names](WinHistory &w) { w.showRevisions(*names); });
                 }

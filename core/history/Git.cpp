@@ -106,33 +106,26 @@ std::string gitSays(const ProcessResult &r)
     return text.empty() ? "git ended with status " + std::to_string(r.exitCode) : text;
 }
 
-bool gitWentThrough(const ProcessResult &r, std::string &error)
+Result<> gitWentThrough(const ProcessResult &r)
 {
-    if (!r.started) {
-        error = "git could not be started (" + r.error + "); the history is read with the git program";
-        return false;
-    }
-    if (r.stopped) {
-        error = "stopped";
-        return false;
-    }
-    if (r.exitCode != 0) {
-        error = gitSays(r);
-        return false;
-    }
-    return true;
+    if (!r.started)
+        return Result<>::failure("git could not be started (" + r.error + "); the history is read with the git program");
+    if (r.stopped)
+        return Result<>::failure("stopped");
+    if (r.exitCode != 0)
+        return Result<>::failure(gitSays(r));
+    return Result<>::done();
 }
 
-std::optional<std::string> gitOutput(const std::vector<std::string> &args, std::string &error,
-                                     const std::atomic<bool> *stop)
+Result<std::string> gitOutput(const std::vector<std::string> &args, const std::atomic<bool> *stop)
 {
     std::string out;
     const ProcessResult r = runGit(args, {}, [&](std::string_view piece) {
         out += piece;
         return true;
     }, stop);
-    if (!gitWentThrough(r, error))
-        return std::nullopt;
+    if (const Result<> went = gitWentThrough(r); !went)
+        return Result<std::string>::failure(went.reason());
     return out;
 }
 

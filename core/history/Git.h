@@ -7,6 +7,7 @@
 // user's or a repository's configuration that could change the output of
 // the commands used here is fixed on the command line.
 
+#include "core/Result.h"
 #include "core/history/Process.h"
 
 #include <atomic>
@@ -31,16 +32,15 @@ const std::vector<std::string> &gitFixedOptions();
 ProcessResult runGit(const std::vector<std::string> &args, std::string input,
                      const std::function<bool(std::string_view)> &output, const std::atomic<bool> *stop = nullptr);
 
-// Whether a run went through: false with error (for people) when git could
-// not be started, was stopped, or failed; git's message is kept whole.
-bool gitWentThrough(const ProcessResult &r, std::string &error);
+// Whether a run went through: the reason (for people) when git could not be
+// started, was stopped, or failed; git's message is kept whole.
+Result<> gitWentThrough(const ProcessResult &r);
 
 // What git said when it failed, whole, without "fatal: " and trailing
 // white space; its exit status when it said nothing.
 std::string gitSays(const ProcessResult &r);
 
-// Runs git and gives its whole output, or nothing and error.
-std::optional<std::string> gitOutput(const std::vector<std::string> &args, std::string &error,
-                                     const std::atomic<bool> *stop = nullptr);
+// Runs git and gives its whole output, or why it could not.
+Result<std::string> gitOutput(const std::vector<std::string> &args, const std::atomic<bool> *stop = nullptr);
 
 } // namespace counting

@@ -174,22 +174,21 @@ private:
 
 } // namespace
 
-std::optional<GitRepository> openRepository(const std::filesystem::path &folder, const std::string &revision,
-                                            std::string &error, const std::atomic<bool> *stop)
+Result<GitRepository> openRepository(const std::filesystem::path &folder, const std::string &revision,
+                                     const std::atomic<bool> *stop)
 {
+    using Failure = Result<GitRepository>;
     const std::string name = nameOfPath(folder);
     // A revision is never an option of git's ("--output=FILE" would write).
-    if (revision.empty() || revision.front() == '-') {
-        error = "'" + revision + "' names no commit";
-        return std::nullopt;
-    }
+    if (revision.empty() || revision.front() == '-')
+        return Failure::failure("'" + revision + "' names no commit");
     // Usually one run of git answers everything: "true", the shallow flag,
     // the prefix, the top folder and the commit, a line each. Names may hold
     // line breaks of their own: the top is the absolute path that ends the
     // text before the commit's line, and holds the folder at the prefix.
     if (const auto all = gitOutput({"-C", name, "rev-parse", "--is-inside-work-tree", "--is-shallow-repository",
                                     "--show-prefix", "--show-toplevel", "--verify", "-q", revision + "^{commit}"},
-                                   error, stop)) {
+                                   stop)) {
         std::string text = oneName(*all);
         const std::size_t idLine = text.rfind('\n');
         const std::size_t first = text.find('\n');
@@ -206,51 +205,47 @@ std::optional<GitRepository> openRepository(const std::filesystem::path &folder,
                 if (std::filesystem::is_directory(pathFromName(top + "/" + prefix), ec)) {
                     repo.prefix = prefix;
                     repo.top = top;
-                    error.clear();
                     return repo;
                 }
             }
         }
     }
-    if (stop && stop->load()) {
-        error = "stopped";
-        return std::nullopt;
-    }
+    if (stop && stop->load())
+        return Failure::failure("stopped");
     // Something is amiss: asked one by one, git says what.
-    const auto inside = gitOutput({"-C", name, "rev-parse", "--is-inside-work-tree"}, error, stop);
+    const auto inside = gitOutput({"-C", name, "rev-parse", "--is-inside-work-tree"}, stop);
     if (!inside) {
-        if (error.find("not a git repository") != std::string::npos)
-            error = "'" + name + "' is not in a git work tree";
-        return std::nullopt;
+        if (inside.reason().find("not a git repository") != std::string::npos)
+            return Failure::failure("'" + name + "' is not in a git work tree");
+        return Failure::failure(inside.reason());
     }
-    if (firstLine(*inside) != "true") {
-        error = "'" + name + "' is not in a git work tree (a bare repository has no folders to count)";
-        return std::nullopt;
-    }
+    if (firstLine(*inside) != "true")
+        return Failure::failure("'" + name + "' is not in a git work tree (a bare repository has no folders to count)");
     GitRepository repo;
-    const auto prefix = gitOutput({"-C", name, "rev-parse", "--show-prefix"}, error, stop);
-    const auto top = prefix ? gitOutput({"-C", name, "rev-parse", "--show-toplevel"}, error, stop) : std::nullopt;
+    const auto prefix = gitOutput({"-C", name, "rev-parse", "--show-prefix"}, stop);
+    if (!prefix)
+        return Failure::failure(prefix.reason());
+    const auto top = gitOutput({"-C", name, "rev-parse", "--show-toplevel"}, stop);
     if (!top)
-        return std::nullopt;
+        return Failure::failure(top.reason());
     repo.prefix = oneName(*prefix);
     repo.top = oneName(*top);
-    if (!gitOutput({"-C", repo.top, "rev-parse", "--verify", "--quiet", "--end-of-options", revision + "^{commit}"},
-                   error, stop)) {
-        if (error == "stopped")
-            return std::nullopt;
-        error = revision == "HEAD" ? "the repository has no commits yet"
-                                   : "'" + revision + "' names no commit of the repository";
-        return std::nullopt;
+    if (const auto commit = gitOutput(
+            {"-C", repo.top, "rev-parse", "--verify", "--quiet", "--end-of-options", revision + "^{commit}"}, stop);
+        !commit) {
+        if (commit.reason() == "stopped")
+            return Failure::failure("stopped");
+        return Failure::failure(revision == "HEAD" ? "the repository has no commits yet"
+                                                   : "'" + revision + "' names no commit of the repository");
     }
-    const auto shallow = gitOutput({"-C", repo.top, "rev-parse", "--is-shallow-repository"}, error, stop);
+    const auto shallow = gitOutput({"-C", repo.top, "rev-parse", "--is-shallow-repository"}, stop);
     repo.shallow = shallow && firstLine(*shallow) == "true";
-    error.clear();
     return repo;
 }
 
-bool readLog(const GitRepository &repo, const GitLogOptions &options, std::vector<GitCommit> &commits,
-             std::string &error)
+Result<std::vector<GitCommit>> readLog(const GitRepository &repo, const GitLogOptions &options)
 {
+    std::vector<GitCommit> commits;
     // Every choice that changes what log prints is given here; the rest is
     // fixed for every git command (core/history/Git).
     std::vector<std::string> args{"-C", repo.top, "log", "--raw", "-z", "--no-abbrev", "--reverse", "-O/dev/null",
@@ -274,27 +269,29 @@ bool readLog(const GitRepository &repo, const GitLogOptions &options, std::vecto
         split.feed(piece);
         return true;
     }, options.stop);
-    return gitWentThrough(log, error);
+    if (const Result<> went = gitWentThrough(log); !went)
+        return Result<std::vector<GitCommit>>::failure(went.reason());
+    return commits;
 }
 
-std::optional<RepositoryLog> readRepositoryLog(const std::filesystem::path &folder, const GitLogOptions &options,
-                                               const std::function<void(const std::string &)> &progress,
-                                               std::string &error)
+Result<RepositoryLog> readRepositoryLog(const std::filesystem::path &folder, const GitLogOptions &options,
+                                        const std::function<void(const std::string &)> &progress)
 {
-    std::optional<GitRepository> repo = openRepository(folder, options.revision, error, options.stop);
+    Result<GitRepository> repo = openRepository(folder, options.revision, options.stop);
     if (!repo)
-        return std::nullopt;
+        return Result<RepositoryLog>::failure(repo.reason());
     if (progress)
         progress("Reading the history...");
-    RepositoryLog log{std::move(*repo), {}};
-    if (!readLog(log.repo, options, log.commits, error))
-        return std::nullopt;
-    return log;
+    Result<std::vector<GitCommit>> commits = readLog(*repo, options);
+    if (!commits)
+        return Result<RepositoryLog>::failure(commits.reason());
+    return RepositoryLog{std::move(*repo), std::move(*commits)};
 }
 
-bool readTree(const GitRepository &repo, const std::string &revision, bool projectFilesOnly,
-              std::map<std::string, GitVersion> &files, std::string &error, const std::atomic<bool> *stop)
+Result<std::map<std::string, GitVersion>> readTree(const GitRepository &repo, const std::string &revision,
+                                                   bool projectFilesOnly, const std::atomic<bool> *stop)
 {
+    std::map<std::string, GitVersion> files;
     std::vector<std::string> args{"-C", repo.top, "ls-tree", "-r", "-z", "--full-tree",
                                   revision + "^{commit}", "--"};
     for (std::string &spec : pathspecs(repo))
@@ -321,7 +318,9 @@ bool readTree(const GitRepository &repo, const std::string &revision, bool proje
         split.feed(piece);
         return true;
     }, stop);
-    return gitWentThrough(r, error);
+    if (const Result<> went = gitWentThrough(r); !went)
+        return Result<std::map<std::string, GitVersion>>::failure(went.reason());
+    return files;
 }
 
 std::string untrackedFolderReason(const GitRepository &repo, const std::string &folderName)
@@ -383,11 +382,11 @@ bool isCountedPath(const std::string &path, const Exclusions *exclusions)
     return !exclusions->excludes(path, false);
 }
 
-bool readBlobs(const GitRepository &repo, const std::vector<std::string> &blobs,
-               const std::function<void(const std::string &id)> &begin,
-               const std::function<void(std::string_view bytes)> &body,
-               const std::function<void(const std::string &id)> &end,
-               std::map<std::string, std::string> &unreadable, std::string &error, const std::atomic<bool> *stop)
+Result<> readBlobs(const GitRepository &repo, const std::vector<std::string> &blobs,
+                   const std::function<void(const std::string &id)> &begin,
+                   const std::function<void(std::string_view bytes)> &body,
+                   const std::function<void(const std::string &id)> &end,
+                   std::map<std::string, std::string> &unreadable, const std::atomic<bool> *stop)
 {
     std::size_t next = 0; // the first blob not yet answered
     while (next < blobs.size()) {
@@ -453,10 +452,8 @@ bool readBlobs(const GitRepository &repo, const std::vector<std::string> &blobs,
         };
         const std::size_t startedAt = next;
         const ProcessResult cat = runGit({"-C", repo.top, "cat-file", "--batch"}, std::move(input), consume, stop);
-        if (!cat.started || cat.stopped) {
-            gitWentThrough(cat, error);
-            return false;
-        }
+        if (!cat.started || cat.stopped)
+            return gitWentThrough(cat);
         if (cat.exitCode == 0 && next >= blobs.size())
             break;
         if (next >= blobs.size())
@@ -464,10 +461,8 @@ bool readBlobs(const GitRepository &repo, const std::vector<std::string> &blobs,
         // git stopped at a blob it could not read: that blob is named, the
         // reading goes on after it. A failure that names no blob is git's own.
         const std::string says = gitSays(cat);
-        if (says.find(blobs[next]) == std::string::npos && next == startedAt) {
-            error = says;
-            return false;
-        }
+        if (says.find(blobs[next]) == std::string::npos && next == startedAt)
+            return Result<>::failure(says);
         unreadable.emplace(blobs[next], says);
         ++next;
     }
@@ -482,14 +477,13 @@ bool readBlobs(const GitRepository &repo, const std::vector<std::string> &blobs,
         if (r.started && !r.stopped && r.exitCode != 0 && r.errorText.find("unable to unpack") != std::string::npos)
             reason = gitSays(r);
     }
-    return true;
+    return Result<>::done();
 }
 
 std::vector<std::string> readRefNames(const GitRepository &repo, const std::atomic<bool> *stop)
 {
-    std::string error;
     const auto out = gitOutput({"-C", repo.top, "for-each-ref", "--format=%(refname:short)", "refs/heads", "refs/tags"},
-                               error, stop);
+                               stop);
     std::vector<std::string> names;
     if (!out)
         return names;

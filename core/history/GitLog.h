@@ -5,6 +5,8 @@
 // the bytes of blobs. Only reads: nothing is checked out, the work tree and
 // the index are never touched.
 
+#include "core/Result.h"
+
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -26,9 +28,9 @@ struct GitRepository {
 };
 
 // The repository the folder lies in, with revision checked to name a
-// commit; nothing and error (for people) when it cannot be used.
-std::optional<GitRepository> openRepository(const std::filesystem::path &folder, const std::string &revision,
-                                            std::string &error, const std::atomic<bool> *stop = nullptr);
+// commit; why not (for people) when it cannot be used.
+Result<GitRepository> openRepository(const std::filesystem::path &folder, const std::string &revision,
+                                     const std::atomic<bool> *stop = nullptr);
 
 struct GitVersion {
     std::string mode, blob; // mode "000000": no file there
@@ -73,24 +75,22 @@ struct GitLogOptions {
 
 // The commits of the revision, oldest first, each with its changes of the
 // paths under the folder.
-bool readLog(const GitRepository &repo, const GitLogOptions &options, std::vector<GitCommit> &commits,
-             std::string &error);
+Result<std::vector<GitCommit>> readLog(const GitRepository &repo, const GitLogOptions &options);
 
 // The repository the folder lies in and the commits, as the two above read
-// them (progress hears when the log is being read); nothing and error when
-// either cannot be read.
+// them (progress hears when the log is being read); why not when either
+// cannot be read.
 struct RepositoryLog {
     GitRepository repo;
     std::vector<GitCommit> commits;
 };
-std::optional<RepositoryLog> readRepositoryLog(const std::filesystem::path &folder, const GitLogOptions &options,
-                                               const std::function<void(const std::string &)> &progress,
-                                               std::string &error);
+Result<RepositoryLog> readRepositoryLog(const std::filesystem::path &folder, const GitLogOptions &options,
+                                        const std::function<void(const std::string &)> &progress);
 
 // The files under the folder in the revision's tree: path (relative to the
 // folder) -> version.
-bool readTree(const GitRepository &repo, const std::string &revision, bool projectFilesOnly,
-              std::map<std::string, GitVersion> &files, std::string &error, const std::atomic<bool> *stop = nullptr);
+Result<std::map<std::string, GitVersion>> readTree(const GitRepository &repo, const std::string &revision,
+                                                   bool projectFilesOnly, const std::atomic<bool> *stop = nullptr);
 
 // Why a folder with no history has none: it is ignored or not tracked.
 std::string untrackedFolderReason(const GitRepository &repo, const std::string &folderName);
@@ -110,13 +110,12 @@ bool isCountedPath(const std::string &path, const Exclusions *exclusions);
 // piece, begun by begin(id) and ended by end(id). A blob that cannot be
 // read (missing, or damaged: git stops at it and is started again after
 // it) is named in unreadable with git's message, and the reading goes on.
-// False with error only when git cannot be run or is stopped.
-bool readBlobs(const GitRepository &repo, const std::vector<std::string> &blobs,
-               const std::function<void(const std::string &id)> &begin,
-               const std::function<void(std::string_view bytes)> &body,
-               const std::function<void(const std::string &id)> &end,
-               std::map<std::string, std::string> &unreadable, std::string &error,
-               const std::atomic<bool> *stop = nullptr);
+// A failure only when git cannot be run or is stopped.
+Result<> readBlobs(const GitRepository &repo, const std::vector<std::string> &blobs,
+                   const std::function<void(const std::string &id)> &begin,
+                   const std::function<void(std::string_view bytes)> &body,
+                   const std::function<void(const std::string &id)> &end,
+                   std::map<std::string, std::string> &unreadable, const std::atomic<bool> *stop = nullptr);
 
 // The branches and tags of the repository, for a choice of what to read.
 std::vector<std::string> readRefNames(const GitRepository &repo, const std::atomic<bool> *stop = nullptr);

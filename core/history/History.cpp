@@ -85,14 +85,13 @@ std::vector<std::string> wantedBlobs(std::vector<GitCommit> &commits, const Hist
 History readHistory(const HistoryOptions &options, const std::function<void(const std::string &)> &progress)
 {
     History h;
-    std::string error;
     GitLogOptions log;
     log.revision = options.revision;
     log.stop = options.stop;
-    std::optional<RepositoryLog> line = readRepositoryLog(options.folder, log, progress, error);
+    Result<RepositoryLog> line = readRepositoryLog(options.folder, log, progress);
     if (!line) {
         h.status = History::Status::Failed;
-        h.error = error;
+        h.error = line.reason();
         return h;
     }
     const GitRepository &repo = line->repo;
@@ -136,7 +135,7 @@ History readHistory(const HistoryOptions &options, const std::function<void(cons
     std::optional<StructureScanner> structure;
     std::optional<LineScanner> scanner;
     std::map<std::string, std::string> unreadable;
-    const bool read = readBlobs(
+    const Result<> read = readBlobs(
         repo, wanted,
         [&](const std::string &) {
             if (options.categories) {
@@ -155,10 +154,10 @@ History readHistory(const HistoryOptions &options, const std::function<void(cons
             scanner.reset();
             structure.reset();
         },
-        unreadable, error, options.stop);
+        unreadable, options.stop);
     if (!read) {
         h.status = History::Status::Failed;
-        h.error = error;
+        h.error = read.reason();
         return h;
     }
     for (const auto &[id, reason] : unreadable)

@@ -159,13 +159,15 @@ bool HotspotReader::readLogAndTree()
     log.firstParent = false;
     log.projectFilesOnly = true;
     log.stop = m_options.stop;
-    std::string error;
-    m_log = readRepositoryLog(m_options.folder, log, m_progress, error);
-    if (!m_log)
-        return fail(error);
+    Result<RepositoryLog> read = readRepositoryLog(m_options.folder, log, m_progress);
+    if (!read)
+        return fail(read.reason());
+    m_log = std::move(*read);
     m_out.shallow = m_log->repo.shallow;
-    if (!readTree(m_log->repo, m_options.revision, true, m_tree, error, m_options.stop))
-        return fail(error);
+    Result<std::map<std::string, GitVersion>> tree = readTree(m_log->repo, m_options.revision, true, m_options.stop);
+    if (!tree)
+        return fail(tree.reason());
+    m_tree = std::move(*tree);
     std::erase_if(m_tree, [&](const auto &file) {
         return !isRegularMode(file.second.mode) || !isCountedPath(file.first, m_options.exclusions);
     });
@@ -227,8 +229,7 @@ bool HotspotReader::readMembers(const std::vector<std::string> &wanted)
         m_progress("Reading the members of " + std::to_string(wanted.size()) + " versions of files...");
     std::optional<StructureScanner> structure;
     std::optional<LineScanner> scanner;
-    std::string error;
-    const bool read = readBlobs(
+    const Result<> read = readBlobs(
         m_log->repo, wanted,
         [&](const std::string &) {
             structure.emplace(kFileOwner, StructureDetail::Changes);
@@ -255,9 +256,9 @@ bool HotspotReader::readMembers(const std::vector<std::string> &wanted)
             scanner.reset();
             structure.reset();
         },
-        m_unreadable, error, m_options.stop);
+        m_unreadable, m_options.stop);
     if (!read)
-        return fail(error);
+        return fail(read.reason());
     for (const auto &[id, reason] : m_unreadable)
         m_blobs.erase(id);
     return true;
@@ -281,8 +282,9 @@ std::map<std::string, std::string> HotspotReader::readQualifiers()
     std::optional<ManifestReader> reader;
     std::optional<LineScanner> scanner;
     std::map<std::string, std::string> unreadable;
-    std::string error;
-    readBlobs(
+    // A manifest that cannot be read qualifies nothing: the owners keep
+    // their own names.
+    (void)readBlobs(
         m_log->repo, manifests,
         [&](const std::string &) {
             reader.emplace();
@@ -302,7 +304,7 @@ std::map<std::string, std::string> HotspotReader::readQualifiers()
                 }
             }
         },
-        unreadable, error, m_options.stop);
+        unreadable, m_options.stop);
     return qualifiers;
 }
 
