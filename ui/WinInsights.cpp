@@ -154,31 +154,14 @@ QString linesText(qint64 n)
 } // namespace
 
 WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std::optional<std::size_t> fileIndex,
-                         QWidget *parent)
-    : QWidget(parent, Qt::Window), m_results(std::move(results)), m_fileIndex(fileIndex)
+                         QWidget *parent, bool structurePending)
+    : QWidget(parent, Qt::Window), m_results(std::move(results)), m_fileIndex(fileIndex),
+      m_structurePending(structurePending)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("winInsights"));
-    auto *layout = new QVBoxLayout(this);
-    const counting::CategoryCounts counts = addHeading(layout);
-    addLegend(layout, counts);
-    addCopiedLine(layout);
-
-    m_tabs = new QTabWidget(this);
-    m_tabs->setAccessibleName(QStringLiteral("Members, owners or copies"));
-    m_tabs->addTab(makeMembersTab(), QStringLiteral("&Members"));
-    m_tabs->addTab(makeOwnersTab(), QStringLiteral("&Owners"));
-    m_tabs->addTab(makeCopiesTab(), QStringLiteral("&Copies"));
-    layout->addWidget(m_tabs, 1);
-
-    // The copies of the selected member: a few named, at most three lines,
-    // so a large group never squeezes the table; all of them in the tooltip.
-    m_twins = new QLabel(this);
-    m_twins->setAccessibleName(QStringLiteral("Copies of the selected member"));
-    m_twins->setWordWrap(true);
-    m_twins->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_twins->setMaximumHeight(m_twins->fontMetrics().lineSpacing() * 3 + 4);
-    layout->addWidget(m_twins);
+    m_layout = new QVBoxLayout(this);
+    addHeading(m_layout);
 
     auto *bottom = new QHBoxLayout;
     m_count = new QLabel(this);
@@ -188,24 +171,62 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
     m_close->setAccessibleName(QStringLiteral("Close"));
     m_close->setAutoDefault(false);
     bottom->addWidget(m_close);
-    layout->addLayout(bottom);
-    connectParts();
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
 
+    if (m_structurePending) {
+        // The window's run counted lines only; where they sit is read now,
+        // off the window's thread, the first time Insights is asked for.
+        const std::size_t files = m_results ? m_results->files.size() : 0;
+        m_waiting = new QLabel(QStringLiteral("Reading where the lines of %1 sit, and the members…")
+                                   .arg(files == 1 ? QStringLiteral("1 file") : count(qint64(files)) + QStringLiteral(" files")),
+                               this);
+        m_waiting->setAccessibleName(QStringLiteral("Reading"));
+        m_layout->addWidget(m_waiting);
+        m_layout->addStretch(1);
+        m_layout->addLayout(bottom);
+        m_count->setText(QStringLiteral("Reading members..."));
+        resize(900, 620);
+        return;
+    }
+    addBody();
+    m_layout->addLayout(bottom);
+    connectParts();
     updateCount();
     resize(900, 620);
     m_table->setFocus();
 }
 
-counting::CategoryCounts WinInsights::addHeading(QVBoxLayout *layout)
+void WinInsights::setResults(std::shared_ptr<const report::RunResults> results)
 {
-    counting::CategoryCounts counts;
+    if (!m_structurePending)
+        return;
+    m_results = std::move(results);
+    m_structurePending = false;
+    // The waiting line and its stretch give way to the parts.
+    const int at = m_layout->indexOf(m_waiting);
+    delete m_waiting;
+    m_waiting = nullptr;
+    if (QLayoutItem *stretch = m_layout->takeAt(at))
+        delete stretch;
+    const int before = m_layout->count() - 1; // the bottom row stays last
+    QLayoutItem *bottom = m_layout->takeAt(before);
+    addBody();
+    m_layout->addItem(bottom);
+    connectParts();
+    updateCount();
+    if (isActiveWindow())
+        m_table->setFocus();
+}
+
+void WinInsights::addHeading(QVBoxLayout *layout)
+{
     QString what;
     QString state;
     if (m_fileIndex && m_results && *m_fileIndex < m_results->files.size()) {
         const report::FileEntry &f = m_results->files[*m_fileIndex];
         what = counting::visibleText(report::qtext(f.name));
-        if (f.structure)
-            counts = f.structure->categories;
         if (f.error)
             state = (f.folder ? QStringLiteral("This folder could not be read: %1")
                               : QStringLiteral("This file could not be read: %1"))
@@ -215,7 +236,6 @@ counting::CategoryCounts WinInsights::addHeading(QVBoxLayout *layout)
                         .arg(counting::visibleText(report::qtext(f.relativePath)), linesText(f.counts.total()));
     } else if (m_results) {
         what = QStringLiteral("All files");
-        counts = report::categoryTotals(*m_results);
         state = QStringLiteral("%1 · %2 counted")
                     .arg(m_results->filesProcessed == 1 ? QStringLiteral("1 file")
                                                         : count(m_results->filesProcessed) + QStringLiteral(" files"),
@@ -228,10 +248,43 @@ counting::CategoryCounts WinInsights::addHeading(QVBoxLayout *layout)
     m_heading->setAccessibleName(QStringLiteral("What is shown"));
     m_heading->setWordWrap(true);
     layout->addWidget(m_heading);
+}
+
+counting::CategoryCounts WinInsights::shownCategories() const
+{
+    if (m_fileIndex && m_results && *m_fileIndex < m_results->files.size()) {
+        const report::FileEntry &f = m_results->files[*m_fileIndex];
+        return f.structure ? f.structure->categories : counting::CategoryCounts{};
+    }
+    return m_results ? report::categoryTotals(*m_results) : counting::CategoryCounts{};
+}
+
+// Everything that shows where the lines sit: the split, its legend, the
+// copied code, the tabs and the copies of the selected member.
+void WinInsights::addBody()
+{
+    const counting::CategoryCounts counts = shownCategories();
     m_bar = new CategoryBar(this);
     m_bar->setCounts(counts);
-    layout->addWidget(m_bar);
-    return counts;
+    m_layout->addWidget(m_bar);
+    addLegend(m_layout, counts);
+    addCopiedLine(m_layout);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setAccessibleName(QStringLiteral("Members, owners or copies"));
+    m_tabs->addTab(makeMembersTab(), QStringLiteral("&Members"));
+    m_tabs->addTab(makeOwnersTab(), QStringLiteral("&Owners"));
+    m_tabs->addTab(makeCopiesTab(), QStringLiteral("&Copies"));
+    m_layout->addWidget(m_tabs, 1);
+
+    // The copies of the selected member: a few named, at most three lines,
+    // so a large group never squeezes the table; all of them in the tooltip.
+    m_twins = new QLabel(this);
+    m_twins->setAccessibleName(QStringLiteral("Copies of the selected member"));
+    m_twins->setWordWrap(true);
+    m_twins->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_twins->setMaximumHeight(m_twins->fontMetrics().lineSpacing() * 3 + 4);
+    m_layout->addWidget(m_twins);
 }
 
 void WinInsights::addLegend(QVBoxLayout *layout, const counting::CategoryCounts &counts)
@@ -387,7 +440,6 @@ QWidget *WinInsights::makeCopiesTab()
 
 void WinInsights::connectParts()
 {
-    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_filter, &QLineEdit::textChanged, m_model, &MemberTableModel::setFilterText);
     connect(m_model, &MemberTableModel::rowsReady, this, [this] {
         updateCount();
@@ -409,8 +461,6 @@ void WinInsights::connectParts()
             showCopiesOf(m_table->currentIndex().row());
         updateCount();
     });
-    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
     auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     connect(find, &QShortcut::activated, this, [this] {
         m_tabs->setCurrentIndex(0);
@@ -472,7 +522,7 @@ void WinInsights::showCopiesOf(const report::MemberEntry *e)
 
 bool WinInsights::membersPending() const
 {
-    return m_model->isBusy();
+    return m_structurePending || m_model->isBusy();
 }
 
 QLabel *WinInsights::figure(Category c, int column) const

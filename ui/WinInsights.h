@@ -27,9 +27,13 @@ class QTabWidget;
 class WinInsights final : public QWidget {
     Q_OBJECT
 public:
-    // fileIndex: one file of the results; none: the whole run.
+    // fileIndex: one file of the results; none: the whole run. With
+    // structurePending the results have no structure yet: the window says
+    // it is being read, and shows everything once setResults brings it.
     WinInsights(std::shared_ptr<const report::RunResults> results, std::optional<std::size_t> fileIndex,
-                QWidget *parent = nullptr);
+                QWidget *parent = nullptr, bool structurePending = false);
+    // The results with their structure, for a window opened before it was read.
+    void setResults(std::shared_ptr<const report::RunResults> results);
 
     CategoryBar *bar() const { return m_bar; }
     QLabel *heading() const { return m_heading; }
@@ -49,11 +53,15 @@ public:
     QTableView *copies() const { return m_copyTable; }
     QTabWidget *tabs() const { return m_tabs; }
     QPushButton *closeButton() const { return m_close; }
-    // True while the member table is being filled, sorted or filtered.
+    // True while the structure is being read or the member table is being
+    // filled, sorted or filtered; until the structure is read, the parts
+    // that show it are not there (null).
     bool membersPending() const;
 
 private:
-    counting::CategoryCounts addHeading(QVBoxLayout *layout);
+    void addHeading(QVBoxLayout *layout);
+    void addBody();
+    counting::CategoryCounts shownCategories() const;
     void addLegend(QVBoxLayout *layout, const counting::CategoryCounts &counts);
     void addCopiedLine(QVBoxLayout *layout);
     QWidget *makeMembersTab();
@@ -69,6 +77,9 @@ private:
 
     std::shared_ptr<const report::RunResults> m_results;
     std::optional<std::size_t> m_fileIndex; // one file's insights, or the whole run's
+    bool m_structurePending = false;
+    QVBoxLayout *m_layout = nullptr;
+    QLabel *m_waiting = nullptr; // while the structure is read
     qint64 m_ownerCount = 0;
     qint64 m_copyGroupCount = 0;
     CategoryBar *m_bar = nullptr;

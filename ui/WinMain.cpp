@@ -16,7 +16,10 @@
 #include "ui/ResultsModel.h"
 #include "ui/UiPacer.h"
 #include "ui/WinAbout.h"
+#include "core/run/ParallelCount.h"
 #include "ui/WinHistory.h"
+
+#include <QThread>
 #include "ui/WinInsights.h"
 #include "ui/WinLicense.h"
 
@@ -86,6 +89,10 @@ WinMain::~WinMain()
 {
     if (m_pacer)
         m_pacer->stop();
+    if (m_structureStop)
+        m_structureStop->store(true);
+    if (m_structureThread)
+        m_structureThread->wait(); // stopped, it ends at its next file
     // The shared menu bar outlives the window that shows it.
     if (QMenuBar *bar = currentMenuBar(); bar && bar == mainMenuBar())
         bar->setParent(nullptr);
@@ -432,6 +439,7 @@ counting::ScanResult WinMain::GetXOJOFiles(const std::filesystem::path &folder)
 bool WinMain::AnalyzeFile(const ProjectFile &file, std::int64_t &codeTotal, std::int64_t &commentTotal,
                           std::int64_t &lineTotal)
 {
+    const std::size_t index = m_nextFile++; // files come in list order, each once
     // Files are read ahead on worker threads; outcomes arrive in list order.
     const FileOutcome outcome = m_counter ? m_counter->next(m_pacer) : counting::countEntry(file, m_pacer);
     switch (outcome.status) {
@@ -452,7 +460,10 @@ bool WinMain::AnalyzeFile(const ProjectFile &file, std::int64_t &codeTotal, std:
     }
     if (m_run) {
         // The results as the command line builds them, one file at a time.
+        const std::size_t rows = m_run->files.size();
         report::addOutcome(*m_run, 0, file, outcome);
+        if (m_run->files.size() > rows)
+            m_rowFile.push_back(index);
         if (outcome.manifest)
             m_manifestsMet.push_back({0, file.relativePath, outcome.manifest});
     }
@@ -474,11 +485,78 @@ WinInsights *WinMain::openInsights(int row)
         file = std::size_t(row);
     else if (row != m_results->lastRowIndex() || run->files.size() + 2 != std::size_t(m_results->totalRows()))
         return nullptr; // the separator row
-    auto *window = new WinInsights(run, file, this);
+    // The structure is read the first time Insights is asked for; a window
+    // opened meanwhile shows it once it is read.
+    auto *window = new WinInsights(m_structuredRun ? m_structuredRun : run, file, this, !m_structuredRun);
+    if (!m_structuredRun) {
+        m_waitingInsights.emplace_back(window);
+        readStructure();
+    }
     window->show();
     window->raise();
     window->activateWindow();
     return window;
+}
+
+void WinMain::readStructure()
+{
+    if (m_structureStop || !m_run)
+        return; // being read already
+    m_structureStop = std::make_shared<std::atomic<bool>>(false);
+    // The job owns copies of what it reads; the results reach this window
+    // on its own thread, and only while it lives and wants them.
+    QPointer<WinMain> self(this);
+    auto job = [self, stop = m_structureStop, run = std::shared_ptr<const report::RunResults>(m_run),
+                files = m_runFiles, rows = m_rowFile, manifests = m_manifestsMet] {
+        std::shared_ptr<const report::RunResults> structured;
+        try {
+            struct StopPacer final : Pacer {
+                const std::atomic<bool> *stop;
+                bool tick() override { return !stop->load(); }
+            } pacer;
+            pacer.stop = stop.get();
+            counting::OrderedCounter counter(files, 0, counting::CountDetail{counting::StructureDetail::Copies, false});
+            std::vector<counting::FileOutcome> outcomes;
+            outcomes.reserve(files.size());
+            for (std::size_t i = 0; i < files.size() && !stop->load(); ++i)
+                outcomes.push_back(counter.next(&pacer));
+            if (stop->load())
+                return;
+            auto copy = std::make_shared<report::RunResults>(*run);
+            for (std::size_t r = 0; r < copy->files.size() && r < rows.size(); ++r) {
+                const std::size_t at = rows[r];
+                if (at < outcomes.size() && outcomes[at].status == counting::FileOutcome::Status::Counted)
+                    copy->files[r].structure = outcomes[at].structure;
+            }
+            report::qualifyOwners(*copy, manifests);
+            structured = std::move(copy);
+        } catch (...) {
+            structured.reset(); // Insights then shows the lines without where they sit
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, stop, structured] {
+                if (self)
+                    self->structureRead(stop, structured ? structured : self->m_run);
+            },
+            Qt::QueuedConnection);
+    };
+    m_structureThread = QThread::create(std::move(job));
+    connect(m_structureThread, &QThread::finished, m_structureThread, &QObject::deleteLater);
+    m_structureThread->start();
+}
+
+void WinMain::structureRead(const std::shared_ptr<std::atomic<bool>> &stop,
+                            std::shared_ptr<const report::RunResults> structured)
+{
+    if (stop != m_structureStop || stop->load())
+        return; // a reading of an earlier run
+    m_structuredRun = std::move(structured);
+    for (const QPointer<WinInsights> &w : m_waitingInsights) {
+        if (w)
+            w->setResults(m_structuredRun);
+    }
+    m_waitingInsights.clear();
 }
 
 QKeySequence WinMain::historyKeys()
@@ -556,12 +634,20 @@ void WinMain::AnalyzeProject()
     m_results->removeAllRows();
     m_run = std::make_shared<report::RunResults>();
     m_manifestsMet.clear();
+    m_runFiles.clear();
+    m_rowFile.clear();
+    m_nextFile = 0;
+    m_structuredRun.reset();
+    if (m_structureStop)
+        m_structureStop->store(true); // a reading of the last run's structure is of no use now
+    m_structureStop.reset();
     const std::string runFolder = counting::nameOfPath(std::filesystem::path(m_runFolder).make_preferred());
     m_run->folder = runFolder;
 
-    // Manifests name the module or class each file lies in, for Insights.
-    // Members with the fingerprints of their code, for Insights' copies.
-    counting::ProjectRun projectRun(counting::CountDetail{counting::StructureDetail::Copies, true});
+    // Lines only, as the command line counts them; manifests name the
+    // module or class each file lies in, for Insights, which reads the rest
+    // of the structure when it is first asked for.
+    counting::ProjectRun projectRun(counting::CountDetail{std::nullopt, true});
     m_counter = &projectRun;
     const ScanResult scan = GetXOJOFiles(m_runFolder);
     if (!self)
@@ -593,6 +679,7 @@ void WinMain::AnalyzeProject()
     }
 
     report::beginInput(*m_run, report::RunInput{runFolder, runFolder, false}, static_cast<std::int64_t>(found.size()));
+    m_runFiles = found;
     counting::RunTotals totals;
     qint64 processed = 0;
     const auto fileCount = static_cast<double>(found.size());
@@ -624,11 +711,8 @@ void WinMain::endRun(qint64 processed, const counting::RunTotals &totals, bool s
     if (!stopped || m_results->totalRows() > 0) {
         m_results->appendRow(counting::separatorRow());
         m_results->appendRow(counting::totalRow(totals));
-        if (m_run) {
+        if (m_run)
             m_run->totals = totals;
-            report::qualifyOwners(*m_run, m_manifestsMet);
-        }
-        m_manifestsMet.clear();
         m_results->flush();
         const int last = m_results->lastRowIndex();
         m_lstResults->selectRow(last);

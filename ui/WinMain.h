@@ -21,9 +21,11 @@
 #include "ui/DesignWindow.h"
 #include "ui/UiPacer.h"
 
+#include <QPointer>
 #include <QProgressBar>
 
 #include <filesystem>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -33,6 +35,7 @@ class ProjectRun;
 }
 
 class QLabel;
+class QThread;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
@@ -183,7 +186,21 @@ private:
     counting::ProjectRun *m_counter = nullptr;
     // Every counted file of the current or last run, in row order.
     std::shared_ptr<report::RunResults> m_run;
-    std::vector<report::ManifestMet> m_manifestsMet; // met by the run, until it ends
+    std::vector<report::ManifestMet> m_manifestsMet; // met by the run
+    // The run counts lines only. Where they sit (and the members, and the
+    // copies) is read when Insights first asks for it, off this thread:
+    // the files found, which of them each row is, and the results with
+    // their structure once read.
+    std::vector<counting::ProjectFile> m_runFiles;
+    std::vector<std::size_t> m_rowFile;
+    std::size_t m_nextFile = 0; // the index in m_runFiles of the next file counted
+    std::shared_ptr<const report::RunResults> m_structuredRun;
+    std::shared_ptr<std::atomic<bool>> m_structureStop; // set: the reading stops
+    QPointer<QThread> m_structureThread;
+    std::vector<QPointer<WinInsights>> m_waitingInsights;
+    void readStructure();
+    void structureRead(const std::shared_ptr<std::atomic<bool>> &stop,
+                       std::shared_ptr<const report::RunResults> structured);
     qint64 m_pumpIntervalMs = UiPacer::kDefaultIntervalMs;
 };
 

@@ -68,10 +68,22 @@ struct Analyzed {
         }
         return -1;
     }
+    // The Insights window last opened, once what it shows has been read
+    // (the run counts lines only; the structure is read on first asking).
     WinInsights *openWindow() const
     {
         const auto windows = win->findChildren<WinInsights *>();
-        return windows.isEmpty() ? nullptr : windows.constLast();
+        WinInsights *w = windows.isEmpty() ? nullptr : windows.constLast();
+        if (w)
+            QTest::qWaitFor([w] { return !w->membersPending(); }, 20000);
+        return w;
+    }
+    WinInsights *insights(int row) const
+    {
+        WinInsights *w = win->openInsights(row);
+        if (w)
+            QTest::qWaitFor([w] { return !w->membersPending(); }, 20000);
+        return w;
     }
 };
 
@@ -126,10 +138,13 @@ void TestInsightsWindow::doubleClickOnFileRowShowsItsSplitAndMembers()
     QCOMPARE(w->bar()->counts().codeSum(), 22);
     QCOMPARE(w->bar()->counts().commentSum(), 4);
 
-    // The same figures as the run's own result for that file: no recount.
+    // The split adds up to the row's own counts: the run counted lines
+    // only, and where they sit was read when Insights was first asked for.
     const auto run = a.win->lastRun();
     QVERIFY(run);
-    QCOMPARE(w->bar()->counts(), run->files.at(std::size_t(row)).structure->categories);
+    QVERIFY(!run->files.at(std::size_t(row)).structure);
+    QCOMPARE(w->bar()->counts().codeSum(), a.win->results()->cell(row, 1).toLongLong());
+    QCOMPARE(w->bar()->counts().commentSum(), a.win->results()->cell(row, 2).toLongLong());
 
     // Largest first: Grow (5 code lines), Area and Width (4 each, in file order).
     // The members are gathered on a worker thread.
@@ -159,7 +174,7 @@ void TestInsightsWindow::memberTableSortsByTheClickedColumn()
     QFETCH(int, column);
     QFETCH(bool, numeric);
     Analyzed a;
-    WinInsights *w = a.win->openInsights(a.win->results()->lastRowIndex());
+    WinInsights *w = a.insights(a.win->results()->lastRowIndex());
     QVERIFY(w);
     QTableView *t = w->members();
     QHeaderView *header = t->horizontalHeader();
@@ -242,9 +257,9 @@ void TestInsightsWindow::rowsWithoutAFileOpenNothing()
     Analyzed a;
     const int separator = a.win->results()->lastRowIndex() - 1;
     QCOMPARE(a.win->results()->cell(separator, 0), QString());
-    QCOMPARE(a.win->openInsights(separator), nullptr);
-    QCOMPARE(a.win->openInsights(a.win->results()->lastRowIndex() + 1), nullptr);
-    QCOMPARE(a.win->openInsights(-1), nullptr);
+    QCOMPARE(a.insights(separator), nullptr);
+    QCOMPARE(a.insights(a.win->results()->lastRowIndex() + 1), nullptr);
+    QCOMPARE(a.insights(-1), nullptr);
     QVERIFY(a.win->findChildren<WinInsights *>().isEmpty());
 
     // Return stays the Analyze key, even with a file row selected.
@@ -266,7 +281,7 @@ void TestInsightsWindow::barIsPaintedInPaletteColours()
 {
     QFETCH(bool, dark);
     Analyzed a;
-    WinInsights *w = a.win->openInsights(a.win->results()->lastRowIndex());
+    WinInsights *w = a.insights(a.win->results()->lastRowIndex());
     QVERIFY(w);
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, dark ? QColor(0x20, 0x20, 0x20) : QColor(0xf0, 0xf0, 0xf0));
@@ -301,7 +316,7 @@ void TestInsightsWindow::barIsPaintedInPaletteColours()
 void TestInsightsWindow::keyboardAndAccessibleNames()
 {
     Analyzed a;
-    WinInsights *w = a.win->openInsights(a.win->results()->lastRowIndex());
+    WinInsights *w = a.insights(a.win->results()->lastRowIndex());
     QVERIFY(w);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     for (QWidget *child : w->findChildren<QWidget *>()) {
@@ -436,7 +451,7 @@ void TestInsightsWindow::ownersAreNamedAsTheProjectPlacesThem()
     Analyzed a(tree.rootPath());
     const int row = a.rowOf(QStringLiteral("Helper.xojo_code"));
     QVERIFY(row >= 0);
-    WinInsights *w = a.win->openInsights(row);
+    WinInsights *w = a.insights(row);
     QVERIFY(w);
     QTRY_VERIFY(!w->membersPending());
     QCOMPARE(w->members()->model()->rowCount(), 1);
@@ -460,7 +475,7 @@ void TestInsightsWindow::copiedCodeAndTheCopiesOfTheSelectedMember()
     tree.write(QStringLiteral("B.xojo_code"), module("B", "Add", "count = count + amount"));
     tree.write(QStringLiteral("C.xojo_code"), module("C", "Other", "If a Then Return"));
     Analyzed a(tree.rootPath());
-    WinInsights *w = a.win->openInsights(a.win->results()->lastRowIndex());
+    WinInsights *w = a.insights(a.win->results()->lastRowIndex());
     QVERIFY(w);
     QTRY_VERIFY(!w->membersPending());
     QVERIFY2(w->copiedCode()->text().contains(QStringLiteral("1 group, 2 members, 12 redundant lines")),
@@ -513,12 +528,12 @@ void TestInsightsWindow::copiedCodeAndTheCopiesOfTheSelectedMember()
     QCOMPARE(w->copiesOfSelected()->text(), QStringLiteral("No copies of C.Other"));
 
     // One file: how many of its members have copies, and their groups.
-    WinInsights *file = a.win->openInsights(a.rowOf(QStringLiteral("B.xojo_code")));
+    WinInsights *file = a.insights(a.rowOf(QStringLiteral("B.xojo_code")));
     QVERIFY(file);
     QVERIFY2(file->copiedCode()->text().contains(QStringLiteral("1 of this file's members (12 code lines)")),
              qPrintable(file->copiedCode()->text()));
     QCOMPARE(file->copies()->model()->rowCount(), 2);
-    WinInsights *alone = a.win->openInsights(a.rowOf(QStringLiteral("C.xojo_code")));
+    WinInsights *alone = a.insights(a.rowOf(QStringLiteral("C.xojo_code")));
     QVERIFY(alone);
     QCOMPARE(alone->copies()->model()->rowCount(), 0);
 }
@@ -539,7 +554,7 @@ void TestInsightsWindow::aLargeGroupNamesAFewCopiesAndCountsTheRest()
                    text + "End Sub\n#tag EndMethod\nEnd Module\n#tag EndModule\n");
     }
     Analyzed a(tree.rootPath());
-    WinInsights *w = a.win->openInsights(a.win->results()->lastRowIndex());
+    WinInsights *w = a.insights(a.win->results()->lastRowIndex());
     QVERIFY(w);
     QTRY_VERIFY(!w->membersPending());
     QCOMPARE(w->copies()->model()->rowCount(), 12);
