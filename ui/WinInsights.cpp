@@ -216,8 +216,16 @@ void WinInsights::setResults(std::shared_ptr<const report::RunResults> results)
     m_layout->addItem(bottom);
     connectParts();
     updateCount();
-    if (isActiveWindow())
-        m_table->setFocus();
+    // The table takes the focus, as it does in a window opened with its
+    // structure: once shown (parts added to a window on screen are shown
+    // by a queued call, and a hidden widget takes no focus).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!focusWidget() || focusWidget() == m_close)
+                m_table->setFocus();
+        },
+        Qt::QueuedConnection);
 }
 
 void WinInsights::addHeading(QVBoxLayout *layout)

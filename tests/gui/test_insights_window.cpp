@@ -330,7 +330,9 @@ void TestInsightsWindow::keyboardAndAccessibleNames()
 
     // The table has the focus and, once its rows arrive from the worker
     // thread, its first row; Tab goes on to Close.
-    QTRY_VERIFY(w->members()->hasFocus());
+    QTRY_VERIFY2(w->members()->hasFocus(),
+                 qPrintable(QStringLiteral("the focus is on %1")
+                                .arg(w->focusWidget() ? w->focusWidget()->metaObject()->className() : "nothing")));
     QTRY_VERIFY(!w->membersPending());
     QTRY_COMPARE(w->members()->selectionModel()->selectedRows().size(), 1);
     QTest::keyClick(w->members(), Qt::Key_Down);
