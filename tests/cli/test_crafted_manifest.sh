@@ -22,10 +22,14 @@ for i in range(200):
 open(f"{root}/Big.xojo_project", "w").write("\n".join(lines) + "\n")
 PY
 (($(stat -c %s "$project/Big.xojo_project") > 400000)) || fail "the manifest is smaller than meant"
+# AddressSanitizer reserves terabytes of address space: under it the
+# time limit alone holds (the old code took 25 s there too).
+limit=300000
+if ! (ulimit -v "$limit" && "$cli" --version >/dev/null 2>&1) 2>/dev/null; then limit=unlimited; fi
 for mode in "--members" "--owners" "--by project"; do
   status=0
   # shellcheck disable=SC2086
-  (ulimit -v 300000 && timeout 20 "$cli" -q $mode "$project" >"$work/out" 2>"$work/err") || status=$?
+  (ulimit -v "$limit" && timeout 20 "$cli" -q $mode "$project" >"$work/out" 2>"$work/err") || status=$?
   [[ $status == 0 ]] || fail "$mode on the crafted manifest: exit $status, $(head -c 300 "$work/err")"
 done
 finish "a crafted manifest costs memory in proportion to it"
