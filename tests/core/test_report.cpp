@@ -434,6 +434,26 @@ void TestReport::savesAndReplaces()
     QCOMPARE(outcome.error, std::string());
     QCOMPARE(readAll(path), bytes(*report::reportBytes(input)));
     QCOMPARE(entries(tree.rootPath()), QStringList{"Lines of Code.txt"});
+
+    // Temporary files an interrupted save left behind, one for every name
+    // of a single repeated letter or digit: a save picks a new name each
+    // time it tries, so it never stumbles over them, and leaves them be.
+    QStringList stale;
+    for (const char c : std::string_view("abcdefghijklmnopqrstuvwxyz0123456789")) {
+        const QString name = QStringLiteral(".Lines of Code.txt.") + QString(6, QLatin1Char(c));
+        writeFile(tree.rootPath() + u'/' + name, "stale");
+        stale << name;
+    }
+    for (int i = 0; i < 3; ++i) {
+        input.summary = "again " + std::to_string(i);
+        QCOMPARE(report::saveReport(counting::pathFromDisplay(path), input).status, report::SaveOutcome::Status::Saved);
+        QCOMPARE(readAll(path), bytes(*report::reportBytes(input)));
+    }
+    QStringList left = entries(tree.rootPath());
+    left.removeOne(QStringLiteral("Lines of Code.txt"));
+    left.sort();
+    stale.sort();
+    QCOMPARE(left, stale);
 }
 
 void TestReport::failedSaveKeepsEarlierFile_data()
