@@ -162,4 +162,35 @@ at Cid cid@example.com 8 "an overload"
 "$cli" -q --hotspots -f csv "$team" | awk -F, '$2 == "Go" { print $8 }' | sort | tr '\n' ' ' >"$work/overloads"
 [[ $(cat "$work/overloads") == "1 3 " ]] || fail "the overloads count '$(cat "$work/overloads")', not 1 and 3"
 
+# Files moved and edited in one commit keep their members' history: a file
+# moved to another folder under its name with a method changed, and a file
+# renamed with a method changed, paired by the members they share; a file
+# deleted while an unrelated one is added is no rename.
+moves=$work/moves
+git init -q -b main "$moves"
+mc() { git -C "$moves" add -A && git -C "$moves" -c user.name=M -c user.email=m@example.com commit -q -m "$1"; }
+klass() { # NAME BODY-OF-ONE BODY-OF-TWO
+  printf '#tag Class\nProtected Class %s\n' "$1"
+  method One "Sub One()" "$2"
+  method Two "Sub Two()" "$3"
+  printf 'End Class\n#tag EndClass\n'
+}
+klass Moved "a = 1" "b = 1" >"$moves/Moved.xojo_code"
+klass Renamed "c = 1" "d = 1" >"$moves/Old.xojo_code"
+klass Gone "e = 1" "f = 1" >"$moves/Gone.xojo_code"
+mc first
+mkdir "$moves/Sub"
+git -C "$moves" mv Moved.xojo_code Sub/Moved.xojo_code
+klass Moved "a = 2" "b = 1" >"$moves/Sub/Moved.xojo_code"
+git -C "$moves" mv Old.xojo_code New.xojo_code
+klass Renamed "c = 1" "d = 2" >"$moves/New.xojo_code"
+git -C "$moves" rm -q Gone.xojo_code
+klass Fresh "g = 1" "h = 1" >"$moves/Fresh.xojo_code"
+mc "moved, renamed, replaced"
+"$cli" -q --hotspots -f csv "$moves" >"$work/moves.csv"
+changes() { awk -F, -v o="$1" -v n="$2" '$1 == o && $2 == n { print $8 }' "$work/moves.csv"; }
+[[ "$(changes Moved One),$(changes Moved Two)" == "2,1" ]] || fail "a moved file: $(changes Moved One),$(changes Moved Two)"
+[[ "$(changes Renamed One),$(changes Renamed Two)" == "1,2" ]] || fail "a renamed file: $(changes Renamed One),$(changes Renamed Two)"
+[[ "$(changes Fresh One),$(changes Fresh Two)" == "1,1" ]] || fail "a new file took a deleted one's history"
+
 finish "--hotspots counts each member's changes and authors through moves, renames, branches, signatures and spellings"
