@@ -153,10 +153,10 @@ QString linesText(qint64 n)
 
 } // namespace
 
-WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std::optional<std::size_t> fileIndex,
-                         QWidget *parent, bool structurePending)
-    : QWidget(parent, Qt::Window), m_results(std::move(results)), m_fileIndex(fileIndex),
-      m_structurePending(structurePending)
+WinInsights::WinInsights(InsightsData data, std::optional<std::size_t> fileIndex, QWidget *parent,
+                         bool structurePending)
+    : QWidget(parent, Qt::Window), m_results(std::move(data.results)), m_fileIndex(fileIndex),
+      m_structurePending(structurePending), m_copies(std::move(data.copies)), m_allOwners(std::move(data.owners))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("winInsights"));
@@ -198,11 +198,13 @@ WinInsights::WinInsights(std::shared_ptr<const report::RunResults> results, std:
     m_table->setFocus();
 }
 
-void WinInsights::setResults(std::shared_ptr<const report::RunResults> results)
+void WinInsights::setResults(InsightsData data)
 {
     if (!m_structurePending)
         return;
-    m_results = std::move(results);
+    m_results = std::move(data.results);
+    m_copies = std::move(data.copies);
+    m_allOwners = std::move(data.owners);
     m_structurePending = false;
     // The waiting line and its stretch give way to the parts.
     const int at = m_layout->indexOf(m_waiting);
@@ -321,23 +323,24 @@ void WinInsights::addLegend(QVBoxLayout *layout, const counting::CategoryCounts 
 // Copied code: members alike but for names and literals.
 void WinInsights::addCopiedLine(QVBoxLayout *layout)
 {
-    m_copies = report::findDuplicates(*m_results);
-    for (std::size_t g = 0; g < m_copies.groups.size(); ++g) {
-        for (const report::MemberEntry &e : m_copies.groups[g].members)
+    if (!m_copies)
+        m_copies = std::make_shared<const report::Duplicates>(report::findDuplicates(*m_results));
+    for (std::size_t g = 0; g < m_copies->groups.size(); ++g) {
+        for (const report::MemberEntry &e : m_copies->groups[g].members)
             m_groupOf.emplace(e.member, g);
     }
     m_copied = new QLabel(this);
     m_copied->setAccessibleName(QStringLiteral("Copied code"));
     m_copied->setWordWrap(true);
     if (!m_fileIndex) {
-        m_copied->setText(m_copies.groups.empty()
+        m_copied->setText(m_copies->groups.empty()
                               ? QStringLiteral("Copied code: none (no two members of %1 or more code lines are alike "
                                                "but for names and literals)")
-                                    .arg(m_copies.minLines)
+                                    .arg(m_copies->minLines)
                               : QStringLiteral("Copied code: %1, among members of %2 or more code lines alike but for "
                                                "names and literals")
-                                    .arg(report::qtext(report::duplicateSummaryText(m_copies)))
-                                    .arg(m_copies.minLines));
+                                    .arg(report::qtext(report::duplicateSummaryText(*m_copies)))
+                                    .arg(m_copies->minLines));
     } else {
         const report::FileEntry *shown = &m_results->files[*m_fileIndex];
         qint64 copied = 0;
@@ -352,7 +355,7 @@ void WinInsights::addCopiedLine(QVBoxLayout *layout)
         }
         m_copied->setText(copied == 0 ? QStringLiteral("Copied code: no member of this file has a copy of %1 or more "
                                                        "code lines")
-                                            .arg(m_copies.minLines)
+                                            .arg(m_copies->minLines)
                                       : QStringLiteral("Copied code: %1 of this file's members (%2 code lines) have "
                                                        "copies alike but for names and literals")
                                             .arg(count(copied), count(lines)));
@@ -396,7 +399,9 @@ QWidget *WinInsights::makeMembersTab()
 // The members grouped by owner.
 QWidget *WinInsights::makeOwnersTab()
 {
-    std::vector<report::OwnerEntry> owners = report::ownerTable(*m_results, &m_copies);
+    if (!m_allOwners)
+        m_allOwners = std::make_shared<const std::vector<report::OwnerEntry>>(report::ownerTable(*m_results, m_copies.get()));
+    std::vector<report::OwnerEntry> owners = *m_allOwners;
     if (m_fileIndex)
         std::erase_if(owners, [&](const report::OwnerEntry &o) { return o.file != &m_results->files[*m_fileIndex]; });
     m_ownerCount = qint64(owners.size());
@@ -428,8 +433,8 @@ QWidget *WinInsights::makeOwnersTab()
 // table tells, so it is not sorted by column.
 QWidget *WinInsights::makeCopiesTab()
 {
-    for (std::size_t g = 0; g < m_copies.groups.size(); ++g) {
-        const std::vector<report::MemberEntry> &members = m_copies.groups[g].members;
+    for (std::size_t g = 0; g < m_copies->groups.size(); ++g) {
+        const std::vector<report::MemberEntry> &members = m_copies->groups[g].members;
         const bool mine = !m_fileIndex || std::any_of(members.begin(), members.end(), [&](const report::MemberEntry &e) {
             return e.file == &m_results->files[*m_fileIndex];
         });
@@ -441,7 +446,7 @@ QWidget *WinInsights::makeCopiesTab()
     }
     m_copyTable = new QTableView(this);
     m_copyTable->setAccessibleName(QStringLiteral("Copies"));
-    m_copyTable->setModel(new CopiesModel(*m_results, m_copies, m_copyRows, m_copyGroups, m_copyTable));
+    m_copyTable->setModel(new CopiesModel(*m_results, *m_copies, m_copyRows, m_copyGroups, m_copyTable));
     setUpTable(m_copyTable, {0, 0, 18, 16, 10});
     return m_copyTable;
 }
@@ -503,7 +508,7 @@ void WinInsights::showCopiesOf(const report::MemberEntry *e)
     // (the Copies tab lists them all).
     constexpr int kNamed = 3;
     constexpr int kInTooltip = 40;
-    const std::vector<report::MemberEntry> &members = m_copies.groups[group->second].members;
+    const std::vector<report::MemberEntry> &members = m_copies->groups[group->second].members;
     QStringList twins;
     for (const report::MemberEntry &t : members) {
         if (t.member == e->member)

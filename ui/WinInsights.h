@@ -8,6 +8,8 @@
 #include "output/ResultFormats.h"
 #include "ui/MemberTableModel.h"
 
+#include "core/analysis/Owners.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -24,16 +26,25 @@ class QTableView;
 class QTableWidget;
 class QTabWidget;
 
+// What Insights shows; the copies and the owners, when given, were found
+// off the window's thread (with the structure), else they are found when
+// shown.
+struct InsightsData {
+    std::shared_ptr<const report::RunResults> results;
+    std::shared_ptr<const report::Duplicates> copies;
+    std::shared_ptr<const std::vector<report::OwnerEntry>> owners;
+};
+
 class WinInsights final : public QWidget {
     Q_OBJECT
 public:
     // fileIndex: one file of the results; none: the whole run. With
     // structurePending the results have no structure yet: the window says
     // it is being read, and shows everything once setResults brings it.
-    WinInsights(std::shared_ptr<const report::RunResults> results, std::optional<std::size_t> fileIndex,
-                QWidget *parent = nullptr, bool structurePending = false);
+    WinInsights(InsightsData data, std::optional<std::size_t> fileIndex, QWidget *parent = nullptr,
+                bool structurePending = false);
     // The results with their structure, for a window opened before it was read.
-    void setResults(std::shared_ptr<const report::RunResults> results);
+    void setResults(InsightsData data);
 
     CategoryBar *bar() const { return m_bar; }
     QLabel *heading() const { return m_heading; }
@@ -99,7 +110,8 @@ private:
     std::vector<std::size_t> m_copyGroups;       // and their groups
     QTabWidget *m_tabs = nullptr;
     // Copied code in the run, and each member's group of copies.
-    report::Duplicates m_copies;
+    std::shared_ptr<const report::Duplicates> m_copies;
+    std::shared_ptr<const std::vector<report::OwnerEntry>> m_allOwners;
     std::unordered_map<const counting::Member *, std::size_t> m_groupOf;
     QPushButton *m_close = nullptr;
 };

@@ -487,7 +487,9 @@ WinInsights *WinMain::openInsights(int row)
         return nullptr; // the separator row
     // The structure is read the first time Insights is asked for; a window
     // opened meanwhile shows it once it is read.
-    auto *window = new WinInsights(m_structuredRun ? m_structuredRun : run, file, this, !m_structuredRun);
+    auto *window = m_structuredRun
+        ? new WinInsights(InsightsData{m_structuredRun, m_structuredCopies, m_structuredOwners}, file, this)
+        : new WinInsights(InsightsData{run, nullptr, nullptr}, file, this, true);
     if (!m_structuredRun) {
         m_waitingInsights.emplace_back(window);
         readStructure();
@@ -508,7 +510,7 @@ void WinMain::readStructure()
     QPointer<WinMain> self(this);
     auto job = [self, stop = m_structureStop, run = std::shared_ptr<const report::RunResults>(m_run),
                 files = m_runFiles, rows = m_rowFile, manifests = m_manifestsMet] {
-        std::shared_ptr<const report::RunResults> structured;
+        InsightsData structured;
         try {
             struct StopPacer final : Pacer {
                 const std::atomic<bool> *stop;
@@ -529,15 +531,20 @@ void WinMain::readStructure()
                     copy->files[r].structure = outcomes[at].structure;
             }
             report::qualifyOwners(*copy, manifests);
-            structured = std::move(copy);
+            // The copies and the owners too: all that could hold up the window.
+            auto copies = std::make_shared<const report::Duplicates>(report::findDuplicates(*copy));
+            structured.owners =
+                std::make_shared<const std::vector<report::OwnerEntry>>(report::ownerTable(*copy, copies.get()));
+            structured.copies = std::move(copies);
+            structured.results = std::move(copy);
         } catch (...) {
-            structured.reset(); // Insights then shows the lines without where they sit
+            structured = InsightsData{}; // Insights then shows the lines without where they sit
         }
         QMetaObject::invokeMethod(
             qApp,
             [self, stop, structured] {
                 if (self)
-                    self->structureRead(stop, structured ? structured : self->m_run);
+                    self->structureRead(stop, structured.results ? structured : InsightsData{self->m_run, {}, {}});
             },
             Qt::QueuedConnection);
     };
@@ -546,15 +553,16 @@ void WinMain::readStructure()
     m_structureThread->start();
 }
 
-void WinMain::structureRead(const std::shared_ptr<std::atomic<bool>> &stop,
-                            std::shared_ptr<const report::RunResults> structured)
+void WinMain::structureRead(const std::shared_ptr<std::atomic<bool>> &stop, InsightsData structured)
 {
     if (stop != m_structureStop || stop->load())
         return; // a reading of an earlier run
-    m_structuredRun = std::move(structured);
+    m_structuredRun = structured.results;
+    m_structuredCopies = structured.copies;
+    m_structuredOwners = structured.owners;
     for (const QPointer<WinInsights> &w : m_waitingInsights) {
         if (w)
-            w->setResults(m_structuredRun);
+            w->setResults(structured);
     }
     m_waitingInsights.clear();
 }
@@ -638,6 +646,8 @@ void WinMain::AnalyzeProject()
     m_rowFile.clear();
     m_nextFile = 0;
     m_structuredRun.reset();
+    m_structuredCopies.reset();
+    m_structuredOwners.reset();
     if (m_structureStop)
         m_structureStop->store(true); // a reading of the last run's structure is of no use now
     m_structureStop.reset();

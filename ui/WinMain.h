@@ -20,6 +20,7 @@
 #include "output/ResultFormats.h"
 #include "ui/DesignWindow.h"
 #include "ui/UiPacer.h"
+#include "ui/WinInsights.h"
 
 #include <QPointer>
 #include <QProgressBar>
@@ -195,12 +196,13 @@ private:
     std::vector<std::size_t> m_rowFile;
     std::size_t m_nextFile = 0; // the index in m_runFiles of the next file counted
     std::shared_ptr<const report::RunResults> m_structuredRun;
+    std::shared_ptr<const report::Duplicates> m_structuredCopies;                // found with it
+    std::shared_ptr<const std::vector<report::OwnerEntry>> m_structuredOwners; // found with it
     std::shared_ptr<std::atomic<bool>> m_structureStop; // set: the reading stops
     QPointer<QThread> m_structureThread;
     std::vector<QPointer<WinInsights>> m_waitingInsights;
     void readStructure();
-    void structureRead(const std::shared_ptr<std::atomic<bool>> &stop,
-                       std::shared_ptr<const report::RunResults> structured);
+    void structureRead(const std::shared_ptr<std::atomic<bool>> &stop, InsightsData structured);
     qint64 m_pumpIntervalMs = UiPacer::kDefaultIntervalMs;
 };
 
