@@ -17,6 +17,7 @@
 #include "ui/WinMain.h"
 
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -629,6 +630,36 @@ void TestInsightsWindow::historyWindowDrawsTheCommitsAndTheHotspots()
     QCOMPARE(w->hotspots()->item(0, 4)->text(), QStringLiteral("2")); // made, then changed
     QCOMPARE(w->chart()->accessibleName(), QStringLiteral("Lines over time"));
     QCOMPARE(w->hotspots()->accessibleName(), QStringLiteral("Hotspots"));
+
+    // In a dark palette whose Mid is the background's own shade, the other
+    // lines still stand apart from the background and from method code: a
+    // column of the chart shows three colours that differ plainly.
+    {
+        QPalette dark = w->chart()->palette();
+        dark.setColor(QPalette::Base, QColor(36, 36, 36));
+        dark.setColor(QPalette::Mid, QColor(38, 38, 38));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        dark.setColor(QPalette::Highlight, QColor(47, 101, 202));
+        w->chart()->setPalette(dark);
+        const QImage image = w->chart()->grab().toImage();
+        // Halfway between the two commits: away from the picked commit's
+        // line; a band of one colour at least six pixels high is an area,
+        // not a scale line or an edge.
+        const int x = image.width() / 2 + 20;
+        const auto shade = [](const QColor &c) { return c.red() + c.green() + c.blue(); };
+        bool otherLines = false;
+        int run = 0;
+        QColor last;
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            run = (y > 0 && c == last) ? run + 1 : 1;
+            last = c;
+            // A grey plainly lighter than the background and darker than the text.
+            if (run >= 6 && std::abs(c.blue() - c.red()) < 20 && shade(c) > 3 * 36 + 90 && shade(c) < 3 * 230 - 90)
+                otherLines = true;
+        }
+        QVERIFY2(otherLines, "no shade for the other lines between the background and the text");
+    }
     // Another branch: its own history, read at once.
     QTRY_VERIFY(w->revisions()->findText(QStringLiteral("older")) >= 0);
     QVERIFY(w->revisions()->isEnabled());
