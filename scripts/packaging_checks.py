@@ -219,7 +219,8 @@ def check_plist(path):
     expect(len(imported) == 1, f"Info.plist imports {len(imported)} types, not public.text alone")
     if imported:
         t = imported[0]
-        tags = t.get("UTTypeTagSpecification", {})
+        # The type's tags: its file extensions and its old type code.
+        tags = next((v for k, v in t.items() if k.startswith("UTTypeTag")), {})
         expect(t.get("UTTypeIdentifier") == "public.text", f"the imported type is {t.get('UTTypeIdentifier')}")
         expect(t.get("UTTypeConformsTo") == ["public.data", "public.content"],
                f"public.text conforms to {t.get('UTTypeConformsTo')}")

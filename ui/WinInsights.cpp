@@ -156,7 +156,8 @@ QString linesText(qint64 n)
 WinInsights::WinInsights(InsightsData data, std::optional<std::size_t> fileIndex, QWidget *parent,
                          bool structurePending)
     : QWidget(parent, Qt::Window), m_results(std::move(data.results)), m_fileIndex(fileIndex),
-      m_structurePending(structurePending), m_copies(std::move(data.copies)), m_allOwners(std::move(data.owners))
+      m_structurePending(structurePending), m_failure(std::move(data.failure)), m_copies(std::move(data.copies)),
+      m_allOwners(std::move(data.owners))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("winInsights"));
@@ -205,6 +206,7 @@ void WinInsights::setResults(InsightsData data)
     m_results = std::move(data.results);
     m_copies = std::move(data.copies);
     m_allOwners = std::move(data.owners);
+    m_failure = std::move(data.failure);
     m_structurePending = false;
     // The waiting line and its stretch give way to the parts.
     const int at = m_layout->indexOf(m_waiting);
@@ -360,6 +362,8 @@ void WinInsights::addCopiedLine(QVBoxLayout *layout)
                                                        "copies alike but for names and literals")
                                             .arg(count(copied), count(lines)));
     }
+    if (!m_failure.isEmpty())
+        m_copied->setText(QStringLiteral("Where the lines sit could not be read: %1").arg(m_failure));
     layout->addWidget(m_copied);
 }
 

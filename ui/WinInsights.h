@@ -33,6 +33,7 @@ struct InsightsData {
     std::shared_ptr<const report::RunResults> results;
     std::shared_ptr<const report::Duplicates> copies;
     std::shared_ptr<const std::vector<report::OwnerEntry>> owners;
+    QString failure; // why the structure could not be read, when it could not
 };
 
 class WinInsights final : public QWidget {
@@ -89,6 +90,7 @@ private:
     std::shared_ptr<const report::RunResults> m_results;
     std::optional<std::size_t> m_fileIndex; // one file's insights, or the whole run's
     bool m_structurePending = false;
+    QString m_failure; // why the structure could not be read
     QVBoxLayout *m_layout = nullptr;
     QLabel *m_waiting = nullptr; // while the structure is read
     qint64 m_ownerCount = 0;

@@ -488,8 +488,8 @@ WinInsights *WinMain::openInsights(int row)
     // The structure is read the first time Insights is asked for; a window
     // opened meanwhile shows it once it is read.
     auto *window = m_structuredRun
-        ? new WinInsights(InsightsData{m_structuredRun, m_structuredCopies, m_structuredOwners}, file, this)
-        : new WinInsights(InsightsData{run, nullptr, nullptr}, file, this, true);
+        ? new WinInsights(InsightsData{m_structuredRun, m_structuredCopies, m_structuredOwners, {}}, file, this)
+        : new WinInsights(InsightsData{run, nullptr, nullptr, {}}, file, this, true);
     if (!m_structuredRun) {
         m_waitingInsights.emplace_back(window);
         readStructure();
@@ -537,14 +537,22 @@ void WinMain::readStructure()
                 std::make_shared<const std::vector<report::OwnerEntry>>(report::ownerTable(*copy, copies.get()));
             structured.copies = std::move(copies);
             structured.results = std::move(copy);
+        } catch (const std::bad_alloc &) {
+            structured = InsightsData{{}, {}, {}, QStringLiteral("not enough memory")};
+        } catch (const std::exception &e) {
+            structured = InsightsData{{}, {}, {}, QString::fromUtf8(e.what())};
         } catch (...) {
-            structured = InsightsData{}; // Insights then shows the lines without where they sit
+            structured = InsightsData{{}, {}, {}, QStringLiteral("an unexpected failure")};
         }
         QMetaObject::invokeMethod(
             qApp,
-            [self, stop, structured] {
-                if (self)
-                    self->structureRead(stop, structured.results ? structured : InsightsData{self->m_run, {}, {}});
+            [self, stop, structured]() mutable {
+                if (!self)
+                    return;
+                // Without it, Insights shows the lines and says why.
+                if (!structured.results)
+                    structured.results = self->m_run;
+                self->structureRead(stop, std::move(structured));
             },
             Qt::QueuedConnection);
     };

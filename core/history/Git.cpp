@@ -7,17 +7,6 @@ namespace counting {
 
 namespace {
 
-bool startsWithName(const std::string &entry, std::string_view name)
-{
-    if (entry.size() <= name.size() || entry[name.size()] != '=')
-        return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(entry[i])) != name[i])
-            return false;
-    }
-    return true;
-}
-
 std::string upperName(const std::string &entry)
 {
     std::string name = entry.substr(0, entry.find('='));
@@ -39,8 +28,7 @@ std::vector<std::string> gitEnvironment(const std::vector<std::string> &current)
         const std::string name = upperName(e);
         if (name.empty())
             continue;
-        if (name.rfind("GIT_", 0) == 0
-            && std::none_of(kept.begin(), kept.end(), [&](std::string_view k) { return startsWithName(e, k); }))
+        if (name.rfind("GIT_", 0) == 0 && std::find(kept.begin(), kept.end(), name) == kept.end())
             continue;
         if (std::find(dropped.begin(), dropped.end(), name) != dropped.end())
             continue;

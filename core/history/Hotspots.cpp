@@ -179,23 +179,12 @@ bool HotspotReader::readLogAndTree()
 
 void HotspotReader::keepCountedChanges()
 {
+    // The log names each path once (renames are paired later, by pairRenames).
     for (GitCommit &c : m_log->commits) {
-        std::vector<GitChange> kept;
-        for (GitChange &ch : c.changes) {
-            const bool counted = isCountedPath(ch.path, m_options.exclusions);
-            const bool wasCounted = ch.oldPath.empty() ? counted : isCountedPath(ch.oldPath, m_options.exclusions);
-            if (!counted && !wasCounted)
-                continue;
-            if (!counted)
-                ch.newMode = "000000"; // renamed to a name that is not counted: gone
-            if (!wasCounted) {
-                ch.oldMode = "000000"; // renamed from a name that was not counted: new
-                ch.oldPath.clear();
-            }
-            if (isRegularMode(ch.oldMode) || isRegularMode(ch.newMode))
-                kept.push_back(std::move(ch));
-        }
-        c.changes = std::move(kept);
+        std::erase_if(c.changes, [&](const GitChange &ch) {
+            return !isCountedPath(ch.path, m_options.exclusions)
+                || (!isRegularMode(ch.oldMode) && !isRegularMode(ch.newMode));
+        });
     }
 }
 

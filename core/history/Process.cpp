@@ -397,6 +397,8 @@ ProcessResult runProcess(const ProcessRequest &request)
 
     std::atomic<bool> unwanted{false};
     std::exception_ptr thrown;
+    // Nothing may leave these threads: the writer calls the system alone, and
+    // the error reader keeps what room allows.
     std::thread writer([&] {
         std::size_t written = 0;
         while (written < request.input.size()) {
@@ -411,8 +413,12 @@ ProcessResult runProcess(const ProcessRequest &request)
     std::thread errors([&] {
         char buffer[4096];
         DWORD n = 0;
-        while (::ReadFile(errRead.h, buffer, sizeof buffer, &n, nullptr) && n > 0)
-            keepErrorText(result.errorText, buffer, n);
+        try {
+            while (::ReadFile(errRead.h, buffer, sizeof buffer, &n, nullptr) && n > 0)
+                keepErrorText(result.errorText, buffer, n);
+        } catch (...) {
+            // No room for the message: the exit status still tells a failure.
+        }
     });
     std::thread reader([&] {
         std::vector<char> buffer(1 << 16);

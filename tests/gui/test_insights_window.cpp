@@ -75,15 +75,17 @@ struct Analyzed {
     {
         const auto windows = win->findChildren<WinInsights *>();
         WinInsights *w = windows.isEmpty() ? nullptr : windows.constLast();
-        if (w)
-            QTest::qWaitFor([w] { return !w->membersPending(); }, 20000);
+        // A window that never gets there fails the caller's own checks.
+        if (w && !QTest::qWaitFor([w] { return !w->membersPending(); }, 20000))
+            qWarning("Insights did not finish reading within 20 s");
         return w;
     }
     WinInsights *insights(int row) const
     {
         WinInsights *w = win->openInsights(row);
-        if (w)
-            QTest::qWaitFor([w] { return !w->membersPending(); }, 20000);
+        // A window that never gets there fails the caller's own checks.
+        if (w && !QTest::qWaitFor([w] { return !w->membersPending(); }, 20000))
+            qWarning("Insights did not finish reading within 20 s");
         return w;
     }
 };
