@@ -1,5 +1,7 @@
 #include "core/walk/ProjectScanner.h"
 
+#include "core/Result.h"
+
 #include "core/walk/FaultInjection.h"
 #include "core/walk/NativeFiles.h"
 #include "core/walk/Pacer.h"
@@ -139,25 +141,23 @@ public:
     FolderReader(const FolderReader &) = delete;
     FolderReader &operator=(const FolderReader &) = delete;
 
-    // False with reason set when the folder cannot be opened; missing tells
-    // a folder that is gone (or never was one) from one that cannot be read.
-    bool open(const NativeString &dir, std::string &reason, bool &missing)
+    // Fails with the reason when the folder cannot be opened; missing()
+    // then tells a folder that is gone (or never was one) from one that
+    // cannot be read.
+    Result<> open(const NativeString &dir)
     {
         m_dir = dir;
-        missing = false;
+        m_missing = false;
         if (const auto &hook = faultHooks().listFolder) {
-            if (std::string why = hook(fs::path(dir)); !why.empty()) {
-                reason = why;
-                return false;
-            }
+            if (std::string why = hook(fs::path(dir)); !why.empty())
+                return Result<>::failure(std::move(why));
         }
 #if !defined(_WIN32)
         m_fd = openLongPath(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
         if (m_fd < 0) {
             const int err = errno;
-            missing = (err == ENOENT || err == ENOTDIR || err == ELOOP);
-            reason = systemMessage(err);
-            return false;
+            m_missing = (err == ENOENT || err == ENOTDIR || err == ELOOP);
+            return Result<>::failure(systemMessage(err));
         }
         m_hasId = identityOf(m_fd, m_id);
         m_pseudo = onPseudoFileSystem(m_fd);
@@ -166,29 +166,31 @@ public:
         const DWORD attributes = ::GetFileAttributesW(m_dir.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             const DWORD err = attributes == INVALID_FILE_ATTRIBUTES ? ::GetLastError() : ERROR_DIRECTORY;
-            missing = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND || err == ERROR_DIRECTORY;
-            reason = attributes == INVALID_FILE_ATTRIBUTES ? windowsMessage(err) : std::string("Not a folder");
-            return false;
+            m_missing = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND || err == ERROR_DIRECTORY;
+            return Result<>::failure(attributes == INVALID_FILE_ATTRIBUTES ? windowsMessage(err)
+                                                                           : std::string("Not a folder"));
         }
         m_hasId = identityOf(fs::path(m_dir), m_id);
 #endif
-        return true;
+        return Result<>::done();
     }
+
+    // The last open() failed because the folder is not there.
+    bool missing() const { return m_missing; }
 
     // The folder's identity, when the platform gives one.
     const FolderId *id() const { return m_hasId ? &m_id : nullptr; }
     // On a kernel pseudo file system (/proc, /sys).
     bool pseudo() const { return m_pseudo; }
 
-    // False with reason set when listing fails part-way. The pacer is told
+    // Fails with the reason when listing fails part-way. The pacer is told
     // after every entry.
-    bool read(std::vector<Entry> &out, std::string &reason, Pacer *pacer)
+    Result<> read(std::vector<Entry> &out, Pacer *pacer)
     {
 #if !defined(_WIN32)
         DIR *d = ::fdopendir(m_fd);
         if (!d) {
-            reason = systemMessage(errno);
-            return false;
+            return Result<>::failure(systemMessage(errno));
         }
         m_dirStream = d;
         m_fd = -1;
@@ -245,8 +247,7 @@ public:
             out.push_back(std::move(e));
         }
         if (errno != 0) {
-            reason = systemMessage(errno);
-            return false;
+            return Result<>::failure(systemMessage(errno));
         }
 #else
         // The system's own listing calls: they take paths of any length in
@@ -261,9 +262,8 @@ public:
         if (h == INVALID_HANDLE_VALUE) {
             const DWORD err = ::GetLastError();
             if (err == ERROR_FILE_NOT_FOUND)
-                return true; // an empty root of a volume
-            reason = windowsMessage(err);
-            return false;
+                return Result<>::done(); // an empty root of a volume
+            return Result<>::failure(windowsMessage(err));
         }
         DWORD failure = ERROR_SUCCESS;
         do {
@@ -302,12 +302,11 @@ public:
         failure = ::GetLastError();
         ::FindClose(h);
         if (failure != ERROR_NO_MORE_FILES) {
-            reason = windowsMessage(failure);
-            return false;
+            return Result<>::failure(windowsMessage(failure));
         }
 #endif
         sortInSteps(out, pacer);
-        return true;
+        return Result<>::done();
     }
 
 private:
@@ -327,6 +326,7 @@ private:
     FolderId m_id;
     bool m_hasId = false;
     bool m_pseudo = false;
+    bool m_missing = false;
 #if !defined(_WIN32)
     int m_fd = -1;
     DIR *m_dirStream = nullptr;
@@ -371,15 +371,13 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter
     std::vector<Frame> stack;
     {
         FolderReader reader;
-        std::string reason;
-        bool missing = false;
-        if (!reader.open(root.native(), reason, missing))
-            return fail(root.native(), reason);
+        if (const Result<> opened = reader.open(root.native()); !opened)
+            return fail(root.native(), opened.reason());
         if (const FolderId *id = reader.id(); id && !take(*id, std::string()))
             return result;
         Frame frame;
-        if (!reader.read(frame.entries, reason, pacer))
-            return fail(root.native(), reason);
+        if (const Result<> listed = reader.read(frame.entries, pacer); !listed)
+            return fail(root.native(), listed.reason());
         stack.push_back(std::move(frame));
     }
     // Links into the chosen folder are not followed: what they lead to is
@@ -425,11 +423,9 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter
                 continue;
         }
         FolderReader reader;
-        std::string reason;
-        bool missing = false;
-        if (!reader.open(entry.path, reason, missing)) {
-            if (!missing)
-                addEntry(reason);
+        if (const Result<> opened = reader.open(entry.path); !opened) {
+            if (!reader.missing())
+                addEntry(opened.reason());
             continue;
         }
         // Each folder is walked once, however many links lead to it; kernel
@@ -439,8 +435,8 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter
         if (const FolderId *id = reader.id(); id && !take(*id, frame.relative + entry.name))
             continue;
         Frame next;
-        if (!reader.read(next.entries, reason, pacer)) {
-            addEntry(reason);
+        if (const Result<> listed = reader.read(next.entries, pacer); !listed) {
+            addEntry(listed.reason());
             continue;
         }
         next.relative = frame.relative + entry.name + '/';
