@@ -72,7 +72,6 @@ int runFolders(Options &opt, const ClosedStreams &closed)
             plain.categoriesBefore = earlier->categories;
         document = opt.insight.wanted() ? cli::insightJson(results, opt.insight, std::move(plain))
                                         : std::move(plain.json);
-        const bool breakdown = opt.insight.breakdown;
         document->object().insert_or_assign(key::files, pipeline.filesJson(opt.insight.breakdown));
     }
     const report::LineProducer jsonLines = [&](const std::function<void(std::string_view)> &line) {

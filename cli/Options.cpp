@@ -6,7 +6,7 @@ namespace cli {
 
 namespace {
 
-constexpr std::array<OptionSpec, 22> kOptions{{
+constexpr std::array<OptionSpec, 23> kOptions{{
     {OptionId::Output, "output", 'o', "FILE",
      "write to FILE instead of standard output ('-':\nstandard output; a regular file is replaced\natomically, a "
      "device or FIFO is written to)"},
@@ -15,6 +15,8 @@ constexpr std::array<OptionSpec, 22> kOptions{{
     {OptionId::Exclude, "exclude", 0, "PATTERN",
      "leave out what PATTERN matches, in .gitignore\nstyle, relative to each FOLDER (repeatable)"},
     {OptionId::ExcludeFrom, "exclude-from", 0, "FILE", "read such patterns from FILE, one a line"},
+    {OptionId::Formats, "formats", 0, "WHICH",
+     "all (default): projects and items in XML and\nbinary format count too, item by item; text:\nonly the text format's files"},
     {OptionId::By, "by", 0, "KIND", "subtotals by folder, project or extension"},
     {OptionId::Compare, "compare", 0, "OLD.json",
      "show what changed since an earlier run, whose\n--format json output OLD.json is"},

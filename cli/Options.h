@@ -19,6 +19,7 @@ enum class OptionId {
     Eol,
     Exclude,
     ExcludeFrom,
+    Formats,
     By,
     Compare,
     Quiet,

@@ -90,6 +90,8 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
     // which module or class each file lies in, which names the owners of
     // its members.
     counting::ProjectRun run(counting::CountDetail{structure, m_options.by == report::GroupBy::Project || structure});
+    if (m_options.textFormatOnly)
+        run.setOtherFormats(counting::ProjectRun::OtherFormats::Leave);
     if (progress)
         progress("Finding project files...");
     for (const std::string &given : inputs) {
@@ -110,7 +112,7 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
             }
         } else if (fs::exists(absolute, ec)) {
             const std::string name = counting::nameOfPath(absolute.filename());
-            if (!counting::isProjectFileName(name)) {
+            if (!counting::isProjectFileName(name) && !counting::isOtherFormatFileName(name)) {
                 error = "'" + shown + "' is not a folder or a Xojo project file";
                 return false;
             }
@@ -124,7 +126,7 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
                        && walks.walked.contains(folderId)) {
                 m_warnings.push_back("'" + input.label + "' is counted once: an earlier input holds it already");
             } else {
-                run.addFile({absolute.native(), name, name, std::string(), false, {}});
+                run.addFile({absolute.native(), name, name, std::string(), false, {}, {}, false});
             }
         } else {
             error = "'" + shown + "' is not a folder that exists";
@@ -141,6 +143,7 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
             progress("Counting: " + std::to_string(done) + " of " + std::to_string(total) + " files");
     });
     std::vector<counting::ProjectFile> files = run.takeFiles();
+    noteOtherFormats(run.otherFormats());
 
     // The results take the files' names over from the list.
     const std::span<counting::ProjectFile> allFiles(files);
@@ -165,6 +168,40 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
         m_comparison->earlierPath = *m_options.compare;
     }
     return true;
+}
+
+namespace {
+
+std::string counted(std::size_t n, const char *one, const char *many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+} // namespace
+
+void Pipeline::noteOtherFormats(const counting::OtherFormatTally &tally)
+{
+    if (tally.files() == 0)
+        return;
+    if (!tally.leftOut.empty()) {
+        m_warnings.push_back(counted(tally.files(), "file", "files") + " in XML or binary format left out (--formats text): '"
+                             + tally.leftOut.front() + "'" + (tally.leftOut.size() > 1 ? " and others" : ""));
+        return;
+    }
+    std::string note;
+    if (tally.xmlFiles)
+        note = counted(tally.xmlItems, "item", "items") + " counted from " + counted(tally.xmlFiles, "XML file", "XML files");
+    if (tally.binaryFiles)
+        note += (note.empty() ? "" : ", ") + counted(tally.binaryItems, "item", "items") + " counted from "
+            + counted(tally.binaryFiles, "binary file", "binary files");
+    if (tally.encrypted)
+        note += "; " + counted(tally.encrypted, "item is", "items are") + " encrypted and cannot be read";
+    if (tally.unreadable)
+        note += "; " + counted(tally.unreadable, "file", "files") + " could not be read";
+    if (tally.estimated)
+        note += "; the layout and metadata lines of " + counted(tally.estimated, "item", "items")
+            + " are estimated (saved by an IDE whose text is not known line for line)";
+    m_warnings.push_back(note);
 }
 
 fs::path Pipeline::pathOf(const report::FileEntry &file) const

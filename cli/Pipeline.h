@@ -7,6 +7,7 @@
 #include "cli/PipelineOptions.h"
 #include "core/analysis/Comparison.h"
 #include "core/analysis/Subtotals.h"
+#include "core/run/OtherFormats.h"
 #include "output/ComparisonFormats.h"
 #include "output/Json.h"
 #include "output/ResultFormats.h"
@@ -61,6 +62,7 @@ public:
     const std::vector<std::string> &warnings() const { return m_warnings; }
 
 private:
+    void noteOtherFormats(const counting::OtherFormatTally &tally);
     void takeManifests(std::span<const counting::ProjectFile> files, std::span<const counting::FileOutcome> outcomes,
                        int input);
     report::Lines textLines(std::string_view eol) const;

@@ -53,6 +53,14 @@ Taken applyPipelineOption(const GivenOption &given, PipelineOptions &opt, std::s
             return Taken::Error;
         }
         return readPatternFile(value, opt, error) ? Taken::Yes : Taken::Error;
+    case OptionId::Formats:
+        if (value != "all" && value != "text") {
+            error = missing ? std::string("--formats needs all or text")
+                            : "unknown formats '" + value + "' (use all or text)";
+            return Taken::Error;
+        }
+        opt.textFormatOnly = value == "text";
+        return Taken::Yes;
     case OptionId::By: {
         const auto by = missing ? std::nullopt : report::groupByFromName(value);
         if (!by) {

@@ -19,6 +19,7 @@ struct PipelineOptions {
     counting::Exclusions exclusions;
     std::optional<report::GroupBy> by;
     std::optional<std::string> compare; // the earlier run's JSON file
+    bool textFormatOnly = false;        // --formats text
 };
 
 enum class Taken { No, Yes, Error };

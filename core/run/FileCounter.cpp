@@ -285,6 +285,27 @@ FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer, LineSink 
     }
 }
 
+FileOutcome countBytes(std::string_view bytes, Pacer *pacer, LineSink *sink)
+{
+    try {
+        LineScanner scanner(sink);
+        FileOutcome out;
+        for (std::size_t at = 0; at < bytes.size(); at += kReadSliceBytes) {
+            scanner.feed(bytes.substr(at, kReadSliceBytes));
+            if (pacer && !pacer->tick()) {
+                out.status = FileOutcome::Status::Cancelled;
+                return out;
+            }
+        }
+        out.counts = scanner.finish();
+        return out;
+    } catch (const std::bad_alloc &) {
+        return failed("Out of memory");
+    } catch (...) {
+        return failed("Unexpected error");
+    }
+}
+
 FileOutcome countFileWithStructure(const std::filesystem::path &file, const std::string &owner, StructureDetail detail,
                                    Pacer *pacer, const ListedFile &listed)
 {

@@ -42,6 +42,9 @@ struct FileOutcome {
 // what discovery saw of the file, when it saw it as a regular file.
 FileOutcome countFile(const std::filesystem::path &file, Pacer *pacer = nullptr, LineSink *sink = nullptr,
                       const ListedFile &listed = {});
+// Counts text held in memory (an item of a project kept in one file) as
+// countFile counts a file's bytes.
+FileOutcome countBytes(std::string_view bytes, Pacer *pacer = nullptr, LineSink *sink = nullptr);
 // countFile with the structure pass over the same lines. owner names the
 // members of a file that declares no class, module or window of its own.
 FileOutcome countFileWithStructure(const std::filesystem::path &file, const std::string &owner,

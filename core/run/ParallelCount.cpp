@@ -36,6 +36,8 @@ FileOutcome countEntry(const ProjectFile &entry, Pacer *pacer, LineSink *sink)
 {
     if (!entry.error.empty())
         return {FileOutcome::Status::Failed, {}, entry.error, {}, {}};
+    if (entry.text)
+        return countBytes(*entry.text, pacer, sink);
     return countFile(entry.path, pacer, sink, entry.listed);
 }
 
@@ -79,8 +81,15 @@ FileOutcome countEntryWith(const ProjectFile &entry, const CountDetail &detail, 
     if (const auto dot = base.rfind('.'); dot != std::string_view::npos && dot > 0)
         base = base.substr(0, dot);
     const std::string owner = text::replaceInvalid(base);
-    if (!manifest)
+    if (!manifest && !entry.text)
         return countFileWithStructure(entry.path, owner, *detail.structure, pacer, entry.listed);
+    if (!manifest) {
+        StructureScanner scanner(owner, *detail.structure);
+        FileOutcome out = countEntry(entry, pacer, &scanner);
+        if (out.status == FileOutcome::Status::Counted)
+            out.structure = std::make_shared<const FileStructure>(scanner.finish());
+        return out;
+    }
     StructureScanner scanner(owner, *detail.structure);
     ManifestReader reader;
     BothSinks both(scanner, reader);

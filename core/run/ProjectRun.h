@@ -6,6 +6,7 @@
 // come back in the order the files were found, one by one (the window
 // shows each as it comes) or all together (the command line).
 
+#include "core/run/OtherFormats.h"
 #include "core/run/ParallelCount.h"
 #include "core/walk/ProjectScanner.h"
 
@@ -30,6 +31,12 @@ public:
                          const WalkFilter &leaveOut = {}, WalkMemory *memory = nullptr);
     // A single project file, counted like the ones a walk finds.
     void addFile(ProjectFile file);
+
+    // Projects and items in XML or binary format: counted as their items
+    // (the default), or left out and only tallied.
+    enum class OtherFormats : std::uint8_t { Count, Leave };
+    void setOtherFormats(OtherFormats mode) { m_otherFormats = mode; }
+    const OtherFormatTally &otherFormats() const { return m_tally; }
     // No more inputs: the counting finishes with the files added.
     void close();
 
@@ -45,7 +52,12 @@ public:
     std::vector<ProjectFile> takeFiles() { return std::move(m_files); }
 
 private:
+    // The rows a file found stands for: itself, or a project's items.
+    std::vector<ProjectFile> rowsOf(const ProjectFile &file);
+
     std::vector<ProjectFile> m_files;
+    OtherFormats m_otherFormats = OtherFormats::Count;
+    OtherFormatTally m_tally;
     std::optional<OrderedCounter> m_counter;
 };
 

@@ -136,7 +136,7 @@ NativeString targetName(const NativeString &linkPath)
 // any entry that cannot be examined, in walk order.
 class FolderReader {
 public:
-    FolderReader() = default;
+    explicit FolderReader(bool otherFormats) : m_otherFormats(otherFormats) {}
     ~FolderReader() { close(); }
     FolderReader(const FolderReader &) = delete;
     FolderReader &operator=(const FolderReader &) = delete;
@@ -242,7 +242,7 @@ public:
                 }
             }
             e.name = nameFromNative(shownName.empty() ? e.fileName : shownName);
-            if (!e.folder && e.error.empty() && !isProjectFileName(e.name))
+            if (!e.folder && e.error.empty() && !wanted(e.name))
                 continue;
             out.push_back(std::move(e));
         }
@@ -293,7 +293,7 @@ public:
                 }
             }
             e.name = nameFromNative(shownName.empty() ? e.fileName : shownName);
-            if (!e.folder && !isProjectFileName(e.name))
+            if (!e.folder && !wanted(e.name))
                 continue;
             out.push_back(std::move(e));
         } while (::FindNextFileW(h, &found));
@@ -327,6 +327,12 @@ private:
     bool m_hasId = false;
     bool m_pseudo = false;
     bool m_missing = false;
+    bool m_otherFormats = false;
+
+    bool wanted(std::string_view name) const
+    {
+        return isProjectFileName(name) || (m_otherFormats && isOtherFormatFileName(name));
+    }
 #if !defined(_WIN32)
     int m_fd = -1;
     DIR *m_dirStream = nullptr;
@@ -346,7 +352,8 @@ bool isInside(const NativeString &path, const NativeString &folder)
 
 
 ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter &leaveOut,
-                            const std::function<void(const ProjectFile &)> &found, WalkMemory *memory)
+                            const std::function<void(const ProjectFile &)> &found, WalkMemory *memory,
+                            bool otherFormats)
 {
     ScanResult result;
     // Only the chosen folder itself failing ends the walk; below it, a
@@ -370,7 +377,7 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter
     };
     std::vector<Frame> stack;
     {
-        FolderReader reader;
+        FolderReader reader(otherFormats);
         if (const Result<> opened = reader.open(root.native()); !opened)
             return fail(root.native(), opened.reason());
         if (const FolderId *id = reader.id(); id && !take(*id, std::string()))
@@ -408,7 +415,7 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter
         const auto addEntry = [&](std::string error) {
             std::string relative = frame.relative + (fileLink ? nameFromNative(entry.fileName) : entry.name);
             result.files.push_back({std::move(entry.path), std::move(entry.name), std::move(relative),
-                                    std::move(error), entry.folder, entry.listed});
+                                    std::move(error), entry.folder, entry.listed, {}, false});
             NativeString().swap(entry.fileName);
             if (found)
                 found(result.files.back());
@@ -422,7 +429,7 @@ ScanResult findProjectFiles(const fs::path &root, Pacer *pacer, const WalkFilter
             if (!ec && isInside(target, rootCanonical))
                 continue;
         }
-        FolderReader reader;
+        FolderReader reader(otherFormats);
         if (const Result<> opened = reader.open(entry.path); !opened) {
             if (!reader.missing())
                 addEntry(opened.reason());

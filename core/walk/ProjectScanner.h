@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,6 +47,12 @@ struct ProjectFile {
     std::string error;
     bool folder = false; // the entry is a folder (error set)
     ListedFile listed;   // what the folder's listing said of the file
+    // An item of a project kept in XML or binary format, written out as the
+    // text format holds it: it is counted from these bytes, not from path
+    // (the project's file).
+    std::shared_ptr<const std::string> text;
+    // Its layout and metadata lines are estimated (see TextRebuild).
+    bool estimated = false;
 };
 
 struct ScanResult {
@@ -84,6 +91,6 @@ struct WalkMemory {
 ScanResult findProjectFiles(const std::filesystem::path &root, Pacer *pacer = nullptr,
                             const WalkFilter &leaveOut = {},
                             const std::function<void(const ProjectFile &)> &found = {},
-                            WalkMemory *memory = nullptr);
+                            WalkMemory *memory = nullptr, bool otherFormats = false);
 
 } // namespace counting

@@ -37,6 +37,22 @@ bool isProjectFileName(std::string_view name)
     return false;
 }
 
+bool isOtherFormatFileName(std::string_view name)
+{
+    const std::string_view ext = extensionOf(name);
+    for (const std::string_view e : {"xojo_xml_project", "xojo_binary_project", "xojo_xml_code", "xojo_binary_code"}) {
+        if (text::equalsAsciiNoCase(ext, e))
+            return true;
+    }
+    return false;
+}
+
+bool isOtherFormatProjectName(std::string_view name)
+{
+    const std::string_view ext = extensionOf(name);
+    return text::equalsAsciiNoCase(ext, "xojo_xml_project") || text::equalsAsciiNoCase(ext, "xojo_binary_project");
+}
+
 bool isManifestName(std::string_view name)
 {
     return text::equalsAsciiNoCase(extensionOf(name), "xojo_project");

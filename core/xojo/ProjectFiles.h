@@ -15,6 +15,13 @@ bool isProjectFileName(std::string_view name);
 // The project extensions above, in lower case, without the dot.
 std::span<const std::string_view> projectFileExtensions();
 
+// True when name is a project or an item kept in Xojo's XML or binary
+// format: xojo_xml_project, xojo_binary_project, xojo_xml_code or
+// xojo_binary_code (letter case ignored).
+bool isOtherFormatFileName(std::string_view name);
+// True for a whole project in one of those formats (not an external item).
+bool isOtherFormatProjectName(std::string_view name);
+
 // True for a project's manifest, the .xojo_project file.
 bool isManifestName(std::string_view name);
 

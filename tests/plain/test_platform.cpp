@@ -176,7 +176,7 @@ TEST(Platform, ProjectRunKeepsTheOrderOfItsInputs)
     for (const bool oneByOne : {true, false}) {
         counting::ProjectRun run(counting::CountDetail{}, 2);
         ASSERT_EQ(run.addFolder(first.root(), nullptr, leaveOut).status, counting::ScanResult::Status::Completed);
-        run.addFile({single, "Single.xojo_menu", "Single.xojo_menu", std::string(), false, {}});
+        run.addFile({single, "Single.xojo_menu", "Single.xojo_menu", std::string(), false, {}, {}, false});
         ASSERT_EQ(run.addFolder(second.root()).status, counting::ScanResult::Status::Completed);
         run.close();
         std::vector<std::string> names;
