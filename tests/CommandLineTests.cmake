@@ -22,6 +22,14 @@ if(Python3_FOUND)
   set_tests_properties(readme_examples PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8" TIMEOUT 60)
 endif()
 
+# Projects in XML and binary format count as their text-format twins.
+if(Python3_FOUND)
+  add_test(NAME format_twins
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tests/formats/check_twins.py
+      $<TARGET_FILE:tallywick-cli> ${PROJECT_SOURCE_DIR}/tests/data/formats)
+  set_tests_properties(format_twins PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8" TIMEOUT 120)
+endif()
+
 # The CI comparison script in real git repositories, full and shallow.
 find_program(TALLYWICK_GIT git)
 find_program(TALLYWICK_BASH bash)

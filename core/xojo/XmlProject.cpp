@@ -370,6 +370,11 @@ private:
                 std::string bytes;
                 if (!decodeHex(child.value, bytes))
                     return false;
+                for (const Attribute &a : attributes) {
+                    if (a.name == "bytes" && a.value != std::to_string(bytes.size()))
+                        return setFailure("a <Hex> value of " + std::to_string(bytes.size()) + " bytes that says it has "
+                                          + a.value + " bytes");
+                }
                 record.value += bytes;
                 hex = true;
                 continue;
