@@ -16,7 +16,7 @@ if [[ "$what" != run ]]; then
   CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTALLYWICK_FUZZ=ON -DTALLYWICK_BUILD_TESTS=OFF -DTALLYWICK_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="$flags"
-  cmake --build build-fuzz --target fuzz_count --parallel "$jobs"
+  cmake --build build-fuzz --target fuzz_count fuzz_items --parallel "$jobs"
 fi
 if [[ "$what" != build ]]; then
   mkdir -p build-fuzz/corpus build-fuzz/findings
@@ -25,5 +25,10 @@ if [[ "$what" != build ]]; then
   build-fuzz/bin/fuzz_count -max_total_time="$seconds" -max_len=4096 -timeout=10 \
     -artifact_prefix=build-fuzz/findings/ -print_final_stats=1 \
     build-fuzz/corpus fuzz/corpus 2>&1
+  echo "Fuzzing the XML and binary project readers for ${seconds}s..."
+  mkdir -p build-fuzz/corpus-items
+  build-fuzz/bin/fuzz_items -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+    -artifact_prefix=build-fuzz/findings/ -print_final_stats=1 \
+    build-fuzz/corpus-items fuzz/corpus-items 2>&1
   echo "fuzz: no findings in ${seconds}s"
 fi

@@ -666,6 +666,9 @@ void WinMain::AnalyzeProject()
     // module or class each file lies in, for Insights, which reads the rest
     // of the structure when it is first asked for.
     counting::ProjectRun projectRun(counting::CountDetail{std::nullopt, true});
+    // The list holds the text format's files, as it always has; projects
+    // in XML or binary format are only tallied here.
+    projectRun.setOtherFormats(counting::ProjectRun::OtherFormats::Leave);
     m_counter = &projectRun;
     const ScanResult scan = GetXOJOFiles(m_runFolder);
     if (!self)
