@@ -29,6 +29,6 @@ if [[ "$what" != build ]]; then
   mkdir -p build-fuzz/corpus-items
   build-fuzz/bin/fuzz_items -max_total_time="$seconds" -max_len=65536 -timeout=10 \
     -artifact_prefix=build-fuzz/findings/ -print_final_stats=1 \
-    build-fuzz/corpus-items fuzz/corpus-items 2>&1
+    build-fuzz/corpus-items tests/data/formats 2>&1
   echo "fuzz: no findings in ${seconds}s"
 fi

@@ -81,22 +81,20 @@ FileOutcome countEntryWith(const ProjectFile &entry, const CountDetail &detail, 
     if (const auto dot = base.rfind('.'); dot != std::string_view::npos && dot > 0)
         base = base.substr(0, dot);
     const std::string owner = text::replaceInvalid(base);
-    if (!manifest && !entry.text)
-        return countFileWithStructure(entry.path, owner, *detail.structure, pacer, entry.listed);
-    if (!manifest) {
-        StructureScanner scanner(owner, *detail.structure);
-        FileOutcome out = countEntry(entry, pacer, &scanner);
-        if (out.status == FileOutcome::Status::Counted)
-            out.structure = std::make_shared<const FileStructure>(scanner.finish());
-        return out;
-    }
+    // One pass feeds the structure pass and, for a manifest, its reader;
+    // the entry is a file or an item held in memory (countEntry reads either).
     StructureScanner scanner(owner, *detail.structure);
-    ManifestReader reader;
-    BothSinks both(scanner, reader);
-    FileOutcome out = countEntry(entry, pacer, &both);
+    std::optional<ManifestReader> reader;
+    std::optional<BothSinks> both;
+    if (manifest) {
+        reader.emplace();
+        both.emplace(scanner, *reader);
+    }
+    FileOutcome out = countEntry(entry, pacer, manifest ? static_cast<LineSink *>(&*both) : &scanner);
     if (out.status == FileOutcome::Status::Counted) {
         out.structure = std::make_shared<const FileStructure>(scanner.finish());
-        out.manifest = std::make_shared<const ManifestListing>(reader.finish());
+        if (reader)
+            out.manifest = std::make_shared<const ManifestListing>(reader->finish());
     }
     return out;
 }

@@ -104,11 +104,8 @@ public:
             return fail(0, "not a Xojo binary project (no RbBF header)");
         const std::uint32_t version = bigEndian(m_bytes.data() + 4);
         std::size_t at = version >= 2 ? 28 : 20;
-        if (m_bytes.size() >= 20) {
-            const std::uint32_t header = bigEndian(m_bytes.data() + 16);
-            if (header >= 20 && header <= 64)
-                at = header;
-        }
+        if (const std::uint32_t header = bigEndian(m_bytes.data() + 16); header >= 20 && header <= 64)
+            at = header;
         ItemProject project;
         project.format = ItemFormat::Binary;
         for (;;) {

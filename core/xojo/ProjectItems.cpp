@@ -1,11 +1,15 @@
 #include "core/xojo/ProjectItems.h"
 
+#include "core/text/Utf8.h"
+
 #include <array>
 #include <charconv>
 
 namespace counting {
 
-const ItemRecord *ItemRecord::find(std::string_view wanted) const
+namespace {
+
+const ItemRecord *findIn(const std::vector<ItemRecord> &records, std::string_view wanted)
 {
     for (const ItemRecord &r : records) {
         if (r.tag == wanted)
@@ -14,26 +18,18 @@ const ItemRecord *ItemRecord::find(std::string_view wanted) const
     return nullptr;
 }
 
-std::string_view ItemRecord::text(std::string_view wanted) const
+std::string_view textIn(const std::vector<ItemRecord> &records, std::string_view wanted)
 {
-    const ItemRecord *r = find(wanted);
+    const ItemRecord *r = findIn(records, wanted);
     return r ? std::string_view(r->value) : std::string_view();
 }
 
-const ItemRecord *ProjectItem::find(std::string_view wanted) const
-{
-    for (const ItemRecord &r : records) {
-        if (r.tag == wanted)
-            return &r;
-    }
-    return nullptr;
-}
+} // namespace
 
-std::string_view ProjectItem::text(std::string_view wanted) const
-{
-    const ItemRecord *r = find(wanted);
-    return r ? std::string_view(r->value) : std::string_view();
-}
+const ItemRecord *ItemRecord::find(std::string_view wanted) const { return findIn(records, wanted); }
+std::string_view ItemRecord::text(std::string_view wanted) const { return textIn(records, wanted); }
+const ItemRecord *ProjectItem::find(std::string_view wanted) const { return findIn(records, wanted); }
+std::string_view ProjectItem::text(std::string_view wanted) const { return textIn(records, wanted); }
 
 std::int64_t ProjectItem::container() const
 {
@@ -73,20 +69,6 @@ constexpr std::array<char16_t, 128> kMacRoman{
     0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9,
     0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
 
-void appendUtf8(std::string &out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Xojo's numbers for the encodings whose bytes are Latin-1's code points.
 bool isLatin1(std::int64_t encoding)
 {
@@ -109,7 +91,7 @@ std::string itemTextAsUtf8(std::string_view bytes, std::int64_t encoding)
         if (c < 0x80)
             out += ch;
         else
-            appendUtf8(out, isLatin1(encoding) ? char32_t(c) : char32_t(kMacRoman[c - 0x80]));
+            text::appendUtf8(out, isLatin1(encoding) ? char32_t(c) : char32_t(kMacRoman[c - 0x80]));
     }
     return out;
 }

@@ -630,8 +630,7 @@ std::vector<RebuiltItem> rebuildItems(const ItemProject &project, std::string_vi
         if (item.encrypted)
             continue;
         tree.byId.emplace(item.id, &item);
-        if (item.container() != 0 || kindOf(item) == Kind::None)
-            tree.children[item.container()].push_back(&item);
+        tree.children[item.container()].push_back(&item);
     }
     const bool estimated = !layoutRulesKnown(project.savedBy);
     std::vector<RebuiltItem> out;

@@ -11,6 +11,8 @@
 
 #include "core/xojo/ProjectItems.h"
 
+#include "core/text/Utf8.h"
+
 #include <charconv>
 #include <new>
 #include <string_view>
@@ -195,32 +197,13 @@ private:
                 if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty() || code == 0
                     || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
                     return setFailure("a character reference to no character");
-                appendCode(out, code);
+                text::appendUtf8(out, static_cast<char32_t>(code));
             } else {
                 return setFailure("a reference to an entity '" + std::string(ref) + "' that XML does not define");
             }
             i = semi + 1;
         }
         return true;
-    }
-
-    static void appendCode(std::string &out, std::uint32_t c)
-    {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
     }
 
     // At '<' of a start tag: its name and attributes; empty for "/>".
