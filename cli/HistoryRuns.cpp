@@ -61,6 +61,7 @@ int runHotspots(Options &opt, const ClosedStreams &closed)
     h.revision = opt.revision;
     h.since = opt.since;
     h.exclusions = &opt.pipeline.exclusions;
+    h.otherFormats = !opt.pipeline.textFormatOnly;
     const std::string &order = opt.insight.sortName;
     const std::string folder = shownFolder(h.folder);
     const std::size_t top = opt.insight.top;
@@ -98,6 +99,7 @@ int runHistory(Options &opt, const ClosedStreams &closed)
     h.until = opt.until;
     h.exclusions = &opt.pipeline.exclusions;
     h.categories = opt.insight.breakdown;
+    h.otherFormats = !opt.pipeline.textFormatOnly;
     const std::string folder = shownFolder(h.folder);
     return gitRun<counting::History>(
         opt, closed, [&](const Progressed &progress) { return counting::readHistory(h, progress); },

@@ -198,6 +198,9 @@ void Pipeline::noteOtherFormats(const counting::OtherFormatTally &tally)
         note += "; " + counted(tally.encrypted, "item is", "items are") + " encrypted and cannot be read";
     if (tally.unreadable)
         note += "; " + counted(tally.unreadable, "file", "files") + " could not be read";
+    if (tally.outside)
+        note += "; " + counted(tally.outside, "external item", "external items")
+            + " not counted (outside the folder, or naming the project itself)";
     if (tally.estimated)
         note += "; the layout and metadata lines of " + counted(tally.estimated, "item", "items")
             + " are estimated (saved by an IDE whose text is not known line for line)";

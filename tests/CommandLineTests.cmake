@@ -62,6 +62,11 @@ if(UNIX AND TALLYWICK_GIT AND TALLYWICK_BASH AND Python3_Interpreter_FOUND)
   add_test(NAME hotspots
     COMMAND ${TALLYWICK_BASH} ${PROJECT_SOURCE_DIR}/tests/history/test_hotspots.sh $<TARGET_FILE:tallywick-cli>)
   set_tests_properties(hotspots PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8" TIMEOUT 120)
+  # History and hotspots of projects kept in XML and binary format.
+  add_test(NAME history_formats
+    COMMAND ${TALLYWICK_BASH} ${PROJECT_SOURCE_DIR}/tests/history/test_history_formats.sh
+      $<TARGET_FILE:tallywick-cli> ${PROJECT_SOURCE_DIR}/tests/data/formats)
+  set_tests_properties(history_formats PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8" TIMEOUT 300)
 endif()
 # The same bytes under hostile git settings; odd input answered.
 if(UNIX AND TALLYWICK_GIT AND TALLYWICK_BASH AND Python3_Interpreter_FOUND)

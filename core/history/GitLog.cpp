@@ -133,7 +133,7 @@ private:
         if (m_commits.empty() || t.substr(0, m_repo.prefix.size()) != m_repo.prefix)
             return;
         c.path = std::string(t.substr(m_repo.prefix.size()));
-        if (m_projectFilesOnly && !isProjectFileName(fileName(c.path)))
+        if (m_projectFilesOnly && !isCountedName(fileName(c.path)))
             return;
         m_commits.back().changes.push_back(std::move(c));
     }
@@ -304,7 +304,7 @@ Result<std::map<std::string, GitVersion>> readTree(const GitRepository &repo, co
         const std::string_view path = t.substr(tab + 1);
         if (path.substr(0, repo.prefix.size()) != repo.prefix)
             return;
-        if (projectFilesOnly && !isProjectFileName(fileName(path)))
+        if (projectFilesOnly && !isCountedName(fileName(path)))
             return;
         const std::string_view head = t.substr(0, tab);
         const std::size_t a = head.find(' ');
@@ -368,10 +368,16 @@ bool isRegularMode(const std::string &mode)
     return mode == "100644" || mode == "100755" || mode == "100664";
 }
 
-bool isCountedPath(const std::string &path, const Exclusions *exclusions)
+bool isCountedName(std::string_view name, bool otherFormats)
+{
+    return isProjectFileName(name) || (otherFormats && isOtherFormatFileName(name));
+}
+
+bool isCountedPath(const std::string &path, const Exclusions *exclusions, bool otherFormats)
 {
     const std::size_t slash = path.rfind('/');
-    if (!isProjectFileName(slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1)))
+    if (!isCountedName(slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1),
+                       otherFormats))
         return false;
     if (!exclusions || exclusions->isEmpty())
         return true;

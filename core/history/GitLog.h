@@ -69,7 +69,7 @@ struct GitLogOptions {
     // every commit reachable, each merge with only its own edits (the
     // paths it changed against every parent).
     bool firstParent = true;
-    bool projectFilesOnly = false; // only the changes of paths with a project file's name
+    bool projectFilesOnly = false; // only the changes of paths with a project file's name (any format)
     const std::atomic<bool> *stop = nullptr; // set: git is stopped and the reading fails
 };
 
@@ -102,9 +102,12 @@ std::vector<std::string> filesNotInHead(const GitRepository &repo, const Exclusi
 
 // The mode of a regular file.
 bool isRegularMode(const std::string &mode);
+// Whether a file's name is a project file's, in the text format or (with
+// otherFormats) in XML or binary format.
+bool isCountedName(std::string_view name, bool otherFormats = true);
 // Whether a path (relative to the folder) is counted: a project file, not
 // left out by the exclusions nor by a folder above it.
-bool isCountedPath(const std::string &path, const Exclusions *exclusions);
+bool isCountedPath(const std::string &path, const Exclusions *exclusions, bool otherFormats = true);
 
 // Reads the blobs, in the order given; each one's bytes go to body piece by
 // piece, begun by begin(id) and ended by end(id). A blob that cannot be

@@ -2,6 +2,8 @@
 
 #include "core/history/GitLog.h"
 #include "core/walk/NativeFiles.h"
+#include "core/xojo/ProjectFiles.h"
+#include "core/xojo/TextRebuild.h"
 
 #include <map>
 #include <optional>
@@ -16,7 +18,38 @@ namespace {
 struct BlobCounts {
     LineCounts counts;
     CategoryCounts categories;
+    std::int64_t files = 1; // a project in XML or binary format: its items
 };
+
+// A blob of a project or item kept in XML or binary format, counted item by
+// item as the text format would hold it; why not when it cannot be read.
+Result<BlobCounts> countItemBlob(std::string_view bytes, std::string_view name, bool categories)
+{
+    Result<std::vector<RebuiltItem>> items = rebuildFile(bytes, name);
+    if (!items)
+        return Result<BlobCounts>::failure(items.reason());
+    BlobCounts b;
+    b.files = 0;
+    for (const RebuiltItem &item : *items) {
+        ++b.files; // an encrypted item too, a file that counts nothing
+        if (!item.error.empty())
+            continue;
+        if (categories) {
+            StructureScanner structure(std::string(), StructureDetail::Categories);
+            LineScanner scanner(&structure);
+            scanner.feed(item.text);
+            const LineCounts c = scanner.finish();
+            b.counts.code += c.code;
+            b.counts.comment += c.comment;
+            b.categories += structure.finish().categories;
+        } else {
+            const LineCounts c = countText(item.text);
+            b.counts.code += c.code;
+            b.counts.comment += c.comment;
+        }
+    }
+    return b;
+}
 
 void subtract(HistoryPoint &now, const BlobCounts &b)
 {
@@ -40,7 +73,10 @@ bool inSpan(const GitCommit &c, const HistoryOptions &options)
 // Keeps the changes to project files (links and submodules only counted)
 // and gives the blobs the listed commits need: from the first commit in
 // the span on, every new version, and the versions that stand then.
-std::vector<std::string> wantedBlobs(std::vector<GitCommit> &commits, const HistoryOptions &options, History &h)
+// otherFormat: the blobs kept in XML or binary format, by the name of a file
+// they stand at.
+std::vector<std::string> wantedBlobs(std::vector<GitCommit> &commits, const HistoryOptions &options, History &h,
+                                     std::unordered_map<std::string, std::string> &otherFormat)
 {
     std::unordered_map<std::string, std::string> tree; // path -> blob
     std::unordered_set<std::string> seen;
@@ -57,8 +93,12 @@ std::vector<std::string> wantedBlobs(std::vector<GitCommit> &commits, const Hist
                 ++h.links;
             if (ch.newMode == "160000" && ch.oldMode != "160000")
                 ++h.submodules;
-            if ((!isRegularMode(ch.oldMode) && !isRegularMode(ch.newMode)) || !isCountedPath(ch.path, options.exclusions))
+            if ((!isRegularMode(ch.oldMode) && !isRegularMode(ch.newMode))
+                || !isCountedPath(ch.path, options.exclusions, options.otherFormats))
                 continue;
+            const std::string name = ch.path.substr(ch.path.rfind('/') + 1);
+            if (isRegularMode(ch.newMode) && !isProjectFileName(name))
+                otherFormat.emplace(ch.newBlob, name);
             kept.push_back(std::move(ch));
         }
         c.changes = std::move(kept);
@@ -128,16 +168,23 @@ History readHistory(const HistoryOptions &options, const std::function<void(cons
     } joiner{lookingForWork};
 
     // The distinct blobs the listed commits need, read and counted once each.
-    const std::vector<std::string> wanted = wantedBlobs(commits, options, h);
+    std::unordered_map<std::string, std::string> otherFormat;
+    const std::vector<std::string> wanted = wantedBlobs(commits, options, h, otherFormat);
     if (progress && !wanted.empty())
         progress("Counting " + std::to_string(wanted.size()) + " versions of files...");
     std::unordered_map<std::string, BlobCounts> blobs;
     std::optional<StructureScanner> structure;
     std::optional<LineScanner> scanner;
     std::map<std::string, std::string> unreadable;
+    // A blob in XML or binary format is read whole, then counted item by item.
+    std::optional<std::string> whole;
     const Result<> read = readBlobs(
         repo, wanted,
-        [&](const std::string &) {
+        [&](const std::string &id) {
+            if (otherFormat.contains(id)) {
+                whole.emplace();
+                return;
+            }
             if (options.categories) {
                 structure.emplace(std::string(), StructureDetail::Categories);
                 scanner.emplace(&*structure);
@@ -145,8 +192,22 @@ History readHistory(const HistoryOptions &options, const std::function<void(cons
                 scanner.emplace();
             }
         },
-        [&](std::string_view bytes) { scanner->feed(bytes); },
+        [&](std::string_view bytes) {
+            if (whole)
+                whole->append(bytes);
+            else
+                scanner->feed(bytes);
+        },
         [&](const std::string &id) {
+            if (whole) {
+                Result<BlobCounts> counted = countItemBlob(*whole, otherFormat.at(id), options.categories);
+                whole.reset();
+                if (counted)
+                    blobs[id] = std::move(*counted);
+                else
+                    unreadable.emplace(id, counted.reason());
+                return;
+            }
             BlobCounts &b = blobs[id];
             b.counts = scanner->finish();
             if (structure)
@@ -171,9 +232,10 @@ History readHistory(const HistoryOptions &options, const std::function<void(cons
         const auto it = tree.find(path);
         if (it == tree.end())
             return;
-        if (const auto b = blobs.find(it->second); b != blobs.end())
+        const auto b = blobs.find(it->second);
+        if (b != blobs.end())
             subtract(now, b->second);
-        --now.files;
+        now.files -= b == blobs.end() ? 1 : b->second.files;
         tree.erase(it);
     };
     bool listing = false;
@@ -191,8 +253,9 @@ History readHistory(const HistoryOptions &options, const std::function<void(cons
             if (!isRegularMode(ch.newMode))
                 continue;
             tree[ch.path] = ch.newBlob;
-            ++now.files;
-            if (const auto b = blobs.find(ch.newBlob); b != blobs.end()) {
+            const auto b = blobs.find(ch.newBlob);
+            now.files += b == blobs.end() ? 1 : b->second.files;
+            if (b != blobs.end()) {
                 now.code += b->second.counts.code;
                 now.comment += b->second.counts.comment;
                 now.categories += b->second.categories;

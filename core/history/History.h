@@ -34,6 +34,9 @@ struct HistoryOptions {
     std::optional<std::int64_t> until;
     const Exclusions *exclusions = nullptr; // paths relative to folder
     bool categories = false;              // the lines by category too
+    // Projects and items in XML or binary format count too, item by item
+    // as the text format would hold them.
+    bool otherFormats = true;
     const std::atomic<bool> *stop = nullptr; // set: the reading stops and fails
 };
 

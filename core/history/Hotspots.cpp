@@ -5,6 +5,7 @@
 #include "core/xojo/LineCounter.h"
 #include "core/xojo/ProjectFiles.h"
 #include "core/xojo/ProjectManifest.h"
+#include "core/xojo/TextRebuild.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,6 +25,7 @@ const std::string kFileOwner = "\x01";
 
 struct MemberSnapshot {
     std::string owner, name;
+    std::string item; // in a project kept in XML or binary format: its item's file ("Shared/Tools.xojo_code")
     std::uint64_t codeHash = 0, signature = 0;
     MemberKind kind = MemberKind::Method;
     std::int64_t line = 0, code = 0, complexity = 1;
@@ -126,7 +128,7 @@ private:
     bool inWindow(const GitCommit &c) const { return !m_options.since || (c.time && *c.time >= *m_options.since); }
     bool readLogAndTree();
     void keepCountedChanges();
-    std::vector<std::string> wantedBlobs() const;
+    std::vector<std::string> wantedBlobs();
     bool readMembers(const std::vector<std::string> &wanted);
     std::map<std::string, std::string> readQualifiers();
     std::size_t fileOf(const std::string &path);
@@ -142,6 +144,9 @@ private:
     std::optional<RepositoryLog> m_log;
     std::map<std::string, GitVersion> m_tree; // the revision's project files
     std::unordered_map<std::string, Snapshot> m_blobs;
+    // The blobs kept in XML or binary format, by the name of a file they
+    // stand at: read whole, their members taken item by item.
+    std::unordered_map<std::string, std::string> m_otherFormat;
     std::map<std::string, std::string> m_unreadable;
     std::unordered_set<std::string> m_reported;
     Joined m_files;
@@ -169,7 +174,7 @@ bool HotspotReader::readLogAndTree()
         return fail(tree.reason());
     m_tree = std::move(*tree);
     std::erase_if(m_tree, [&](const auto &file) {
-        return !isRegularMode(file.second.mode) || !isCountedPath(file.first, m_options.exclusions);
+        return !isRegularMode(file.second.mode) || !isCountedPath(file.first, m_options.exclusions, m_options.otherFormats);
     });
     if (!m_log->repo.prefix.empty() && m_tree.empty()
         && std::all_of(m_log->commits.begin(), m_log->commits.end(), [](const GitCommit &c) { return c.changes.empty(); }))
@@ -182,35 +187,62 @@ void HotspotReader::keepCountedChanges()
     // The log names each path once (renames are paired later, by pairRenames).
     for (GitCommit &c : m_log->commits) {
         std::erase_if(c.changes, [&](const GitChange &ch) {
-            return !isCountedPath(ch.path, m_options.exclusions)
+            return !isCountedPath(ch.path, m_options.exclusions, m_options.otherFormats)
                 || (!isRegularMode(ch.oldMode) && !isRegularMode(ch.newMode));
         });
     }
 }
 
-std::vector<std::string> HotspotReader::wantedBlobs() const
+std::vector<std::string> HotspotReader::wantedBlobs()
 {
     std::vector<std::string> wanted;
     std::unordered_set<std::string> seen;
-    const auto want = [&](const std::string &mode, const std::string &blob) {
-        if (isRegularMode(mode) && seen.insert(blob).second)
+    const auto want = [&](const std::string &mode, const std::string &blob, const std::string &path) {
+        if (!isRegularMode(mode))
+            return;
+        const std::string name = path.substr(path.rfind('/') + 1);
+        if (!isProjectFileName(name))
+            m_otherFormat.emplace(blob, name);
+        if (seen.insert(blob).second)
             wanted.push_back(blob);
     };
     for (const GitCommit &c : m_log->commits) {
         if (!inWindow(c))
             continue;
         for (const GitChange &ch : c.changes) {
-            want(ch.newMode, ch.newBlob);
+            want(ch.newMode, ch.newBlob, ch.path);
             if (ch.parents.empty())
-                want(ch.oldMode, ch.oldBlob);
+                want(ch.oldMode, ch.oldBlob, ch.oldPath.empty() ? ch.path : ch.oldPath);
             for (const GitVersion &p : ch.parents)
-                want(p.mode, p.blob);
+                want(p.mode, p.blob, ch.oldPath.empty() ? ch.path : ch.oldPath);
         }
     }
     for (const auto &[path, v] : m_tree)
-        want(v.mode, v.blob);
+        want(v.mode, v.blob, path);
     return wanted;
 }
+
+namespace {
+
+void addMembers(Snapshot &members, const FileStructure &s, const std::string &item = {})
+{
+    members.reserve(members.size() + s.members.size());
+    for (const Member &m : s.members) {
+        MemberSnapshot snap;
+        snap.owner = s.owner(m);
+        snap.name = std::string(s.name(m));
+        snap.codeHash = m.codeHash;
+        snap.signature = m.signature;
+        snap.kind = m.kind;
+        snap.line = m.firstLine;
+        snap.code = m.code;
+        snap.complexity = m.complexity;
+        snap.item = item;
+        members.push_back(std::move(snap));
+    }
+}
+
+} // namespace
 
 bool HotspotReader::readMembers(const std::vector<std::string> &wanted)
 {
@@ -218,30 +250,45 @@ bool HotspotReader::readMembers(const std::vector<std::string> &wanted)
         m_progress("Reading the members of " + std::to_string(wanted.size()) + " versions of files...");
     std::optional<StructureScanner> structure;
     std::optional<LineScanner> scanner;
+    std::optional<std::string> whole; // a blob in XML or binary format
     const Result<> read = readBlobs(
         m_log->repo, wanted,
-        [&](const std::string &) {
+        [&](const std::string &id) {
+            if (m_otherFormat.contains(id)) {
+                whole.emplace();
+                return;
+            }
             structure.emplace(kFileOwner, StructureDetail::Changes);
             scanner.emplace(&*structure);
         },
-        [&](std::string_view bytes) { scanner->feed(bytes); },
+        [&](std::string_view bytes) {
+            if (whole)
+                whole->append(bytes);
+            else
+                scanner->feed(bytes);
+        },
         [&](const std::string &id) {
-            scanner->finish();
-            const FileStructure s = structure->finish();
-            Snapshot &members = m_blobs[id];
-            members.reserve(s.members.size());
-            for (const Member &m : s.members) {
-                MemberSnapshot snap;
-                snap.owner = s.owner(m);
-                snap.name = std::string(s.name(m));
-                snap.codeHash = m.codeHash;
-                snap.signature = m.signature;
-                snap.kind = m.kind;
-                snap.line = m.firstLine;
-                snap.code = m.code;
-                snap.complexity = m.complexity;
-                members.push_back(std::move(snap));
+            if (whole) {
+                // Each item's members, owned by the item as its own file
+                // would own them.
+                const Result<std::vector<RebuiltItem>> items = rebuildFile(*whole, m_otherFormat.at(id));
+                whole.reset();
+                if (!items) {
+                    m_unreadable.emplace(id, items.reason());
+                    return;
+                }
+                Snapshot &members = m_blobs[id];
+                for (const RebuiltItem &item : *items) {
+                    if (item.error.empty())
+                        addMembers(members,
+                                   scanText(item.text, fileStem(item.path.substr(item.path.rfind('/') + 1)),
+                                            StructureDetail::Changes),
+                                   isOtherFormatProjectName(m_otherFormat.at(id)) ? item.path : std::string());
+                }
+                return;
             }
+            scanner->finish();
+            addMembers(m_blobs[id], structure->finish());
             scanner.reset();
             structure.reset();
         },
@@ -515,7 +562,8 @@ void HotspotReader::listMembers()
             if (qualifier != qualifiers.end() && !h.owner.empty() && !h.owner.starts_with(qualifier->second + '.'))
                 h.owner.insert(0, qualifier->second + '.');
             h.name = m.name;
-            h.path = path;
+            // A project's item is named as a folder run names its row.
+            h.path = m.item.empty() ? path : path + "/" + m.item;
             h.kind = m.kind;
             h.line = m.line;
             h.code = m.code;

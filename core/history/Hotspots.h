@@ -33,6 +33,7 @@ struct HotspotOptions {
     std::string revision = "HEAD";
     std::optional<std::int64_t> since; // only commits made since (committer time, seconds since 1970)
     const Exclusions *exclusions = nullptr;
+    bool otherFormats = true; // projects in XML or binary format too, item by item
     const std::atomic<bool> *stop = nullptr; // set: the reading stops and fails
 };
 

@@ -20,6 +20,7 @@ struct OtherFormatTally {
     std::size_t encrypted = 0;    // items whose code is encrypted
     std::size_t unreadable = 0;   // files that could not be read
     std::size_t estimated = 0;    // items whose layout and metadata are estimated
+    std::size_t outside = 0;      // external items kept outside the folder (not counted)
     // The files, by their path from the folder walked, when they are left
     // out of the run.
     std::vector<std::string> leftOut;

@@ -1,5 +1,7 @@
 #include "core/xojo/TextRebuild.h"
+#include "core/xojo/ProjectFiles.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -649,7 +651,7 @@ std::vector<RebuiltItem> rebuildItems(const ItemProject &project, std::string_vi
             continue;
         }
         const Kind kind = kindOf(item);
-        if (kind == Kind::None)
+        if (kind == Kind::None || !externalItemPath(item).empty())
             continue;
         std::string path = folderOf(tree, item) + fileName(item.name());
         if (kind == Kind::Folder) {
@@ -678,6 +680,38 @@ std::vector<RebuiltItem> rebuildItems(const ItemProject &project, std::string_vi
     }
     out.front().text = manifest(tree, listed);
     return out;
+}
+
+std::string fileStem(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    return std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
+}
+
+Result<std::vector<RebuiltItem>> rebuildFile(std::string_view bytes, std::string_view fileName)
+{
+    const Result<ItemProject> project = readItemProject(bytes);
+    if (!project)
+        return Result<std::vector<RebuiltItem>>::failure(project.reason());
+    std::vector<RebuiltItem> items = rebuildItems(*project, fileStem(fileName) + ".xojo_project");
+    // An external item has no manifest of its own.
+    if (!isOtherFormatProjectName(fileName) && !items.empty())
+        items.erase(items.begin());
+    return items;
+}
+
+std::string externalItemPath(const ProjectItem &item)
+{
+    std::string path(item.text("PartialPath"));
+    if (path.empty())
+        path = item.text("FullPath");
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+    // Pictures, sounds and other files the project refers to are not items.
+    if (item.type != "ExternalCode" && !isProjectFileName(name) && !isOtherFormatFileName(name))
+        return {};
+    return path;
 }
 
 } // namespace counting

@@ -37,6 +37,22 @@ struct RebuiltItem {
 // manifestName names the manifest ("Project.xojo_project").
 std::vector<RebuiltItem> rebuildItems(const ItemProject &project, std::string_view manifestName);
 
+// A whole file in XML or binary format, told apart by its name: a project
+// (.xojo_xml_project, .xojo_binary_project) as its manifest, named after the
+// file, and its items; an external item (.xojo_xml_code, .xojo_binary_code)
+// as its items alone. Fails with the reason when the bytes cannot be read.
+Result<std::vector<RebuiltItem>> rebuildFile(std::string_view bytes, std::string_view fileName);
+
+// The name of a file without its extension ("Tools" for "Tools.xojo_code").
+std::string fileStem(std::string_view name);
+
+// An item the project keeps in a file of its own (an external item): the
+// path the project gives for that file from the project's own folder, with
+// '/' between names ("../Shared/Tools.xojo_binary_code"); "" for an item the
+// project holds itself. Such items are not rebuilt: their files are counted
+// where they lie.
+std::string externalItemPath(const ProjectItem &item);
+
 // The IDE versions whose text the rebuild writes line for line.
 bool layoutRulesKnown(std::string_view savedBy);
 

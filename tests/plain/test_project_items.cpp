@@ -1,6 +1,7 @@
 // Reading projects kept in XML and binary format: small files built here
 // record by record, and hostile ones that must fail with a reason.
 
+#include "core/run/OtherFormats.h"
 #include "core/xojo/LineCounter.h"
 #include "core/xojo/ProjectItems.h"
 #include "core/xojo/Structure.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -331,4 +334,65 @@ TEST(ProjectItems, BadXmlInputFailsWithAReason)
         EXPECT_FALSE(r) << c.what;
         EXPECT_NE(r.reason().find(c.says), std::string::npos) << c.what << ": " << r.reason();
     }
+}
+
+// An external item inside the folder is counted where the walk finds it;
+// one outside the folder, or one naming its own project, is a row that
+// says so and is never read.
+TEST(ProjectItems, ExternalItemsOutsideTheFolderAreNamedNotRead)
+{
+    Binary b = header();
+    block(b, "Proj", 0, 0, [](Binary &p) { p.string("PSIV", "2023.011"); });
+    const auto external = [&](std::int32_t id, const char *name, const char *path) {
+        block(b, "pExt", id, 0, [&](Binary &p) {
+            p.string("Name", name);
+            p.integer("Cont", 0);
+            p.string("ppth", path);
+        });
+    };
+    external(10, "Inside", "Shared/Inside.xojo_code");
+    external(11, "Sibling", "../Other/Sibling.xojo_binary_code");
+    external(12, "Outside", "../../Outside.xojo_binary_code");
+    external(13, "Self", "./App.xojo_binary_project");
+    external(14, "Rooted", "/etc/passwd.xojo_code");
+    block(b, "pPic", 20, 0, [](Binary &p) {
+        p.string("Name", "Logo");
+        p.integer("Cont", 0);
+        p.string("ppth", "../../logo.png"); // not an item: no row
+    });
+    b.bytes += "EOF!";
+
+    const std::filesystem::path dir = std::filesystem::temp_directory_path()
+        / ("tallywick-external-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir / "App");
+    const std::filesystem::path file = dir / "App" / "App.xojo_binary_project";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << b.bytes;
+    }
+    ProjectFile found;
+    found.path = file.string();
+    found.relativePath = "App/App.xojo_binary_project";
+    found.name = "App.xojo_binary_project";
+    OtherFormatTally tally;
+    const std::vector<ProjectFile> rows = otherFormatItems(found, tally);
+    std::filesystem::remove_all(dir);
+
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const ProjectFile &r : rows) {
+        if (!r.error.empty())
+            named.emplace_back(r.relativePath, r.error);
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"App/App.xojo_binary_project/Outside",
+         "External item outside the folder: not counted (../../Outside.xojo_binary_code)"},
+        {"App/App.xojo_binary_project/Self", "External item names its own project: not counted"},
+        {"App/App.xojo_binary_project/Rooted", "External item outside the folder: not counted (/etc/passwd.xojo_code)"},
+    };
+    EXPECT_EQ(named, expected);
+    EXPECT_EQ(tally.outside, 3u);
+    // Only the manifest is rebuilt: external items are not the project's to hold.
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front().relativePath, "App/App.xojo_binary_project/App.xojo_project");
+    EXPECT_EQ(rows.size(), 4u);
 }
