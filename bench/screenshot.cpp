@@ -2,14 +2,16 @@
 // of the window to OUT.png (used for the README); with INSIGHTS.png also one
 // of the Insights window for the whole run, in a dark palette with "dark",
 // showing its owners or copies tab when TAB says so, or of the History
-// window with "history" (FOLDER in a git repository).
+// window with "history" (FOLDER in a git repository), or of the Other
+// Formats window with "formats".
 //
-//   tallywick_screenshot FOLDER OUT.png [SECOND.png [dark|light [owners|copies|history]]]
+//   tallywick_screenshot FOLDER OUT.png [SECOND.png [dark|light [owners|copies|history|formats]]]
 
 #include "ui/App.h"
 #include "bench/AutoDialogs.h"
 #include "ui/ResultsModel.h"
 #include "ui/WinHistory.h"
+#include "ui/WinOtherFormats.h"
 #include "ui/WinInsights.h"
 #include "ui/WinMain.h"
 
@@ -59,7 +61,14 @@ int main(int argc, char **argv)
     QObject::connect(w, &WinMain::analysisFinished, w, [w, out, insights, tab] {
         QTimer::singleShot(500, w, [w, out, insights, tab] {
             w->grab().save(out);
-            if (!insights.isEmpty() && tab == "history") {
+            if (!insights.isEmpty() && tab == "formats") {
+                if (WinOtherFormats *f = w->openOtherFormats()) {
+                    while (f->reading())
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+                    f->grab().save(insights);
+                }
+            } else if (!insights.isEmpty() && tab == "history") {
                 if (WinHistory *h = w->openHistory()) {
                     while (h->reading())
                         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

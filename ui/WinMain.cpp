@@ -18,10 +18,9 @@
 #include "ui/WinAbout.h"
 #include "core/run/ParallelCount.h"
 #include "ui/WinHistory.h"
-
-#include <QThread>
 #include "ui/WinInsights.h"
 #include "ui/WinLicense.h"
+#include "ui/WinOtherFormats.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -37,12 +36,30 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QThread>
 
 using counting::FileOutcome;
 using counting::ProjectFile;
 using counting::ScanResult;
 
 namespace {
+
+// Keeps the note about other formats at the foot of the list as it resizes.
+class NoticePlacer final : public QObject {
+public:
+    NoticePlacer(QObject *parent, std::function<void()> place) : QObject(parent), m_place(std::move(place)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_place();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_place;
+};
 
 constexpr QSize kMainSize(800, 600);
 constexpr QSize kMinimumContent(500, 400);
@@ -196,6 +213,22 @@ void WinMain::CreateControls()
         if (QMenu *menu = rowMenu(row))
             menu->popup(list->viewport()->mapToGlobal(at));
     });
+    // A note at the foot of the list (over it, so that no designed control
+    // moves) when the folder holds projects in XML or binary format.
+    m_otherNotice = new QLabel(list->viewport());
+    m_otherNotice->setObjectName(QStringLiteral("otherFormatsNotice"));
+    m_otherNotice->setWordWrap(true);
+    m_otherNotice->setTextFormat(Qt::RichText);
+    m_otherNotice->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    m_otherNotice->setAutoFillBackground(true);
+    m_otherNotice->setBackgroundRole(QPalette::ToolTipBase);
+    m_otherNotice->setForegroundRole(QPalette::ToolTipText);
+    m_otherNotice->setFrameShape(QFrame::Box);
+    m_otherNotice->setMargin(6);
+    m_otherNotice->setFocusPolicy(Qt::NoFocus);
+    m_otherNotice->hide();
+    connect(m_otherNotice, &QLabel::linkActivated, this, [this] { openOtherFormats(); });
+    list->viewport()->installEventFilter(new NoticePlacer(this, [this] { placeOtherFormatsNotice(); }));
 
     auto *summary = new QLabel;
     // Black as designed; the palette's text colour on a dark window.
@@ -225,6 +258,7 @@ void WinMain::AddKeyboardShortcuts()
         openInsights(current.isValid() ? current.row() : m_results->lastRowIndex());
     });
     addWindowShortcut(historyKeys(), [this] { openHistory(); });
+    addWindowShortcut(otherFormatsKeys(), [this] { openOtherFormats(); });
 }
 
 void WinMain::DescribeControls()
@@ -602,22 +636,92 @@ WinHistory *WinMain::openHistory()
     return window;
 }
 
+QKeySequence WinMain::otherFormatsKeys()
+{
+    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F);
+}
+
+WinOtherFormats *WinMain::openOtherFormats()
+{
+    if (m_running || m_otherFormatFiles.empty() || !m_reportFolder)
+        return nullptr;
+    auto *window = new WinOtherFormats(*m_reportFolder, m_otherFormatFiles, this);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+void WinMain::showOtherFormatsNotice(const counting::OtherFormatTally &tally, bool listEmpty)
+{
+    m_otherFormatFiles = tally.leftOut;
+    if (m_otherFormatFiles.empty()) {
+        m_otherNotice->hide();
+        return;
+    }
+    const std::size_t n = tally.files();
+    const QString kinds = tally.xmlFiles && tally.binaryFiles ? QStringLiteral("XML and binary formats")
+                          : tally.xmlFiles                    ? QStringLiteral("XML format")
+                                                              : QStringLiteral("binary format");
+    const QString files = n == 1 ? QStringLiteral("a project file") : QStringLiteral("%1 project files").arg(n);
+    const QString keys = otherFormatsKeys().toString(QKeySequence::NativeText);
+    const QString text = listEmpty
+        ? QStringLiteral("This folder has no files in Xojo's text format, but it holds %1 in %2.").arg(files, kinds)
+        : QStringLiteral("This folder also holds %1 in %2, not in this list.").arg(files, kinds);
+    m_otherNotice->setText(QStringLiteral("%1 <a href=\"#other\">Show Other Formats…</a> (%2)")
+                               .arg(text.toHtmlEscaped(), keys.toHtmlEscaped()));
+    m_otherNotice->setAccessibleName(QStringLiteral("%1 Show them with %2.").arg(text, keys));
+    placeOtherFormatsNotice();
+    m_otherNotice->show();
+    m_otherNotice->raise();
+    Announce::nameChanged(m_otherNotice);
+}
+
+void WinMain::placeOtherFormatsNotice()
+{
+    if (!m_otherNotice)
+        return;
+    const QWidget *area = m_otherNotice->parentWidget();
+    const int width = std::max(120, area->width() - 16);
+    const int height = m_otherNotice->heightForWidth(width);
+    m_otherNotice->setGeometry(8, std::max(0, area->height() - height - 8), width,
+                               height > 0 ? height : m_otherNotice->sizeHint().height());
+}
+
 QMenu *WinMain::rowMenu(int row)
 {
     const auto run = lastRun();
-    if (!run || row < 0 || row > m_results->lastRowIndex())
-        return nullptr;
+    const bool others = !m_running && !m_otherFormatFiles.empty();
+    const auto menuOf = [this, others] {
+        auto *menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->setObjectName(QStringLiteral("rowMenu"));
+        return menu;
+    };
+    const auto addOthers = [this, others](QMenu *menu) {
+        if (!others)
+            return;
+        QAction *action = menu->addAction(QStringLiteral("Show Other Formats…"), this, [this] { openOtherFormats(); });
+        action->setShortcut(otherFormatsKeys());
+    };
+    if (!run || row < 0 || row > m_results->lastRowIndex()) {
+        // No row: the other formats, when the folder holds any.
+        if (!others)
+            return nullptr;
+        QMenu *menu = menuOf();
+        addOthers(menu);
+        return menu;
+    }
     const bool file = std::size_t(row) < run->files.size();
     const bool total = row == m_results->lastRowIndex() && run->files.size() + 2 == std::size_t(m_results->totalRows());
     if (!file && !total)
         return nullptr; // the separator row
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setObjectName(QStringLiteral("rowMenu"));
+    QMenu *menu = menuOf();
     QAction *insights = menu->addAction(QStringLiteral("Show Insights…"), this, [this, row] { openInsights(row); });
     insights->setShortcut(MainMenuBar::keySequenceFor(m_flavor.commandShortcut(QLatin1Char('I'))));
     QAction *history = menu->addAction(QStringLiteral("Show History…"), this, [this] { openHistory(); });
     history->setShortcut(historyKeys());
+    addOthers(menu);
     if (file) {
         const report::FileEntry &f = run->files[std::size_t(row)];
         const std::filesystem::path path =
@@ -656,6 +760,8 @@ void WinMain::AnalyzeProject()
     m_structuredRun.reset();
     m_structuredCopies.reset();
     m_structuredOwners.reset();
+    m_otherFormatFiles.clear();
+    m_otherNotice->hide();
     if (m_structureStop)
         m_structureStop->store(true); // a reading of the last run's structure is of no use now
     m_structureStop.reset();
@@ -691,6 +797,8 @@ void WinMain::AnalyzeProject()
             counting::folderErrorMessage(scan.failedFolder, scan.reason, m_flavor.lineTerminator.toStdString())));
         return;
     }
+    // The walk went through: the files in other formats it found are told of.
+    showOtherFormatsNotice(projectRun.otherFormats(), found.empty());
     if (found.empty()) {
         m_lblSummary->setText(report::qtext(counting::kNoFilesSummary));
         ReadCommandLine::EnableAllControls(this);

@@ -17,6 +17,7 @@
 #include "ui/Flavor.h"
 #include "core/walk/ProjectScanner.h"
 #include "output/Summary.h"
+#include "core/run/OtherFormats.h"
 #include "output/ResultFormats.h"
 #include "ui/DesignWindow.h"
 #include "ui/UiPacer.h"
@@ -45,6 +46,7 @@ class QTableView;
 class ResultsModel;
 class WinHistory;
 class WinInsights;
+class WinOtherFormats;
 
 // A progress bar that also tells its value as a real number.
 class RealProgressBar final : public QProgressBar {
@@ -104,6 +106,13 @@ public:
     WinHistory *openHistory();
     // Ctrl+H (on macOS the Control key too: Command+H hides the program).
     static QKeySequence historyKeys();
+    // The Other Formats window: the last run's projects and items kept in
+    // XML or binary format, which the list leaves out. Null when it found none.
+    WinOtherFormats *openOtherFormats();
+    static QKeySequence otherFormatsKeys();
+    // The note over the list that says the folder holds such files (hidden
+    // when it holds none).
+    QLabel *otherFormatsNotice() const { return m_otherNotice; }
     // The results list's menu for a row: "Show Insights…", and for a file
     // row "Copy Path" (its full path). Null for a row it has nothing for.
     // The window shows it at the pointer on a right click or the menu key.
@@ -204,6 +213,12 @@ private:
     void readStructure();
     void structureRead(const std::shared_ptr<std::atomic<bool>> &stop, InsightsData structured);
     qint64 m_pumpIntervalMs = UiPacer::kDefaultIntervalMs;
+    // The files in XML or binary format the last run found (by their paths
+    // from its folder), and the note that tells of them.
+    std::vector<std::string> m_otherFormatFiles;
+    QLabel *m_otherNotice = nullptr;
+    void showOtherFormatsNotice(const counting::OtherFormatTally &tally, bool listEmpty);
+    void placeOtherFormatsNotice();
 };
 
 // The shared main window; the first call creates and shows it.

@@ -6,10 +6,15 @@
 #include "support/FakeDialogs.h"
 #include "support/GuiTestMain.h"
 #include "support/TempTree.h"
+#include "support/TestPaths.h"
 #include "ui/ResultsModel.h"
+#include "ui/WinInsights.h"
 #include "ui/WinMain.h"
+#include "ui/WinOtherFormats.h"
 
 #include <QHeaderView>
+#include <QMenu>
+#include <QTableWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -101,6 +106,7 @@ private Q_SLOTS:
     void escapeStopsRunKeepingCountedRows_data();
     void escapeStopsRunKeepingCountedRows();
     void fileRowsTellTheirPath();
+    void otherFormatsAreToldOfAndShown();
     void closingQuitsWithExitCodeZero();
     void closingDuringRunStopsItAndQuits();
 };
@@ -590,6 +596,98 @@ void TestMainWindow::fileRowsTellTheirPath()
             QCOMPARE(m->data(cell, Qt::AccessibleDescriptionRole), expected);
         }
     }
+}
+
+// A folder with a binary project: the designed list, summary and controls
+// stay as they are for the text format's files; a note over the list tells
+// of the project, and the Other Formats window (its key, the rows' menu,
+// the note's link) shows its items, with Insights for them.
+void TestMainWindow::otherFormatsAreToldOfAndShown()
+{
+    FakeDialogs fake;
+    TempTree tree;
+    tree.write(QStringLiteral("App.xojo_code"), "x = 1\n");
+    const QString binary = testData(QStringLiteral("formats/constraintkit/encrypted/iOS Constraints.xojo_binary_project"));
+    QVERIFY(QFile::copy(binary, tree.rootPath() + QStringLiteral("/Kit.xojo_binary_project")));
+    TempTree textOnly;
+    textOnly.write(QStringLiteral("App.xojo_code"), "x = 1\n");
+    TempTree otherOnly;
+    QVERIFY(QFile::copy(binary, otherOnly.rootPath() + QStringLiteral("/Kit.xojo_binary_project")));
+
+    Window w;
+    QVERIFY(w.activate());
+    QList<QRect> places;
+    for (int i = 0; i < w->controlCount(); ++i)
+        places << w->control(i)->geometry();
+    QVERIFY(!w->openOtherFormats()); // before any run: nothing to show
+    chooseFolder(fake, w.win.get(), tree.rootPath());
+    QTest::mouseClick(w->btnAnalyze(), Qt::LeftButton);
+
+    // The list and the summary are the text format's alone.
+    QCOMPARE(w->results()->rowCount(), 3);
+    QVERIFY(w->lblSummary()->text().contains(QStringLiteral("Files Processed: 1")));
+    for (int i = 0; i < w->controlCount(); ++i)
+        QCOMPARE(w->control(i)->geometry(), places.at(i));
+    QLabel *note = w->otherFormatsNotice();
+    QVERIFY(note->isVisible());
+    QVERIFY2(note->text().contains(QStringLiteral("a project file in binary format, not in this list")), qPrintable(note->text()));
+    QVERIFY(note->geometry().bottom() <= note->parentWidget()->height());
+    QVERIFY(fake.messages.isEmpty()); // no box
+
+    // The rows' menu offers the window; the key opens it.
+    QMenu *menu = w->rowMenu(0);
+    QVERIFY(menu);
+    QStringList items;
+    for (const QAction *a : menu->actions())
+        items << a->text();
+    QVERIFY2(items.contains(QStringLiteral("Show Other Formats…")), qPrintable(items.join(u',')));
+    delete menu;
+    QTest::keySequence(w.win.get(), WinMain::otherFormatsKeys());
+    WinOtherFormats *other = w->findChild<WinOtherFormats *>();
+    QVERIFY(other);
+    QTRY_VERIFY_WITH_TIMEOUT(!other->reading(), 20000);
+    const QTableWidget *table = other->table();
+    QVERIFY(table->rowCount() > 20);
+    std::int64_t code = 0;
+    int encrypted = 0;
+    for (int r = 0; r + 1 < table->rowCount(); ++r) {
+        code += table->item(r, 2)->data(Qt::DisplayRole).toString().remove(QLocale().groupSeparator()).toLongLong();
+        encrypted += table->item(r, 5)->text() == QStringLiteral("Encrypted: its code cannot be read");
+        QCOMPARE(table->item(r, 1)->text(), QStringLiteral("Kit.xojo_binary_project"));
+    }
+    QCOMPARE(table->item(table->rowCount() - 1, 0)->text(), QStringLiteral("TOTAL"));
+    QCOMPARE(table->item(table->rowCount() - 1, 2)->text().remove(QLocale().groupSeparator()).toLongLong(), code);
+    QVERIFY(code > 3000);
+    QCOMPARE(encrypted, 2);
+    QVERIFY2(other->status()->text().contains(QStringLiteral("2 items are encrypted")), qPrintable(other->status()->text()));
+
+    // Insights of them all: their members.
+    WinInsights *insights = other->openInsights(table->rowCount() - 1);
+    QVERIFY(insights);
+    QTRY_VERIFY_WITH_TIMEOUT(!insights->membersPending(), 20000);
+    QVERIFY(insights->members()->model()->rowCount() > 50);
+    other->close();
+
+    // A folder of other formats alone: the designed summary stays, the note
+    // says why the list is empty, and the menu of the empty list offers them.
+    chooseFolder(fake, w.win.get(), otherOnly.rootPath());
+    QTest::mouseClick(w->btnAnalyze(), Qt::LeftButton);
+    QCOMPARE(w->results()->rowCount(), 0);
+    QCOMPARE(w->lblSummary()->text(), QStringLiteral("No XOJO files found in the selected directory."));
+    QVERIFY(note->isVisible());
+    QVERIFY(note->text().contains(QStringLiteral("no files in Xojo's text format")));
+    menu = w->rowMenu(-1);
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(menu->actions().front()->text(), QStringLiteral("Show Other Formats…"));
+    delete menu;
+
+    // A folder of the text format alone: no note, no window.
+    chooseFolder(fake, w.win.get(), textOnly.rootPath());
+    QTest::mouseClick(w->btnAnalyze(), Qt::LeftButton);
+    QVERIFY(note->isHidden());
+    QVERIFY(!w->openOtherFormats());
+    QVERIFY(!w->rowMenu(-1));
 }
 
 void TestMainWindow::closingQuitsWithExitCodeZero()
