@@ -60,6 +60,24 @@ std::optional<int> applyOption(const GivenOption &o, Options &opt)
     case OptionId::History:
         opt.history = true;
         break;
+    case OptionId::Review:
+        opt.review = true;
+        break;
+    case OptionId::FailIf: {
+        if (!o.value || v.empty())
+            return usageError("--fail-if needs a condition, such as method-code>200 or complexity>15");
+        const std::optional<report::Gate> gate = report::parseGate(v, error);
+        if (!gate)
+            return usageError(error);
+        opt.gates.push_back(*gate);
+        break;
+    }
+    case OptionId::Annotations:
+    case OptionId::Sarif:
+        if (!o.value || v.empty())
+            return usageError(std::string(o.id == OptionId::Sarif ? "--sarif" : "--annotations") + " needs a file name");
+        (o.id == OptionId::Sarif ? opt.sarif : opt.annotations) = v;
+        break;
     case OptionId::Rev:
         if (!o.value || v.empty())
             return usageError("--rev needs a commit");
@@ -121,6 +139,23 @@ std::optional<int> checkCombinations(Options &opt)
         return usageError("no FOLDER given");
     if (std::string error; !finishOptions(opt.pipeline, error))
         return usageError(error);
+    // A comparison of members, owners or copies is a review.
+    if (opt.pipeline.compare && (opt.insight.members || opt.insight.owners || opt.insight.duplicates))
+        opt.review = true;
+    if ((!opt.gates.empty() || opt.annotations || opt.sarif) && !opt.review)
+        return usageError("--fail-if, --annotations and --sarif go with --review");
+    if (opt.review) {
+        if (opt.history || opt.insight.hotspots)
+            return usageError("--review compares two runs of a folder: it does not go with --history or --hotspots");
+        if (opt.pipeline.by)
+            return usageError("--review follows members, not groups of files: it does not go with --by");
+        if (!opt.pipeline.compare && opt.format != Format::Json)
+            return usageError("--review without --compare writes the run with its members for a later review: "
+                              "give --format json");
+        if (!opt.pipeline.compare && (!opt.gates.empty() || opt.annotations || opt.sarif))
+            return usageError("--fail-if, --annotations and --sarif need --compare OLD.json: a change to judge");
+        return std::nullopt;
+    }
     // The structure insights are laid out over a plain run's output only.
     if (opt.pipeline.compare && opt.insight.members)
         return usageError("--members lists members, not changes: it does not go with --compare");

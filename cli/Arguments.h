@@ -5,6 +5,7 @@
 #include "cli/InsightOptions.h"
 #include "cli/Pipeline.h"
 #include "cli/PipelineOptions.h"
+#include "core/analysis/Review.h"
 #include "output/ReportLayout.h"
 
 #include <cstdint>
@@ -27,6 +28,11 @@ struct Options {
     bool revisionGiven = false;
     std::optional<std::int64_t> since; // seconds since 1970
     std::optional<std::int64_t> until;
+    // --review and what goes with it.
+    bool review = false;
+    std::vector<report::Gate> gates;
+    std::optional<std::string> annotations;
+    std::optional<std::string> sarif;
 };
 
 // Reads the arguments; an exit code when the program should end at once

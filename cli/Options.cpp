@@ -6,7 +6,7 @@ namespace cli {
 
 namespace {
 
-constexpr std::array<OptionSpec, 23> kOptions{{
+constexpr std::array<OptionSpec, 27> kOptions{{
     {OptionId::Output, "output", 'o', "FILE",
      "write to FILE instead of standard output ('-':\nstandard output; a regular file is replaced\natomically, a "
      "device or FIFO is written to)"},
@@ -20,6 +20,17 @@ constexpr std::array<OptionSpec, 23> kOptions{{
     {OptionId::By, "by", 0, "KIND", "subtotals by folder, project or extension"},
     {OptionId::Compare, "compare", 0, "OLD.json",
      "show what changed since an earlier run, whose\n--format json output OLD.json is"},
+    {OptionId::Review, "review", 0, "",
+     "with --compare OLD.json: what the change did to\nmethod code, members, complexity and copies (a\nverdict, "
+     "the largest changes, every table);\nwithout it, with --format json: the run with its\nmembers, for a later "
+     "review to compare with"},
+    {OptionId::FailIf, "fail-if", 0, "CONDITION",
+     "--review: exit 1 when the change meets\nCONDITION: method-code>N, method-code>N%,\ncode>N, code>N%, "
+     "complexity>N, member-code>N,\ncopies>N or new-copies (repeatable)"},
+    {OptionId::Annotations, "annotations", 0, "FILE",
+     "--review: also write GitHub workflow commands\n(annotations on the members that tripped a gate\nor grew "
+     "most) to FILE"},
+    {OptionId::Sarif, "sarif", 0, "FILE", "--review: also write the same as a SARIF log to\nFILE, for code scanning"},
     {OptionId::Quiet, "quiet", 'q', "", "no progress and no list of unreadable files"},
     {OptionId::Help, "help", 'h', "", "show this help and exit"},
     {OptionId::Version, "version", 'V', "", "show the version and exit"},

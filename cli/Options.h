@@ -37,6 +37,10 @@ enum class OptionId {
     Since,
     Until,
     Hotspots,
+    Review,
+    FailIf,
+    Annotations,
+    Sarif,
 };
 
 struct OptionSpec {

@@ -148,7 +148,7 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
     // The results take the files' names over from the list.
     const std::span<counting::ProjectFile> allFiles(files);
     const std::span<const counting::FileOutcome> allOutcomes(outcomes);
-    std::vector<report::ManifestMet> manifestsMet;
+    std::vector<report::ManifestMet> &manifestsMet = m_manifestsMet;
     for (std::size_t i = 0; i < runInputs.size(); ++i) {
         const std::size_t from = starts[i];
         const std::size_t count = starts[i + 1] - from;

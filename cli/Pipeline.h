@@ -60,6 +60,8 @@ public:
     // What the run left out and why, for the user (an input that another
     // already holds, a manifest that cannot be read whole).
     const std::vector<std::string> &warnings() const { return m_warnings; }
+    // The project manifests the run met, with what they list.
+    const std::vector<report::ManifestMet> &manifestsMet() const { return m_manifestsMet; }
 
 private:
     void noteOtherFormats(const counting::OtherFormatTally &tally);
@@ -78,6 +80,7 @@ private:
     std::optional<report::Grouping> m_grouping;
     std::optional<report::Comparison> m_comparison;
     std::vector<std::string> m_warnings;
+    std::vector<report::ManifestMet> m_manifestsMet;
 };
 
 } // namespace cli

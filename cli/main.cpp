@@ -8,8 +8,8 @@
 // or Markdown. This file only dispatches: the command line is read by
 // cli/Arguments, a folder run is cli/FolderRun (the run itself, with
 // exclusions, subtotals and comparisons, cli/Pipeline; the structure
-// insights cli/InsightOptions), the git runs cli/HistoryRuns, and the
-// output goes out through cli/Output.
+// insights cli/InsightOptions), the git runs cli/HistoryRuns, a review of a
+// change cli/ReviewRun, and the output goes out through cli/Output.
 // Exit status: 0 every file counted; 1 some files or sub-folders could not
 // be read (listed on standard error); 2 usage error, a folder that does not
 // exist or cannot be listed, an earlier report that cannot be read, or
@@ -19,6 +19,7 @@
 #include "cli/Console.h"
 #include "cli/FolderRun.h"
 #include "cli/HistoryRuns.h"
+#include "cli/ReviewRun.h"
 #include "cli/Terminal.h"
 
 #include <cstdio>
@@ -40,6 +41,8 @@ int main(int argc, char **argv)
             return cli::runHistory(opt, closed);
         if (opt.insight.hotspots)
             return cli::runHotspots(opt, closed);
+        if (opt.review)
+            return cli::runReview(opt, closed);
         return cli::runFolders(opt, closed);
     } catch (const std::bad_alloc &) {
         std::fputs("tallywick-cli: not enough memory\n", stderr);

@@ -1,4 +1,5 @@
 #include "output/ComparisonFormats.h"
+#include "output/ReviewFormats.h"
 #include "output/JsonSchema.h"
 
 #include "core/walk/NativeFiles.h"
@@ -248,6 +249,12 @@ std::optional<EarlierRun> parseEarlierRun(std::string_view text, std::string *er
     }
     if (whole)
         run.categories = categories;
+    if (root.contains(key::review)) {
+        std::string why;
+        run.review = parseReviewBase(*doc, &why);
+        if (!run.review)
+            return fail(why);
+    }
     return run;
 }
 

@@ -11,7 +11,18 @@
 //            reason?, project?, breakdown?}],
 //   totals: {code, comment, total, breakdown?},
 //   subtotals?, comparison?, members?, memberCount?, unlistedMembers?,
-//   owners?, duplicates?
+//   owners?, duplicates?, review?
+// The base of a review (--review --format json, in the document above):
+//   review: {filesProcessed, breakdown, files: [{input, relativePath, code,
+//            comment, total, error, itemId}], members: [{file, owner, name,
+//            kind, line, code, comment, complexity, signature, codeHash,
+//            fingerprint}]} (the hashes as 16 hexadecimal digits)
+// A review (--review --compare OLD.json): formatVersion, base, verdict,
+//   review: {methodCode, layoutAndMetadata, complexity, largestComplexity,
+//            redundantLines, code: each {before, after}, files: {added,
+//            removed, changed, renamed: [{from, to}]}, members: [{status,
+//            owner, name, kind, relativePath, line, before?, after?}],
+//            owners: [...], copies: [...], gates: [{condition, failed, why}]}
 // History: formatVersion, folder, history: {commits: [{commit, date, files,
 //   code, comment, total, breakdown?}], shallow, links, submodules,
 //   complete, notInHead, unreadable: [{relativePath, object, commit, reason}]}
@@ -84,5 +95,25 @@ inline constexpr const char *changes = "changes";
 inline constexpr const char *authors = "authors";
 inline constexpr const char *lastChanged = "lastChanged";
 inline constexpr const char *score = "score";
+
+// Reviews.
+inline constexpr const char *review = "review";
+inline constexpr const char *base = "base";
+inline constexpr const char *verdict = "verdict";
+inline constexpr const char *input = "input";
+inline constexpr const char *file = "file";
+inline constexpr const char *itemId = "itemId";
+inline constexpr const char *signature = "signature";
+inline constexpr const char *codeHash = "codeHash";
+inline constexpr const char *fingerprint = "fingerprint";
+inline constexpr const char *layoutAndMetadata = "layoutAndMetadata";
+inline constexpr const char *renamed = "renamed";
+inline constexpr const char *from = "from";
+inline constexpr const char *to = "to";
+inline constexpr const char *copies = "copies";
+inline constexpr const char *gates = "gates";
+inline constexpr const char *condition = "condition";
+inline constexpr const char *failed = "failed";
+inline constexpr const char *why = "why";
 
 } // namespace report::key

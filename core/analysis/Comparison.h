@@ -4,6 +4,7 @@
 // group when subtotals are asked for.
 
 #include "core/run/RunResults.h"
+#include "core/analysis/Review.h"
 #include "core/analysis/Subtotals.h"
 
 #include <cstdint>
@@ -30,6 +31,8 @@ struct EarlierRun {
     std::int64_t filesProcessed = 0;
     // The run's lines by category, when it was written with --breakdown.
     std::optional<counting::CategoryCounts> categories;
+    // Its members, when it was written with --review.
+    std::optional<ReviewSide> review;
 };
 
 

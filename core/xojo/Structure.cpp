@@ -309,8 +309,8 @@ Category StructureScanner::categoryIn(const Block &b)
 
 StructureScanner::StructureScanner(std::string fallbackOwner, StructureDetail detail)
     : m_fallbackOwner(std::move(fallbackOwner)), m_keepMembers(detail != StructureDetail::Categories),
-      m_keepFingerprints(detail == StructureDetail::Copies),
-      m_keepCodeHashes(detail == StructureDetail::Changes)
+      m_keepFingerprints(detail == StructureDetail::Copies || detail == StructureDetail::Review),
+      m_keepCodeHashes(detail == StructureDetail::Changes || detail == StructureDetail::Review)
 {
     m_stack.reserve(16);
     m_stack.push_back(Block{});

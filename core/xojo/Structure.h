@@ -111,9 +111,10 @@ struct FileStructure {
 // How much of the structure a pass gathers: the lines by category only, the
 // members as well (their names, owners, lines and complexity), the members
 // with the fingerprints of their code, for finding copies, or with the
-// exact hashes of their code instead, for telling which changed. The
-// categories are the same either way.
-enum class StructureDetail : std::uint8_t { Categories, Members, Copies, Changes };
+// exact hashes of their code instead, for telling which changed, or both
+// (a review of a change: which members changed, and which copy another).
+// The categories are the same either way.
+enum class StructureDetail : std::uint8_t { Categories, Members, Copies, Changes, Review };
 
 class StructureScanner final : public LineSink {
 public:
