@@ -105,6 +105,18 @@ std::string_view copyWord(CopyChange::Status s)
     return "";
 }
 
+std::string_view fileWord(ReviewFileChange::Status s)
+{
+    switch (s) {
+    case ReviewFileChange::Status::Added: return "added";
+    case ReviewFileChange::Status::Removed: return "removed";
+    case ReviewFileChange::Status::Changed: return "changed";
+    case ReviewFileChange::Status::Renamed: return "renamed";
+    case ReviewFileChange::Status::Unchanged: return "unchanged";
+    }
+    return "";
+}
+
 const std::string &pathOf(const Review &r, const ReviewMember &m, bool after)
 {
     return (after ? r.after : r.before)->files[std::size_t(m.file)].relativePath;
@@ -407,12 +419,32 @@ Lines reviewMarkdownLines(const Review &r, std::span<const GateResult> gates, co
         fold("Renamed or moved (" + std::to_string(r.renames.size()) + ")",
              markdownTable({"From", "To", "Matched by"}, {false, false, false}, rows2));
     }
-    if (!heading.base.empty()) {
-        lines.emplace_back();
-        lines.push_back("<sub>Compared with " + markdownText(heading.base) + " by Tallywick. Method code: the lines of "
-                        "methods, events, menu handlers and accessors; layout and metadata: the design and inspector "
-                        "lines the IDE writes.</sub>");
+    {
+        std::vector<Row> rows2;
+        for (const ReviewFileChange &f : r.files) {
+            if (f.status == ReviewFileChange::Status::Unchanged)
+                continue;
+            const ReviewFile *b = f.before >= 0 ? &r.before->files[std::size_t(f.before)] : nullptr;
+            const ReviewFile *a = f.after >= 0 ? &r.after->files[std::size_t(f.after)] : nullptr;
+            const auto cell = [](const ReviewFile *x, const ReviewFile *y, std::int64_t counting::RunTotals::*field) {
+                const std::int64_t was = x ? x->counts.*field : 0, now = y ? y->counts.*field : 0;
+                return (x ? grouped(was) : std::string("-")) + " → " + (y ? grouped(now) : std::string("-")) + " ("
+                    + signedNumber(now - was) + ")";
+            };
+            std::string name = markdownText((a ? a : b)->relativePath);
+            if (f.status == ReviewFileChange::Status::Renamed)
+                name += " (was " + markdownText(b->relativePath) + ")";
+            rows2.push_back({name, std::string(fileWord(f.status)), cell(b, a, &counting::RunTotals::code),
+                             cell(b, a, &counting::RunTotals::comment)});
+        }
+        if (!rows2.empty())
+            fold("Files (" + filesLine(r) + ")",
+                 markdownTable({"File", "Status", "Code lines", "Comment lines"}, {false, false, true, true}, rows2));
     }
+    lines.emplace_back();
+    lines.push_back("<sub>Method code: the lines of methods, events, menu handlers and accessors. Layout and "
+                    "metadata: the design and inspector lines the IDE writes. Copied code: the lines of members "
+                    "alike but for names and literals, beyond the first of each group.</sub>");
     return lines;
 }
 

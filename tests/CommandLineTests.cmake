@@ -39,6 +39,13 @@ if(UNIX AND TALLYWICK_GIT AND TALLYWICK_BASH)
       ${PROJECT_SOURCE_DIR}/scripts/ci-compare.sh $<TARGET_FILE:tallywick-cli>)
   set_tests_properties(ci_compare PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8" TIMEOUT 120)
 endif()
+# The review a pull request gets: gates, annotations, SARIF, outputs.
+if(UNIX AND TALLYWICK_GIT AND TALLYWICK_BASH AND Python3_Interpreter_FOUND)
+  add_test(NAME ci_review
+    COMMAND ${TALLYWICK_BASH} ${PROJECT_SOURCE_DIR}/tests/ci/test_ci_review.sh
+      ${PROJECT_SOURCE_DIR}/scripts/ci-compare.sh $<TARGET_FILE:tallywick-cli> ${PROJECT_SOURCE_DIR}/bench/gen_history.py)
+  set_tests_properties(ci_review PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8" TIMEOUT 300)
+endif()
 
 # The command line's release archive, run in an empty root.
 if(TALLYWICK_STATIC_CLI AND TALLYWICK_BASH)

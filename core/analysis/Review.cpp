@@ -277,10 +277,19 @@ Review reviewChange(const ReviewSide &before, const ReviewSide &after, std::int6
         matchOf[std::size_t(rename.after)] = rename.before;
     r.filesAdded = std::int64_t(added.size());
     r.filesRemoved = std::int64_t(gone.size());
+    std::vector<char> renamed(after.files.size(), 0);
+    for (const FileRename &rename : r.renames)
+        renamed[std::size_t(rename.after)] = 1;
     for (std::size_t i = 0; i < after.files.size(); ++i) {
-        if (matchOf[i] >= 0 && !(before.files[std::size_t(matchOf[i])].counts == after.files[i].counts))
+        using S = ReviewFileChange::Status;
+        const int was = matchOf[i];
+        const bool same = was >= 0 && before.files[std::size_t(was)].counts == after.files[i].counts;
+        if (was >= 0 && !same)
             ++r.filesChanged;
+        r.files.push_back({was < 0 ? S::Added : renamed[i] ? S::Renamed : same ? S::Unchanged : S::Changed, was, int(i)});
     }
+    for (const int g : gone)
+        r.files.push_back({ReviewFileChange::Status::Removed, g, -1});
 
     // The members: by their file (through renames), owner, kind, name and
     // signature; then those that moved to another file; then those whose

@@ -64,6 +64,13 @@ struct FileRename {
     bool byItemId = false; // matched by the manifest's id, else by content or name
 };
 
+struct ReviewFileChange {
+    enum class Status { Added, Removed, Changed, Renamed, Unchanged };
+    Status status = Status::Unchanged;
+    int before = -1; // file indexes on either side (-1: none)
+    int after = -1;
+};
+
 struct MemberChange {
     enum class Status { Added, Removed, Changed };
     Status status = Status::Changed;
@@ -102,6 +109,9 @@ struct Review {
     std::int64_t redundantBefore = 0, redundantAfter = 0;          // code lines copied
     std::int64_t filesAdded = 0, filesRemoved = 0, filesChanged = 0;
     std::vector<FileRename> renames;
+    // Every file: this run's order, then those removed; a file renamed
+    // once, as renamed (its counts may have changed too).
+    std::vector<ReviewFileChange> files;
     // Largest first: by the code lines they added or took away, then by
     // their complexity's change.
     std::vector<MemberChange> members;

@@ -53,11 +53,13 @@ git commit -qm head
 # From a full clone, run inside a sub-folder: FOLDER is taken from there.
 full=$root/full.md
 (cd App && bash "$script" main~1 . -- --exclude Vendor/) >"$full"
-expect_line "$full" "### Line counts: main~1 (${base:0:12}) → this change"
-expect_line "$full" '| App.xojo\_code | changed | 3 → 5 (+2) | 0 → 0 (0) | 3 → 5 (+2) |'
-expect_line "$full" '| New.xojo\_code | added | - → 1 (+1) | - → 1 (+1) | - → 2 (+2) |'
-expect_line "$full" '| Old.xojo\_code | removed | 1 → - (-1) | 1 → - (-1) | 2 → - (-2) |'
-expect_line "$full" 'Files: 3 → 3 (1 added, 1 removed, 1 changed, 1 unchanged).'
+expect_line "$full" "### Tallywick review in App: main~1 (${base:0:12}) → main ($(git rev-parse --short=12 HEAD))"
+expect_line "$full" '**Method code +2 lines (+100.0 %), complexity unchanged, copied code unchanged; layout and metadata unchanged**'
+expect_line "$full" '| App.Go | changed | +2 | 1 | App.xojo\_code |'
+expect_line "$full" '| App.xojo\_code | changed | 3 → 5 (+2) | 0 → 0 (0) |'
+expect_line "$full" '| New.xojo\_code | added | - → 1 (+1) | - → 1 (+1) |'
+expect_line "$full" '| Old.xojo\_code | removed | 1 → - (-1) | 1 → - (-1) |'
+expect_line "$full" '<details><summary>Files (1 file added, 1 removed, 1 changed, 0 renamed or moved)</summary>'
 expect_no "$full" 'Lib.xojo'
 [[ $(git worktree list | wc -l) -eq 1 ]] || fail "a worktree was left: $(git worktree list)"
 [[ -z $(git status --porcelain) ]] || fail "the checkout changed: $(git status --porcelain)"
@@ -79,7 +81,7 @@ echo "earlier step" >"$summary"
 (cd "$repo" && GITHUB_STEP_SUMMARY=$summary bash "$script" main~1 Tool) >"$root/stdout"
 [[ ! -s $root/stdout ]] || fail "with a job summary, standard output got: $(cat "$root/stdout")"
 [[ $(head -n 1 "$summary") == "earlier step" ]] || fail "the job summary lost what was in it"
-expect_line "$summary" '| Tool.xojo\_code | added | - → 2 (+2) | - → 0 (0) | - → 2 (+2) |'
+expect_line "$summary" '| Tool.xojo\_code | added | - → 2 (+2) | - → 0 (0) |'
 
 # A base that cannot be had is an error, and the summary stays as it was.
 cp "$summary" "$root/before"
@@ -119,8 +121,8 @@ git -C "$repo" branch 'base_`x`|<b>' main~1
 mkdir "$repo/-o"
 printf 'q = 1\n' >"$repo/-o/Q.xojo_code"
 (cd "$repo" && bash "$script" 'base_`x`|<b>' -o) >"$root/odd.md" || fail "a folder named -o fails"
-expect_line "$root/odd.md" "### Line counts: base\\_\\\`x\\\`\\|\\<b\\> (${base:0:12}) → this change"
-expect_line "$root/odd.md" '| Q.xojo\_code | added | - → 1 (+1) | - → 0 (0) | - → 1 (+1) |'
+expect_line "$root/odd.md" "### Tallywick review in -o: base\\_\\\`x\\\`\\|\\<b\\> (${base:0:12}) → main ($(git -C "$repo" rev-parse --short=12 HEAD))"
+expect_line "$root/odd.md" '| Q.xojo\_code | added | - → 1 (+1) | - → 0 (0) |'
 rm -rf "$repo/-o"
 
 # A job summary that cannot be written is an error (exit 2), not a file error.
