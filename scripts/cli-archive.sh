@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Packs the command line of a build as the release's download for Linux
+# (named by scripts/release-names.sh, as the action fetches it)
 # runners: DIST/tallywick-cli-<version>-linux-<arch>.tar.gz with the
 # program (stripped; statically linked, so it runs with nothing else
 # installed), its manual page and the licence, and a .sha256 beside it.
@@ -16,7 +17,8 @@ if [[ -f $build/bin/tallywick-cli.exe ]]; then
   exe=$build/bin/tallywick-cli.exe
   version=$(sed -n 's/.*TALLYWICK_VERSION "\([^"]*\)".*/\1/p' "$build/generated/Version.h")
   [[ -n $version ]] || { echo "cli-archive.sh: no version in $build/generated/Version.h" >&2; exit 1; }
-  name=tallywick-cli-$version-windows-x86_64
+  name=$(bash "$root/scripts/release-names.sh" cli-asset Windows x86_64 "$version")
+  name=${name%.zip}
   mkdir -p "$dist"
   python3 - "$exe" "$root" "$dist/$name.zip" "$name" <<'PY'
 import sys, zipfile, re
@@ -43,8 +45,8 @@ if [[ "$(file -b "$cli")" != *"statically linked"* ]]; then
   exit 1
 fi
 version=$("$cli" --version | awk '{print $2}')
-arch=$(uname -m)
-name=tallywick-cli-$version-linux-$arch
+name=$(bash "$root/scripts/release-names.sh" cli-asset Linux "$(uname -m)" "$version")
+name=${name%.tar.gz}
 mkdir -p "$dist"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT

@@ -45,6 +45,10 @@ if(UNIX AND TALLYWICK_GIT AND TALLYWICK_BASH AND Python3_Interpreter_FOUND)
     COMMAND ${TALLYWICK_BASH} ${PROJECT_SOURCE_DIR}/tests/ci/test_ci_review.sh
       ${PROJECT_SOURCE_DIR}/scripts/ci-compare.sh $<TARGET_FILE:tallywick-cli> ${PROJECT_SOURCE_DIR}/bench/gen_history.py)
   set_tests_properties(ci_review PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8" TIMEOUT 300)
+  # The action's own steps, as action.yml gives them, against a stand-in for github.com.
+  add_test(NAME github_action
+    COMMAND ${TALLYWICK_BASH} ${PROJECT_SOURCE_DIR}/tests/ci/test_action.sh ${PROJECT_SOURCE_DIR} $<TARGET_FILE:tallywick-cli>)
+  set_tests_properties(github_action PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8" TIMEOUT 300)
 endif()
 
 # The command line's release archive, run in an empty root.
