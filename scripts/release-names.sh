@@ -4,6 +4,7 @@
 # download for a system and architecture, as the release publishes it and
 # the GitHub action fetches it.
 #   release-names.sh version
+#   release-names.sh repository      where the releases and the action live
 #   release-names.sh cli-asset OS ARCH [VERSION]
 # OS: Linux, macOS or Windows (as $RUNNER_OS names them); ARCH: X64 or
 # ARM64 (as $RUNNER_ARCH), or x86_64, aarch64 or arm64 (as uname -m). A
@@ -21,6 +22,9 @@ version() {
 case ${1:-} in
   version)
     version ;;
+  repository)
+    # The README's workflow example uses the action from here.
+    echo "brennock-software/tallywick" ;;
   cli-asset)
     [[ $# -ge 3 ]] || { echo "usage: release-names.sh cli-asset OS ARCH [VERSION]" >&2; exit 2; }
     os=$2 arch=$3 v=${4:-$(version)}
@@ -39,6 +43,6 @@ case ${1:-} in
         exit 1 ;;
     esac ;;
   *)
-    echo "usage: release-names.sh version | cli-asset OS ARCH [VERSION]" >&2
+    echo "usage: release-names.sh version | repository | cli-asset OS ARCH [VERSION]" >&2
     exit 2 ;;
 esac

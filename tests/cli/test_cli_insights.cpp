@@ -12,6 +12,7 @@
 #include "ui/QtText.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -118,6 +119,7 @@ private Q_SLOTS:
     void subtotalsByCategory();
     void copiedCodeInEveryFormat();
     void ownersByMethodCode();
+    void membersOwnersAndCopiesComparedAreAReview();
     void badOptions_data();
     void badOptions();
 };
@@ -197,6 +199,35 @@ void TestCliInsights::membersAreRankedAndCut_data()
     QTest::addColumn<QString>("field");
     QTest::newRow("by code") << QStringLiteral("code") << QStringLiteral("code");
     QTest::newRow("by complexity") << QStringLiteral("complexity") << QStringLiteral("complexity");
+}
+
+// --members, --owners and --duplicates with --compare: what the change did
+// to them, against a base written with --review; a base without members
+// is refused with the way to write one.
+void TestCliInsights::membersOwnersAndCopiesComparedAreAReview()
+{
+    TempTree tree;
+    const QByteArray method = "#tag Method, Flags = &h0\nSub Run()\n  x = 1\nEnd Sub\n#tag EndMethod\n";
+    tree.write(QStringLiteral("Tools.xojo_code"), "#tag Module\nProtected Module Tools\n" + method + "End Module\n#tag EndModule\n");
+    TempTree outputs;
+    const QString base = outputs.rootPath() + QStringLiteral("/review-base.json");
+    const QString plain = outputs.rootPath() + QStringLiteral("/plain-base.json");
+    QCOMPARE(runCli({QStringLiteral("--review"), QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("-o"), base,
+                     tree.rootPath()}).exitCode, 0);
+    QCOMPARE(runCli({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("-o"), plain, tree.rootPath()}).exitCode, 0);
+    tree.write(QStringLiteral("Tools.xojo_code"), "#tag Module\nProtected Module Tools\n#tag Method, Flags = &h0\nSub Run()\n"
+                                                  "  If x Then\n    x = 1\n  End If\nEnd Sub\n#tag EndMethod\nEnd Module\n#tag EndModule\n");
+    for (const char *what : {"--members", "--owners", "--duplicates"}) {
+        const CliRun run = runCli({QString::fromLatin1(what), QStringLiteral("--compare"), base, QStringLiteral("-f"),
+                                   QStringLiteral("csv"), tree.rootPath()});
+        QCOMPARE(run.exitCode, 0);
+        const QStringList rows = lines(run.out);
+        QVERIFY2(rows.size() == 2 && rows.at(1) == QStringLiteral("changed,Tools,Run,method,Tools.xojo_code,3,2,3,1,1,2,1"),
+                 run.out.constData());
+        const CliRun refused = runCli({QString::fromLatin1(what), QStringLiteral("--compare"), plain, tree.rootPath()});
+        QCOMPARE(refused.exitCode, 2);
+        QVERIFY2(refused.err.contains("write it with --review --format json"), refused.err.constData());
+    }
 }
 
 void TestCliInsights::ownersNamedAsTheManifestPlacesThem()
@@ -640,9 +671,6 @@ void TestCliInsights::badOptions_data()
     QTest::addColumn<QString>("stderrHas");
     QTest::newRow("members with subtotals") << QStringList{QStringLiteral("--members"), QStringLiteral("--by=folder")}
                                             << QStringLiteral("--by");
-    QTest::newRow("members with a comparison") << QStringList{QStringLiteral("--members"), QStringLiteral("--compare"),
-                                                      QStringLiteral("old.json")}
-                                       << QStringLiteral("--compare");
     QTest::newRow("comparison by category in CSV")
         << QStringList{QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--breakdown"), QStringLiteral("--compare"),
                        QStringLiteral("old.json")}
@@ -659,9 +687,6 @@ void TestCliInsights::badOptions_data()
                                     << QStringLiteral("--min-lines");
     QTest::newRow("duplicates with subtotals") << QStringList{QStringLiteral("--duplicates"), QStringLiteral("--by=project")}
                                                << QStringLiteral("--by");
-    QTest::newRow("duplicates with a comparison") << QStringList{QStringLiteral("--duplicates"), QStringLiteral("--compare"),
-                                                                 QStringLiteral("old.json")}
-                                                  << QStringLiteral("--compare");
     QTest::newRow("csv with duplicates and members")
         << QStringList{QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--duplicates"), QStringLiteral("--members")}
         << QStringLiteral("one table");
