@@ -6,6 +6,7 @@
 #include "output/JsonSchema.h"
 #include "output/Json.h"
 #include "output/ResultFormats.h"
+#include "output/ReviewFormats.h"
 
 #include <cstdio>
 
@@ -27,9 +28,15 @@ int runFolders(Options &opt, const ClosedStreams &closed)
             + "': it was written without --breakdown";
         ready = false;
     }
+    // A base that holds its lines by category: the comparison says what the
+    // change did to method code apart from layout and metadata.
+    const bool split = ready && pipeline.earlier() && pipeline.earlier()->categories && !opt.insight.breakdown
+        && (opt.format == Format::Text || opt.format == Format::Markdown);
+    std::optional<counting::StructureDetail> detail = opt.insight.detail();
+    if (split && !detail)
+        detail = counting::StructureDetail::Categories;
     if (!ready
-        || !pipeline.run(opt.inputs, [&](const std::string &text) { progress.show(text); }, error,
-                         opt.insight.detail())) {
+        || !pipeline.run(opt.inputs, [&](const std::string &text) { progress.show(text); }, error, detail)) {
         progress.clear();
         std::fprintf(stderr, "tallywick-cli: %s\n", shown(error).c_str());
         return kExitUsage;
@@ -92,6 +99,12 @@ int runFolders(Options &opt, const ClosedStreams &closed)
         if (const report::EarlierRun *earlier = pipeline.earlier())
             plain.categoriesBefore = earlier->categories;
         lines = cli::insightOutput(format, results, opt.insight, std::move(plain));
+    }
+
+    if (split) {
+        lines.emplace_back();
+        lines.push_back(report::methodCodeSplitLine(*pipeline.earlier()->categories, report::categoryTotals(results),
+                                                    opt.format == Format::Markdown));
     }
 
     std::vector<fs::path> counted;

@@ -254,6 +254,8 @@ std::optional<EarlierRun> parseEarlierRun(std::string_view text, std::string *er
         run.review = parseReviewBase(*doc, &why);
         if (!run.review)
             return fail(why);
+        if (!run.categories)
+            run.categories = run.review->categories;
     }
     return run;
 }

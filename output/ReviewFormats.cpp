@@ -297,6 +297,17 @@ std::optional<ReviewSide> parseReviewBase(const json::Value &document, std::stri
     return side;
 }
 
+std::string methodCodeSplitLine(const counting::CategoryCounts &before, const counting::CategoryCounts &after,
+                                bool markdown)
+{
+    const std::string arrow = markdown ? " → " : " -> ";
+    const auto part = [&](std::int64_t was, std::int64_t now) {
+        return grouped(was) + arrow + grouped(now) + " (" + signedNumber(now - was) + ")";
+    };
+    return "Method code: " + part(methodCodeLines(before), methodCodeLines(after)) + "; layout and metadata: "
+        + part(layoutAndMetadataLines(before), layoutAndMetadataLines(after)) + ".";
+}
+
 std::string reviewVerdict(const Review &r)
 {
     const auto change = [](std::string_view what, std::int64_t before, std::int64_t after, bool lines) {

@@ -28,6 +28,12 @@ struct ReviewHeading {
     std::size_t top = 5; // the largest changes shown above the folds
 };
 
+// What a change did to method code apart from layout and metadata, in a
+// line under a comparison of files: "Method code: 19 -> 34 (+15); layout and
+// metadata: 7 -> 7 (0)." (Markdown: with arrows.)
+std::string methodCodeSplitLine(const counting::CategoryCounts &before, const counting::CategoryCounts &after,
+                                bool markdown);
+
 // The verdict in one line: "method code +120 lines (+4.1 %), complexity +9,
 // copied code +24 lines; layout and metadata +1,204 lines".
 std::string reviewVerdict(const Review &r);

@@ -104,7 +104,7 @@ WinOtherFormats::WinOtherFormats(std::filesystem::path folder, std::vector<std::
             counting::ProjectRun run(counting::CountDetail{counting::StructureDetail::Copies, false});
             for (const std::string &relative : files) {
                 counting::ProjectFile file;
-                file.path = counting::nameOfPath(folder / counting::pathFromName(relative));
+                file.path = (folder / counting::pathFromName(relative)).native();
                 file.relativePath = relative;
                 file.name = relative.substr(relative.rfind('/') + 1);
                 run.addFile(std::move(file));

@@ -460,8 +460,18 @@ void TestCliInsights::comparisonByCategory()
                                                      "Sub B()\n  y = 2\n  ' why\nEnd Sub\n#tag EndMethod\nEnd Module\n"
                                                      "#tag EndModule\n");
 
-    // Text: the comparison as before, then the categories before and after.
-    const QStringList plainText = lines(runCli({QStringLiteral("--compare"), old, folder}).out);
+    // Text: the comparison as before; against a base with its categories,
+    // one line more for method code apart from layout and metadata; with
+    // --breakdown, the categories before and after instead.
+    QStringList plainText = lines(runCli({QStringLiteral("--compare"), old, folder}).out);
+    QCOMPARE(plainText.last(), QStringLiteral("Method code: 2 -> 4 (+2); layout and metadata: 0 -> 0 (0)."));
+    plainText = plainText.mid(0, plainText.size() - 2);
+    const QStringList withoutCategories = lines(runCli({QStringLiteral("--compare"), oldPlain, folder}).out);
+    const auto withoutBase = [](QStringList l) { // the base's file name aside
+        l.removeIf([](const QString &line) { return line.startsWith(QStringLiteral("Before: ")); });
+        return l;
+    };
+    QCOMPARE(withoutBase(withoutTime(withoutCategories)), withoutBase(withoutTime(plainText)));
     const QStringList text = lines(runCli({QStringLiteral("--compare"), old, QStringLiteral("--breakdown"), folder}).out);
     QCOMPARE(withoutTime(text.mid(0, plainText.size())), withoutTime(plainText));
     QVERIFY(text.contains(QStringLiteral("LINES BY CATEGORY")));

@@ -371,7 +371,7 @@ TEST(ProjectItems, ExternalItemsOutsideTheFolderAreNamedNotRead)
         out << b.bytes;
     }
     ProjectFile found;
-    found.path = file.string();
+    found.path = file.native();
     found.relativePath = "App/App.xojo_binary_project";
     found.name = "App.xojo_binary_project";
     OtherFormatTally tally;

@@ -15,6 +15,9 @@ source "$(dirname "$0")/../support/checks.sh"
 
 bash "$pack" "$build" "$work/dist" >/dev/null
 archive=$(ls "$work"/dist/tallywick-cli-*-linux-*.tar.gz)
+# The name the release publishes is the one the action asks for.
+wanted=$(bash "$(dirname "$pack")/release-names.sh" cli-asset Linux "$(uname -m)")
+[[ $(basename "$archive") == "$wanted" ]] || fail "the archive is named $(basename "$archive"), the action asks for $wanted"
 (cd "$work/dist" && sha256sum --quiet -c "$(basename "$archive").sha256") || fail "the checksum file does not verify the archive"
 cp "$archive" "$work/changed.tar.gz"
 # One bit of one byte flipped.

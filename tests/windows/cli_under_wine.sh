@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tallywick-cli.exe under Wine against the Linux build on the same tree:
 # LF and CR LF files, a byte-order mark, names outside ASCII, a path past
-# the classic 260-character limit, and a project's list of files. Every
+# the classic 260-character limit, a project's list of files, and projects
+# kept in Xojo's binary and XML formats, read item by item. Every
 # format must give the same rows; the Windows text report ends its lines
 # with CR LF; -o replaces an earlier file under a name outside ASCII and
 # leaves nothing else behind.
@@ -36,6 +37,11 @@ for device in aux con COM1 nul LPT1; do printf 'x = 1\n' >"$tree/Project/Devices
 printf 'a = 1\nb = 2\nc = 3\n' >"$tree/Project/Trail./Dotted.xojo_code"
 printf 'd = 1\n' >"$tree/Project/Trail/Plain.xojo_code"
 printf 'e = 1\nf = 2\n' >"$tree/Project/Space /Spaced.xojo_code"
+
+# Projects in binary and XML format: their items are rows as on Linux.
+formats=$(dirname "$0")/../data/formats
+mkdir "$tree/Project/Formats"
+cp "$formats"/constraintkit/binary/*.xojo_binary_project "$formats"/fsd/xml/*.xojo_xml_project "$tree/Project/Formats/"
 
 win_root="Z:$tree/Project"
 run_linux() { "$linux" -q "$@" "$tree/Project"; }
