@@ -8,7 +8,7 @@
 // The document of a folder run:
 //   formatVersion, folder, folders, filesProcessed,
 //   files: [{name, relativePath, folder, code, comment, total, error,
-//            reason?, project?, breakdown?}],
+//            reason?, estimated?, project?, breakdown?}],
 //   totals: {code, comment, total, breakdown?},
 //   subtotals?, comparison?, members?, memberCount?, unlistedMembers?,
 //   owners?, duplicates?, review?
@@ -47,6 +47,8 @@ inline constexpr const char *comment = "comment";
 inline constexpr const char *total = "total";
 inline constexpr const char *error = "error";
 inline constexpr const char *reason = "reason";
+// An item of an XML or binary project whose layout and metadata are estimated.
+inline constexpr const char *estimated = "estimated";
 inline constexpr const char *project = "project";
 inline constexpr const char *breakdown = "breakdown";
 // Subtotals and comparisons.

@@ -85,6 +85,8 @@ json::Object fileJson(const RunResults &results, const FileEntry &f)
     };
     if (f.error)
         o.insert_or_assign(key::reason, f.reason);
+    if (f.estimated)
+        o.insert_or_assign(key::estimated, true);
     return o;
 }
 

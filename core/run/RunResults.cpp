@@ -37,6 +37,7 @@ void addEntry(RunResults &results, int input, File &file, const counting::FileOu
         entry.relativePath = file.relativePath;
     }
     entry.input = input;
+    entry.estimated = file.estimated;
     if (out.status == counting::FileOutcome::Status::Failed) {
         entry.error = true;
         entry.folder = file.folder;

@@ -45,6 +45,9 @@ struct FileEntry {
     // Where its lines sit, when the run asked for the structure pass.
     std::shared_ptr<const counting::FileStructure> structure;
     bool folder = false; // an error entry for a folder that could not be listed
+    // An item of a project kept in XML or binary format whose layout and
+    // metadata lines are estimated (see core/xojo/TextRebuild).
+    bool estimated = false;
 };
 
 // One folder (or single project file) named on the command line.

@@ -74,6 +74,18 @@ for other, text, exempt in pairs:
         if exempt is not None and f not in exempt and fo[f] != ft[f]:
             failures.append(f'{name}: {f} counts {fo[f]} against {ft[f]}')
 
+# The JSON marks the rows whose layout and metadata are estimated: the
+# manifests and iOS layouts of the same-IDE pairs, and every design item
+# of a project saved by an IDE whose rules are not known.
+import json
+marked = {os.path.basename(f['relativePath']) for f in json.loads(run('--format', 'json', '-q', pairs[1][0]).stdout)['files']
+          if f.get('estimated')}
+if marked != {'iOS Constraints.xojo_project', 'iPadLayout.xojo_code', 'iPhoneLayout.xojo_code'}:
+    failures.append(f'constraintkit: the rows marked estimated are {sorted(marked)}')
+plain = json.loads(run('--format', 'json', '-q', pairs[1][1]).stdout)['files']
+if any('estimated' in f for f in plain):
+    failures.append('a text project has rows marked estimated')
+
 # An encrypted item is a row that says so, and the run exits 1.
 enc = run('--format', 'csv', os.path.join(data, 'constraintkit/encrypted'))
 rows = list(csv.DictReader(io.StringIO(enc.stdout)))
