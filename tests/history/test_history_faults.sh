@@ -112,7 +112,10 @@ for mode in --history --hotspots; do
   TMPDIR=$work/no/such/folder "$cli" -q $mode --rev odd "$repo" >/dev/null 2>"$work/err" || status=$?
   [[ $status == 0 ]] || fail "$mode with an odd commit time and no TMPDIR: exit $status, $(cat "$work/err")"
 done
-[[ -z $(find "${TMPDIR:-/tmp}" -maxdepth 1 -name 'tallywick-*' -newer "$repo/A.xojo_code" 2>/dev/null) ]] \
+# (The folders of the tests' own helpers, made meanwhile by tests run beside
+# this one, aside.)
+[[ -z $(find "${TMPDIR:-/tmp}" -maxdepth 1 -name 'tallywick-*' ! -name 'tallywick-plain-*' ! -name 'tallywick-test-*' \
+  ! -name 'tallywick-disk-*' -newer "$repo/A.xojo_code" 2>/dev/null) ]] \
   || fail "files left in the temporary folder"
 
 # git is taken from the PATH's folders only, never from the current one,

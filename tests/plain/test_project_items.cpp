@@ -6,6 +6,7 @@
 #include "core/xojo/ProjectItems.h"
 #include "core/xojo/Structure.h"
 #include "core/xojo/TextRebuild.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -362,21 +363,14 @@ TEST(ProjectItems, ExternalItemsOutsideTheFolderAreNamedNotRead)
     });
     b.bytes += "EOF!";
 
-    const std::filesystem::path dir = std::filesystem::temp_directory_path()
-        / ("tallywick-external-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::create_directories(dir / "App");
-    const std::filesystem::path file = dir / "App" / "App.xojo_binary_project";
-    {
-        std::ofstream out(file, std::ios::binary);
-        out << b.bytes;
-    }
+    const TempFolder dir;
+    const std::filesystem::path file = dir.write("App/App.xojo_binary_project", b.bytes);
     ProjectFile found;
     found.path = file.native();
     found.relativePath = "App/App.xojo_binary_project";
     found.name = "App.xojo_binary_project";
     OtherFormatTally tally;
     const std::vector<ProjectFile> rows = otherFormatItems(found, tally);
-    std::filesystem::remove_all(dir);
 
     std::vector<std::pair<std::string, std::string>> named;
     for (const ProjectFile &r : rows) {
