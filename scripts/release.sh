@@ -5,19 +5,20 @@
 # (statically linked) and its Windows .exe (the MinGW cross-build that the
 # tests run under Wine), each with a .sha256 beside it, in
 # build-release/dist/.
-# With --cli-only: only the command line's archive (as the arm64 job builds it).
+# With --cli-only: only the command line (no Qt), its plain tests, and its
+# archive, in build-cli/dist/ (as the arm64 job builds it).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$TALLYWICK_ROOT"
 if [[ ${1:-} == --cli-only ]]; then
-  bash scripts/setup.sh scripts/packages-build.txt
-  configure build-release -DCMAKE_BUILD_TYPE=Release -DTALLYWICK_CORE_ONLY=ON -DTALLYWICK_BUILD_BENCH=OFF \
+  bash scripts/setup.sh scripts/packages-build.txt scripts/packages-test.txt
+  configure build-cli -DCMAKE_BUILD_TYPE=Release -DTALLYWICK_CORE_ONLY=ON -DTALLYWICK_BUILD_BENCH=OFF \
     -DTALLYWICK_STATIC_CLI=ON
-  cmake --build build-release --parallel "$jobs"
-  ctest --test-dir build-release --output-on-failure --timeout 600 -j "$jobs"
-  rm -rf build-release/dist
-  bash scripts/cli-archive.sh build-release build-release/dist >/dev/null
-  ls -1 build-release/dist
+  cmake --build build-cli --parallel "$jobs"
+  ctest --test-dir build-cli --output-on-failure --timeout 600 -j "$jobs"
+  rm -rf build-cli/dist
+  bash scripts/cli-archive.sh build-cli build-cli/dist >/dev/null
+  ls -1 build-cli/dist
   exit 0
 fi
 bash scripts/setup.sh scripts/packages-build.txt scripts/packages-packaging.txt scripts/packages-windows.txt
