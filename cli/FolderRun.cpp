@@ -35,6 +35,9 @@ int runFolders(Options &opt, const ClosedStreams &closed)
     std::optional<counting::StructureDetail> detail = opt.insight.detail();
     if (split && !detail)
         detail = counting::StructureDetail::Categories;
+    // A base with its members (--review): the members tell files renamed.
+    if (ready && pipeline.earlier() && pipeline.earlier()->review)
+        detail = counting::StructureDetail::Review;
     if (!ready
         || !pipeline.run(opt.inputs, [&](const std::string &text) { progress.show(text); }, error, detail)) {
         progress.clear();

@@ -67,7 +67,16 @@ Row threeChanges(const std::optional<RunTotals> &before, const std::optional<Run
 std::string fileCountsLine(const Comparison &c, std::string_view arrow)
 {
     return number(c.filesBefore) + std::string(arrow) + number(c.filesAfter) + " (" + number(c.added) + " added, "
-        + number(c.removed) + " removed, " + number(c.changed) + " changed, " + number(c.unchanged) + " unchanged)";
+        + number(c.removed) + " removed, " + number(c.changed) + " changed, "
+        + (c.renamed ? number(c.renamed) + " renamed, " : std::string()) + number(c.unchanged) + " unchanged)";
+}
+
+// A file's path as a table shows it; a renamed one names its earlier path.
+std::string shownWithRename(const FileChange &f, std::string shown)
+{
+    if (f.status == FileChange::Status::Renamed)
+        shown += " (was " + f.previousPath + ")";
+    return shown;
 }
 
 json::Object countsJson(const RunTotals &t)
@@ -150,6 +159,8 @@ std::string_view statusName(FileChange::Status status)
         return "removed";
     case FileChange::Status::Changed:
         return "changed";
+    case FileChange::Status::Renamed:
+        return "renamed";
     case FileChange::Status::Unchanged:
         break;
     }
@@ -289,7 +300,7 @@ Lines comparisonTextLines(const Comparison &c, const ComparisonHeading &heading)
     std::vector<Row> rows;
     for (const FileChange &f : c.files) {
         if (f.status != FileChange::Status::Unchanged)
-            rows.push_back(concat({visibleText(f.shownPath), std::string(statusName(f.status))},
+            rows.push_back(concat({visibleText(shownWithRename(f, f.shownPath)), std::string(statusName(f.status))},
                                   threeChanges(f.before, f.after, kTextArrow)));
     }
     rows.push_back(Row(5));
@@ -369,7 +380,7 @@ json::Object comparisonJson(const Comparison &c)
     json::Array files;
     files.reserve(c.files.size());
     for (const FileChange &f : c.files) {
-        files.emplace_back(json::Object{
+        json::Object o{
             {key::name, f.name},
             {key::relativePath, f.relativePath},
             {key::folder, f.folder},
@@ -377,7 +388,10 @@ json::Object comparisonJson(const Comparison &c)
             {key::before, optionalCountsJson(f.before)},
             {key::after, optionalCountsJson(f.after)},
             {key::diff, countsJson(difference(f.before.value_or(RunTotals{}), f.after.value_or(RunTotals{})))},
-        });
+        };
+        if (f.status == FileChange::Status::Renamed)
+            o.insert_or_assign(key::from, f.previousPath);
+        files.emplace_back(std::move(o));
     }
     json::Object before = countsJson(c.before);
     before.insert_or_assign(key::files, std::int64_t(c.filesBefore));
@@ -409,6 +423,8 @@ json::Object comparisonJson(const Comparison &c)
         }
         o.insert_or_assign(key::subtotals, json::Object{{key::by, groupByName(*c.by)}, {key::groups, std::move(groups)}});
     }
+    if (c.renamed)
+        o.insert_or_assign(key::renamed, std::int64_t(c.renamed));
     return o;
 }
 
@@ -461,7 +477,7 @@ Lines comparisonMarkdownLines(const Comparison &c)
     std::vector<Row> rows;
     for (const FileChange &f : c.files) {
         if (f.status != FileChange::Status::Unchanged)
-            rows.push_back(concat({markdownText(f.shownPath), std::string(statusName(f.status))},
+            rows.push_back(concat({markdownText(shownWithRename(f, f.shownPath)), std::string(statusName(f.status))},
                                   threeChanges(f.before, f.after, kMarkdownArrow)));
     }
     Row total = concat({std::string(counting::kTotalLabel), ""}, threeChanges(c.before, c.after, kMarkdownArrow));

@@ -101,4 +101,27 @@ Comparison compareRuns(const EarlierRun &earlier, const RunResults &now, const G
     return c;
 }
 
+void markRenames(Comparison &c, const Review &review)
+{
+    for (const FileRename &rename : review.renames) {
+        const ReviewFile &was = review.before->files[std::size_t(rename.before)];
+        const ReviewFile &now = review.after->files[std::size_t(rename.after)];
+        const auto gone = std::find_if(c.files.begin(), c.files.end(), [&](const FileChange &f) {
+            return f.status == FileChange::Status::Removed && f.relativePath == was.relativePath;
+        });
+        const auto added = std::find_if(c.files.begin(), c.files.end(), [&](const FileChange &f) {
+            return f.status == FileChange::Status::Added && f.relativePath == now.relativePath;
+        });
+        if (gone == c.files.end() || added == c.files.end())
+            continue;
+        added->status = FileChange::Status::Renamed;
+        added->previousPath = gone->relativePath;
+        added->before = gone->before;
+        c.files.erase(gone);
+        --c.added;
+        --c.removed;
+        ++c.renamed;
+    }
+}
+
 } // namespace report

@@ -37,8 +37,9 @@ struct EarlierRun {
 
 
 struct FileChange {
-    enum class Status { Added, Removed, Changed, Unchanged };
+    enum class Status { Added, Removed, Changed, Unchanged, Renamed };
     Status status = Status::Unchanged;
+    std::string previousPath; // Renamed: its relative path in the earlier run
     std::string name;
     std::string shownPath; // relative path, after its input's label when there are several
     std::string folder;    // its input's native path, when known
@@ -63,6 +64,7 @@ struct Comparison {
     std::int64_t removed = 0;
     std::int64_t changed = 0;
     std::int64_t unchanged = 0;
+    std::int64_t renamed = 0; // files moved or renamed (their counts may have changed too)
     std::optional<GroupBy> by;
     std::vector<GroupChange> groups;
 };
@@ -72,6 +74,11 @@ struct Comparison {
 std::string comparisonKey(int input, const std::string &relativePath);
 
 Comparison compareRuns(const EarlierRun &earlier, const RunResults &now, const Grouping *grouping = nullptr);
+
+// Marks the files a review found renamed (before -> after, by their paths
+// in either run): each added file of the pair takes its earlier counts and
+// becomes one renamed file, and the removed one goes.
+void markRenames(Comparison &c, const Review &review);
 
 
 

@@ -120,6 +120,7 @@ private Q_SLOTS:
     void copiedCodeInEveryFormat();
     void ownersByMethodCode();
     void membersOwnersAndCopiesComparedAreAReview();
+    void filesMovedAgainstAReviewBaseAreOneRow();
     void badOptions_data();
     void badOptions();
 };
@@ -228,6 +229,40 @@ void TestCliInsights::membersOwnersAndCopiesComparedAreAReview()
         QCOMPARE(refused.exitCode, 2);
         QVERIFY2(refused.err.contains("write it with --review --format json"), refused.err.constData());
     }
+}
+
+// A comparison with a base written with --review: a file moved to another
+// folder (and edited) is one renamed row; against a plain base it is a
+// file removed and one added, as before.
+void TestCliInsights::filesMovedAgainstAReviewBaseAreOneRow()
+{
+    TempTree tree;
+    const QByteArray tools = "#tag Module\nProtected Module Tools\n#tag Method, Flags = &h0\nSub Run()\n  x = 1\nEnd Sub\n"
+                             "#tag EndMethod\nEnd Module\n#tag EndModule\n";
+    tree.write(QStringLiteral("Tools.xojo_code"), tools);
+    tree.write(QStringLiteral("Other.xojo_code"), "y = 1\n");
+    TempTree outputs;
+    const QString review = outputs.rootPath() + QStringLiteral("/review.json");
+    const QString plain = outputs.rootPath() + QStringLiteral("/plain.json");
+    QCOMPARE(runCli({QStringLiteral("--review"), QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("-o"), review,
+                     tree.rootPath()}).exitCode, 0);
+    QCOMPARE(runCli({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("-o"), plain, tree.rootPath()}).exitCode, 0);
+    QVERIFY(QFile::remove(tree.rootPath() + QStringLiteral("/Tools.xojo_code")));
+    tree.write(QStringLiteral("Shared/Tools.xojo_code"), QByteArray(tools).replace("  x = 1\n", "  x = 1\n  x = 2\n"));
+
+    const QStringList csv = lines(runCli({QStringLiteral("--compare"), review, QStringLiteral("-f"), QStringLiteral("csv"),
+                                          tree.rootPath()}).out);
+    QVERIFY2(csv.contains(QStringLiteral("renamed,Tools.xojo_code,Shared/Tools.xojo_code,3,4,1,0,0,0,3,4,1")),
+             qPrintable(csv.join(u'\n')));
+    QCOMPARE(csv.filter(QStringLiteral("added,")).size() + csv.filter(QStringLiteral("removed,")).size(), 0);
+    const QStringList text = lines(runCli({QStringLiteral("--compare"), review, tree.rootPath()}).out);
+    QVERIFY(!text.filter(QStringLiteral("Shared/Tools.xojo_code (was Tools.xojo_code)  renamed")).isEmpty());
+    QVERIFY(text.contains(QStringLiteral("Files: 2 -> 2 (0 added, 0 removed, 0 changed, 1 renamed, 1 unchanged)")));
+
+    const QStringList before = lines(runCli({QStringLiteral("--compare"), plain, QStringLiteral("-f"), QStringLiteral("csv"),
+                                             tree.rootPath()}).out);
+    QCOMPARE(before.filter(QStringLiteral("added,Tools.xojo_code,Shared/Tools.xojo_code")).size(), 1);
+    QCOMPARE(before.filter(QStringLiteral("removed,Tools.xojo_code,Tools.xojo_code")).size(), 1);
 }
 
 void TestCliInsights::ownersNamedAsTheManifestPlacesThem()
