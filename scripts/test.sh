@@ -71,9 +71,10 @@ gtest_note() {
   fi
 }
 fuzz_note() {
-  local runs
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$1" | tail -n 1)
-  [[ -n "$runs" ]] && echo "$runs inputs in ${fuzz_seconds}s, no findings" || echo "see the log"
+  local runs targets
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$1" | awk '{ n += $1 } END { if (NR) print n }')
+  targets=$(grep -c '^stat::number_of_executed_units:' "$1" || true)
+  [[ -n "$runs" ]] && echo "$runs inputs to $targets targets, ${fuzz_seconds}s each, no findings" || echo "see the log"
 }
 
 # Prints the closing line (test suites from both ctest runs, plus one each
