@@ -234,7 +234,8 @@ summary >"$results/summary.md"
 
 # The figures for later steps.
 if [[ -n ${GITHUB_OUTPUT:-} ]]; then
-    python3 - "$results/review.json" "$results" "$status" >>"$GITHUB_OUTPUT" <<'PY'
+    # (Windows runners name Python python.)
+    "$(command -v python3 || command -v python)" - "$results/review.json" "$results" "$status" >>"$GITHUB_OUTPUT" <<'PY'
 import json, sys, uuid
 review_path, results, status = sys.argv[1:4]
 d = json.load(open(review_path, encoding="utf-8"))

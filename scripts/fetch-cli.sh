@@ -36,7 +36,7 @@ else
   shasum -a 256 -c "$asset.sha256" >/dev/null || fail "$asset does not match its .sha256"
 fi
 case $asset in
-  *.zip) python3 -m zipfile -e "$asset" . ;;
+  *.zip) "$(command -v python3 || command -v python)" -m zipfile -e "$asset" . ;;
   *) tar -xzf "$asset" ;;
 esac
 program=$(find "$dir" -type f \( -name tallywick-cli -o -name tallywick-cli.exe \) | head -n 1)
