@@ -16,6 +16,20 @@ namespace cli {
 
 namespace key = report::key;
 
+int reportUnreadable(const report::RunResults &results, bool quiet)
+{
+    int exitCode = kExitOk;
+    for (const report::FileEntry &f : results.files) {
+        if (!f.error)
+            continue;
+        exitCode = kExitUnreadableFiles;
+        if (!quiet)
+            std::fprintf(stderr, "tallywick-cli: cannot %s '%s': %s\n", f.folder ? "list the folder" : "read",
+                         shown(report::displayPath(results, f)).c_str(), shown(f.reason).c_str());
+    }
+    return exitCode;
+}
+
 int runFolders(Options &opt, const ClosedStreams &closed)
 {
     const std::optional<std::string> comparePath = opt.pipeline.compare;
@@ -35,9 +49,10 @@ int runFolders(Options &opt, const ClosedStreams &closed)
     std::optional<counting::StructureDetail> detail = opt.insight.detail();
     if (split && !detail)
         detail = counting::StructureDetail::Categories;
-    // A base with its members (--review): the members tell files renamed.
+    // A base with its members (--review): their code tells files renamed
+    // (the exact hashes are enough; no fingerprints for copies).
     if (ready && pipeline.earlier() && pipeline.earlier()->review)
-        detail = counting::StructureDetail::Review;
+        detail = counting::StructureDetail::Changes;
     if (!ready
         || !pipeline.run(opt.inputs, [&](const std::string &text) { progress.show(text); }, error, detail)) {
         progress.clear();
@@ -60,15 +75,7 @@ int runFolders(Options &opt, const ClosedStreams &closed)
                              shown(report::displayPath(results, f)).c_str(), counting::kMaxNestingFollowed);
         }
     }
-    int exitCode = kExitOk;
-    for (const report::FileEntry &f : results.files) {
-        if (!f.error)
-            continue;
-        exitCode = kExitUnreadableFiles;
-        if (!opt.quiet)
-            std::fprintf(stderr, "tallywick-cli: cannot %s '%s': %s\n", f.folder ? "list the folder" : "read",
-                         shown(report::displayPath(results, f)).c_str(), shown(f.reason).c_str());
-    }
+    int exitCode = reportUnreadable(results, opt.quiet);
 
     // JSON is written as it is made, a file at a time: the list of files
     // never stands in memory as text.

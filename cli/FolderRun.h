@@ -10,4 +10,8 @@ namespace cli {
 
 int runFolders(Options &opt, const ClosedStreams &closed);
 
+// The files and folders of a run that could not be read, named on standard
+// error (unless quiet); the exit status they give (kExitOk when none).
+int reportUnreadable(const report::RunResults &results, bool quiet);
+
 } // namespace cli

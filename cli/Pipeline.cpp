@@ -167,7 +167,8 @@ bool Pipeline::run(const std::vector<std::string> &inputs, const ShowProgress &p
         m_comparison = report::compareRuns(*m_earlier, m_results, m_grouping ? &*m_grouping : nullptr);
         m_comparison->earlierPath = *m_options.compare;
         // A base with its members: the files moved or renamed are one row.
-        if (m_earlier->review && structure == counting::StructureDetail::Review) {
+        if (m_earlier->review
+            && (structure == counting::StructureDetail::Changes || structure == counting::StructureDetail::Review)) {
             const report::ReviewSide now = report::reviewSide(m_results, m_manifestsMet);
             report::markRenames(*m_comparison, report::reviewChange(*m_earlier->review, now));
         }

@@ -1,6 +1,7 @@
 #include "cli/ReviewRun.h"
 
 #include "Version.h"
+#include "cli/FolderRun.h"
 #include "cli/Output.h"
 #include "cli/Pipeline.h"
 #include "output/Json.h"
@@ -86,15 +87,7 @@ int runReview(Options &opt, const ClosedStreams &closed)
             std::fprintf(stderr, "tallywick-cli: %s\n", shown(warning).c_str());
     }
     const report::RunResults &results = pipeline.results();
-    int exitCode = kExitOk;
-    for (const report::FileEntry &f : results.files) {
-        if (!f.error)
-            continue;
-        exitCode = kExitUnreadableFiles;
-        if (!opt.quiet)
-            std::fprintf(stderr, "tallywick-cli: cannot %s '%s': %s\n", f.folder ? "list the folder" : "read",
-                         shown(report::displayPath(results, f)).c_str(), shown(f.reason).c_str());
-    }
+    int exitCode = reportUnreadable(results, opt.quiet);
     // A folder with nothing to count is no change to pass: most likely the
     // wrong folder.
     if (results.filesProcessed == 0) {

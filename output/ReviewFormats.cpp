@@ -54,10 +54,16 @@ std::optional<counting::MemberKind> kindNamed(std::string_view name)
 // "1,204": figures people read at a glance.
 std::string grouped(std::int64_t n)
 {
-    std::string digits = std::to_string(n < 0 ? -n : n);
-    for (int at = int(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(std::size_t(at), ",");
-    return (n < 0 ? "-" : "") + digits;
+    // The magnitude as unsigned: the least number has no positive twin.
+    const std::uint64_t magnitude = n < 0 ? 0 - std::uint64_t(n) : std::uint64_t(n);
+    const std::string digits = std::to_string(magnitude);
+    std::string out = n < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
 }
 
 std::string signedGrouped(std::int64_t n)

@@ -692,7 +692,7 @@ QMenu *WinMain::rowMenu(int row)
 {
     const auto run = lastRun();
     const bool others = !m_running && !m_otherFormatFiles.empty();
-    const auto menuOf = [this, others] {
+    const auto menuOf = [this] {
         auto *menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->setObjectName(QStringLiteral("rowMenu"));

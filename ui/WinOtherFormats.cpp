@@ -17,7 +17,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <set>
 
 namespace {
 
@@ -111,11 +110,6 @@ WinOtherFormats::WinOtherFormats(std::filesystem::path folder, std::vector<std::
             }
             run.close();
             const counting::OtherFormatTally tally = run.otherFormats();
-            std::set<std::string> estimated;
-            for (const counting::ProjectFile &f : run.files()) {
-                if (f.estimated)
-                    estimated.insert(f.relativePath);
-            }
             std::vector<counting::FileOutcome> outcomes = run.takeOutcomes();
             if (stop->load())
                 return;
@@ -139,14 +133,14 @@ WinOtherFormats::WinOtherFormats(std::filesystem::path folder, std::vector<std::
                                .arg(QLatin1String(tally.encrypted == 1 ? "its" : "their"));
             if (tally.unreadable)
                 summary += QStringLiteral(" %1 could not be read.").arg(plural(tally.unreadable, "file", "files"));
-            if (!estimated.empty())
+            if (tally.estimated)
                 summary += QStringLiteral(" The layout and metadata lines of %1 are estimated.")
-                               .arg(plural(estimated.size(), "item", "items"));
+                               .arg(plural(tally.estimated, "item", "items"));
             QMetaObject::invokeMethod(
                 qApp,
-                [self, data, summary, estimated] {
+                [self, data, summary] {
                     if (self)
-                        self->showRead(data, summary, estimated);
+                        self->showRead(data, summary);
                 },
                 Qt::QueuedConnection);
             return;
@@ -161,7 +155,7 @@ WinOtherFormats::WinOtherFormats(std::filesystem::path folder, std::vector<std::
             qApp,
             [self, summary] {
                 if (self)
-                    self->showRead({}, summary, {});
+                    self->showRead({}, summary);
             },
             Qt::QueuedConnection);
     });
@@ -174,7 +168,7 @@ WinOtherFormats::~WinOtherFormats()
         m_reader.join();
 }
 
-void WinOtherFormats::showRead(InsightsData data, const QString &summary, const std::set<std::string> &estimated)
+void WinOtherFormats::showRead(InsightsData data, const QString &summary)
 {
     m_data = std::move(data);
     m_reading = false;
@@ -196,7 +190,7 @@ void WinOtherFormats::showRead(InsightsData data, const QString &summary, const 
         for (std::size_t i = 0; i < files.size(); ++i) {
             const report::FileEntry &f = files[i];
             const QString note = f.error                           ? report::qtext(f.reason)
-                                 : estimated.contains(f.relativePath) ? QStringLiteral("Layout and metadata estimated")
+                                 : f.estimated                       ? QStringLiteral("Layout and metadata estimated")
                                                                       : QString();
             // A project's items are named from the project; an external
             // item by its own path.

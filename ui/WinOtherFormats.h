@@ -13,7 +13,6 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,7 +41,7 @@ Q_SIGNALS:
     void readingFinished();
 
 private:
-    void showRead(InsightsData data, const QString &summary, const std::set<std::string> &estimated);
+    void showRead(InsightsData data, const QString &summary);
 
     std::filesystem::path m_folder;
     std::vector<std::string> m_files;

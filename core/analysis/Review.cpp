@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 
@@ -51,25 +52,29 @@ ReviewSide reviewSide(const RunResults &results, std::span<const ManifestMet> ma
             file.itemId = id->second;
         const int index = static_cast<int>(side.files.size());
         side.files.push_back(std::move(file));
-        if (!f.structure)
-            continue;
-        for (const counting::Member &m : f.structure->members) {
-            ReviewMember r;
-            r.owner = f.structure->owner(m);
-            r.name = std::string(f.structure->name(m));
-            r.file = index;
-            r.kind = m.kind;
-            r.line = m.firstLine;
-            r.code = m.code;
-            r.comment = m.comment;
-            r.complexity = m.complexity;
-            r.signature = m.signature;
-            r.codeHash = m.codeHash;
-            r.fingerprint = m.fingerprint;
-            side.members.push_back(std::move(r));
-        }
+        if (f.structure)
+            addReviewMembers(side, *f.structure, index);
     }
     return side;
+}
+
+void addReviewMembers(ReviewSide &side, const counting::FileStructure &structure, int file)
+{
+    for (const counting::Member &m : structure.members) {
+        ReviewMember r;
+        r.owner = structure.owner(m);
+        r.name = std::string(structure.name(m));
+        r.file = file;
+        r.kind = m.kind;
+        r.line = m.firstLine;
+        r.code = m.code;
+        r.comment = m.comment;
+        r.complexity = m.complexity;
+        r.signature = m.signature;
+        r.codeHash = m.codeHash;
+        r.fingerprint = m.fingerprint;
+        side.members.push_back(std::move(r));
+    }
 }
 
 std::int64_t Review::membersAdded() const
@@ -158,35 +163,32 @@ std::vector<FileRename> pairRenames(const ReviewSide &before, const ReviewSide &
 
 using MemberKey = std::tuple<int, std::string, int, std::string, std::uint64_t>;
 
-// Pairs the members left on both sides whose key (without the file, or
-// without the signature) is unique on each.
+// Pairs the members left on both sides (before, after) whose key (without
+// the file, or without the signature) is unique on each; keyOf is told
+// whether the member is after the change.
 template <typename KeyOf>
-void pairUnique(std::vector<const ReviewMember *> &left, std::vector<const ReviewMember *> &right, KeyOf keyOf,
-                std::vector<std::pair<const ReviewMember *, const ReviewMember *>> &pairs, bool rightIsAfter)
+void pairUnique(std::vector<const ReviewMember *> &before, std::vector<const ReviewMember *> &after, KeyOf keyOf,
+                std::vector<std::pair<const ReviewMember *, const ReviewMember *>> &pairs)
 {
-    using Key = decltype(keyOf(*left.front(), true));
-    std::map<Key, std::vector<std::size_t>> l, r;
-    for (std::size_t i = 0; i < left.size(); ++i)
-        l[keyOf(*left[i], !rightIsAfter)].push_back(i);
-    for (std::size_t i = 0; i < right.size(); ++i)
-        r[keyOf(*right[i], rightIsAfter)].push_back(i);
-    std::vector<char> lt(left.size(), 0), rt(right.size(), 0);
-    for (const auto &[k, ls] : l) {
-        const auto it = r.find(k);
-        if (ls.size() != 1 || it == r.end() || it->second.size() != 1)
+    if (before.empty() || after.empty())
+        return;
+    using Key = decltype(keyOf(*before.front(), false));
+    std::map<Key, std::vector<const ReviewMember *>> was, now;
+    for (const ReviewMember *m : before)
+        was[keyOf(*m, false)].push_back(m);
+    for (const ReviewMember *m : after)
+        now[keyOf(*m, true)].push_back(m);
+    std::set<const ReviewMember *> paired;
+    for (const auto &[k, ms] : was) {
+        const auto it = now.find(k);
+        if (ms.size() != 1 || it == now.end() || it->second.size() != 1)
             continue;
-        pairs.emplace_back(left[ls[0]], right[it->second[0]]);
-        lt[ls[0]] = rt[it->second[0]] = 1;
+        pairs.emplace_back(ms[0], it->second[0]);
+        paired.insert(ms[0]);
+        paired.insert(it->second[0]);
     }
-    std::vector<const ReviewMember *> l2, r2;
-    for (std::size_t i = 0; i < left.size(); ++i)
-        if (!lt[i])
-            l2.push_back(left[i]);
-    for (std::size_t i = 0; i < right.size(); ++i)
-        if (!rt[i])
-            r2.push_back(right[i]);
-    left = std::move(l2);
-    right = std::move(r2);
+    std::erase_if(before, [&](const ReviewMember *m) { return paired.contains(m); });
+    std::erase_if(after, [&](const ReviewMember *m) { return paired.contains(m); });
 }
 
 bool differs(const ReviewMember &a, const ReviewMember &b)
@@ -331,13 +333,11 @@ Review reviewChange(const ReviewSide &before, const ReviewSide &after, std::int6
         left = std::move(rest);
         right = std::move(unmatched);
     }
-    if (!left.empty() && !right.empty())
-        pairUnique(left, right, [](const ReviewMember &m, bool) { return std::tuple(m.owner, int(m.kind), m.name, m.signature); },
-                   pairs, true);
-    if (!left.empty() && !right.empty())
-        pairUnique(left, right, [&](const ReviewMember &m, bool isAfter) {
-            return std::tuple(identity(m, isAfter), m.owner, int(m.kind), m.name);
-        }, pairs, true);
+    pairUnique(left, right, [](const ReviewMember &m, bool) { return std::tuple(m.owner, int(m.kind), m.name, m.signature); },
+               pairs);
+    pairUnique(left, right, [&](const ReviewMember &m, bool isAfter) {
+        return std::tuple(identity(m, isAfter), m.owner, int(m.kind), m.name);
+    }, pairs);
     for (const auto &[b, a] : pairs) {
         if (differs(*b, *a))
             r.members.push_back(MemberChange{MemberChange::Status::Changed, b, a});

@@ -52,6 +52,8 @@ struct ReviewSide {
 // This run's side. The results must hold each file's structure in Review
 // detail; the manifests give the files' item ids.
 ReviewSide reviewSide(const RunResults &results, std::span<const ManifestMet> manifests);
+// Adds the members of one file of the side (its index in side.files).
+void addReviewMembers(ReviewSide &side, const counting::FileStructure &structure, int file);
 
 // The lines a summary calls method code, and layout and metadata (the
 // design blocks and the inspector's), from lines by category.

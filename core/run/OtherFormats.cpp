@@ -88,9 +88,7 @@ std::vector<ProjectFile> otherFormatItems(const ProjectFile &file, OtherFormatTa
         if (!project)
             return unreadable(project.reason());
         const bool wholeProject = isOtherFormatProjectName(file.name);
-        std::vector<RebuiltItem> items = rebuildItems(*project, fileStem(file.name) + ".xojo_project");
-        if (!wholeProject && !items.empty())
-            items.erase(items.begin()); // an external item has no manifest of its own
+        std::vector<RebuiltItem> items = rebuildFileItems(*project, file.name);
         // The folder the file lies in, from the folder walked.
         const std::size_t slash = file.relativePath.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string() : file.relativePath.substr(0, slash + 1);

@@ -693,7 +693,12 @@ Result<std::vector<RebuiltItem>> rebuildFile(std::string_view bytes, std::string
     const Result<ItemProject> project = readItemProject(bytes);
     if (!project)
         return Result<std::vector<RebuiltItem>>::failure(project.reason());
-    std::vector<RebuiltItem> items = rebuildItems(*project, fileStem(fileName) + ".xojo_project");
+    return rebuildFileItems(*project, fileName);
+}
+
+std::vector<RebuiltItem> rebuildFileItems(const ItemProject &project, std::string_view fileName)
+{
+    std::vector<RebuiltItem> items = rebuildItems(project, fileStem(fileName) + ".xojo_project");
     // An external item has no manifest of its own.
     if (!isOtherFormatProjectName(fileName) && !items.empty())
         items.erase(items.begin());

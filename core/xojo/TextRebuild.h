@@ -42,6 +42,8 @@ std::vector<RebuiltItem> rebuildItems(const ItemProject &project, std::string_vi
 // file, and its items; an external item (.xojo_xml_code, .xojo_binary_code)
 // as its items alone. Fails with the reason when the bytes cannot be read.
 Result<std::vector<RebuiltItem>> rebuildFile(std::string_view bytes, std::string_view fileName);
+// The same for a file already read.
+std::vector<RebuiltItem> rebuildFileItems(const ItemProject &project, std::string_view fileName);
 
 // The name of a file without its extension ("Tools" for "Tools.xojo_code").
 std::string fileStem(std::string_view name);

@@ -39,21 +39,7 @@ ReviewSide sideOf(const std::vector<FileText> &files)
         const int index = int(side.files.size());
         side.files.push_back(file);
         side.categories += s.categories;
-        for (const counting::Member &m : s.members) {
-            ReviewMember r;
-            r.owner = s.owner(m);
-            r.name = std::string(s.name(m));
-            r.file = index;
-            r.kind = m.kind;
-            r.line = m.firstLine;
-            r.code = m.code;
-            r.comment = m.comment;
-            r.complexity = m.complexity;
-            r.signature = m.signature;
-            r.codeHash = m.codeHash;
-            r.fingerprint = m.fingerprint;
-            side.members.push_back(r);
-        }
+        addReviewMembers(side, s, index);
     }
     return side;
 }
